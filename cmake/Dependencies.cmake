@@ -1,0 +1,34 @@
+# Third-party libraries, all from Debian packages (scripts/setup.sh).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(GTest REQUIRED)
+find_package(JNI REQUIRED)
+find_package(Java REQUIRED COMPONENTS Development)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLES2 REQUIRED IMPORTED_TARGET glesv2)
+
+# tolua++ ships as a static library built against the Lua 5.1 API; it is
+# linked against LuaJIT here, which provides that API.
+find_library(TOLUA_LIBRARY NAMES tolua++5.1 REQUIRED)
+find_path(TOLUA_INCLUDE_DIR tolua++.h REQUIRED)
+add_library(tolua STATIC IMPORTED GLOBAL)
+set_target_properties(tolua PROPERTIES IMPORTED_LOCATION ${TOLUA_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${TOLUA_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES PkgConfig::LUAJIT)
+
+# lua-cjson: the shared build resolves the Lua API from LuaJIT at load time.
+find_library(CJSON_LIBRARY NAMES lua5.1-cjson REQUIRED)
+find_path(CJSON_INCLUDE_DIR lua-cjson.h PATHS /usr/include/lua5.1 REQUIRED)
+add_library(cjson SHARED IMPORTED GLOBAL)
+set_target_properties(cjson PROPERTIES IMPORTED_LOCATION ${CJSON_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${CJSON_INCLUDE_DIR})
+
+find_library(BOX2D_LIBRARY NAMES box2d REQUIRED)
+find_package(benchmark QUIET)
