@@ -1,0 +1,46 @@
+#include "engine/base/Log.h"
+
+#include <cstdio>
+#include <string>
+
+namespace engine {
+
+namespace {
+char priorityLetter(LogPriority p) {
+  switch (p) {
+    case LogPriority::Verbose: return 'V';
+    case LogPriority::Debug: return 'D';
+    case LogPriority::Info: return 'I';
+    case LogPriority::Warn: return 'W';
+    case LogPriority::Error: return 'E';
+  }
+  return 'D';
+}
+}  // namespace
+
+void writeSystemLog(LogPriority priority, const char* tag, const char* text) {
+  std::string line;
+  line += priorityLetter(priority);
+  line += '/';
+  line += tag ? tag : "";
+  line += ": ";
+  line += text ? text : "";
+  if (line.empty() || line.back() != '\n') line += '\n';
+  // One write call, so lines from several threads do not interleave.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void logv(const char* format, va_list args) {
+  char buffer[4096];
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  writeSystemLog(LogPriority::Debug, kEngineLogTag, buffer);
+}
+
+void log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  logv(format, args);
+  va_end(args);
+}
+
+}  // namespace engine

@@ -1,0 +1,21 @@
+#pragma once
+// The engine's debug log. On the device it is the system log; here it is
+// standard error. Callers rely on a line being written whole and on text
+// passed to writeSystemLog never being read as a format.
+#include <cstdarg>
+
+namespace engine {
+
+enum class LogPriority { Verbose = 2, Debug = 3, Info = 4, Warn = 5, Error = 6 };
+
+// The tag under which the engine writes its own debug output.
+constexpr const char* kEngineLogTag = "vantor";
+
+// Writes one line "P/tag: text" to the system log (standard error).
+void writeSystemLog(LogPriority priority, const char* tag, const char* text);
+
+// printf-style engine debug message, at debug priority under the engine's tag.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logv(const char* format, va_list args);
+
+}  // namespace engine
