@@ -7,7 +7,15 @@ find_package(CURL REQUIRED)
 find_package(PNG REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(GTest REQUIRED)
-find_package(JNI REQUIRED)
+if(NOT DEFINED ENV{JAVA_HOME})
+  # The JDK of the javac on PATH (Debian's OpenJDK from scripts/setup.sh).
+  find_program(JAVAC_EXECUTABLE javac REQUIRED)
+  get_filename_component(javac_real ${JAVAC_EXECUTABLE} REALPATH)
+  get_filename_component(java_bin ${javac_real} DIRECTORY)
+  get_filename_component(JAVA_HOME ${java_bin} DIRECTORY)
+  set(ENV{JAVA_HOME} ${JAVA_HOME})
+endif()
+find_package(JNI REQUIRED COMPONENTS JVM)
 find_package(Java REQUIRED COMPONENTS Development)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
@@ -32,3 +40,8 @@ set_target_properties(cjson PROPERTIES IMPORTED_LOCATION ${CJSON_LIBRARY}
 
 find_library(BOX2D_LIBRARY NAMES box2d REQUIRED)
 find_package(benchmark QUIET)
+
+# The library only needs the JNI headers: the Java VM that loads it provides
+# the functions. Tests that start a VM themselves link JNI::JVM.
+add_library(jni_headers INTERFACE)
+target_include_directories(jni_headers INTERFACE ${JNI_INCLUDE_DIRS})
