@@ -1,0 +1,40 @@
+#include "engine/script/LuaEngine.h"
+
+namespace engine {
+
+namespace {
+LuaEngine* s_instance = nullptr;
+}
+
+LuaEngine* LuaEngine::getInstance() {
+  if (!s_instance) s_instance = new LuaEngine();
+  return s_instance;
+}
+
+void LuaEngine::destroyInstance() {
+  delete s_instance;
+  s_instance = nullptr;
+}
+
+LuaEngine::LuaEngine() {
+  m_stack = LuaStack::create();
+  m_stack->retain();
+}
+
+LuaEngine::~LuaEngine() { m_stack->release(); }
+
+void LuaEngine::reload() {
+  LuaStack* fresh = LuaStack::create();
+  fresh->retain();
+  m_stack->release();
+  m_stack = fresh;
+}
+
+int LuaEngine::executeSchedule(int handler, float dt) {
+  m_stack->pushFloat(dt);
+  int result = m_stack->executeFunctionByHandler(handler, 1);
+  m_stack->clean();
+  return result;
+}
+
+}  // namespace engine

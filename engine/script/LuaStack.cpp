@@ -1,0 +1,259 @@
+#include "engine/script/LuaStack.h"
+
+#include <cstdio>
+#include <string>
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+#include "engine/script/LuaBindings.h"
+
+namespace engine {
+
+namespace {
+
+const char* const kHandlerTable = "engine.handlers";
+const char* const kStackField = "engine.stack";
+// Ids grow across reloads, so an id taken from an old state never names a
+// function of a new one.
+int s_nextHandler = 1;
+
+int luaPrint(lua_State* L) {
+  int n = lua_gettop(L);
+  std::string line;
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    if (!s) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) line += '\t';
+    line.append(s, len);
+    lua_pop(L, 1);
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Module searcher over the file utilities, so that modules load from the
+// cache folder and from inside a zip package alike.
+int searchThroughFileUtils(lua_State* L) {
+  std::string name = luaL_checkstring(L, 1);
+  for (char& c : name)
+    if (c == '.') c = '/';
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "path");
+  std::string path = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_pop(L, 2);
+
+  std::string tried;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string candidate = path.substr(start, end - start);
+    start = end + 1;
+    if (candidate.empty()) continue;
+    for (size_t at = candidate.find('?'); at != std::string::npos; at = candidate.find('?', at + name.size()))
+      candidate.replace(at, 1, name);
+    std::string code;
+    if (FileUtils::getInstance()->getContents(candidate, true, &code)) {
+      std::string chunk = "@" + candidate;
+      if (luaL_loadbuffer(L, code.data(), code.size(), chunk.c_str()) != 0)
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name.c_str(),
+                          candidate.c_str(), lua_tostring(L, -1));
+      return 1;
+    }
+    tried += "\n\tno file '" + candidate + "'";
+  }
+  lua_pushstring(L, tried.c_str());
+  return 1;
+}
+
+void installSearcher(lua_State* L) {
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "loaders");
+  int count = static_cast<int>(lua_objlen(L, -1));
+  // Shift the searchers after the preload one up by one and put ours second.
+  for (int i = count; i >= 2; --i) {
+    lua_rawgeti(L, -1, i);
+    lua_rawseti(L, -2, i + 1);
+  }
+  lua_pushcfunction(L, searchThroughFileUtils);
+  lua_rawseti(L, -2, 2);
+  lua_pop(L, 2);
+}
+
+int traceback(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  luaL_traceback(L, L, message ? message : "(error object is not a string)", 1);
+  return 1;
+}
+
+}  // namespace
+
+LuaStack* LuaStack::create() {
+  auto* stack = new LuaStack();
+  if (!stack->init()) {
+    stack->release();
+    return nullptr;
+  }
+  stack->autorelease();
+  return stack;
+}
+
+LuaStack::LuaStack() = default;
+
+LuaStack::~LuaStack() {
+  if (m_state) lua_close(m_state);
+}
+
+bool LuaStack::init() {
+  m_state = luaL_newstate();
+  if (!m_state) return false;
+  luaL_openlibs(m_state);
+  tolua_open(m_state);
+  lua_register(m_state, "print", luaPrint);
+  installSearcher(m_state);
+  lua_newtable(m_state);
+  lua_setfield(m_state, LUA_REGISTRYINDEX, kHandlerTable);
+  lua_pushlightuserdata(m_state, this);
+  lua_setfield(m_state, LUA_REGISTRYINDEX, kStackField);
+  registerEngineBindings(m_state);
+  return true;
+}
+
+void LuaStack::addSearchPath(const std::string& folder) {
+  lua_getglobal(m_state, "package");
+  lua_getfield(m_state, -1, "path");
+  std::string path = lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "";
+  lua_pop(m_state, 1);
+  if (!path.empty() && path.back() != ';') path += ';';
+  path += folder + "/?.lua";
+  lua_pushstring(m_state, path.c_str());
+  lua_setfield(m_state, -2, "path");
+  lua_pop(m_state, 1);
+}
+
+int LuaStack::callWithTraceback(int numArgs, int numResults) {
+  int base = lua_gettop(m_state) - numArgs;  // the function's slot
+  lua_pushcfunction(m_state, traceback);
+  lua_insert(m_state, base);
+  int status = lua_pcall(m_state, numArgs, numResults, base);
+  lua_remove(m_state, base);
+  if (status != 0) {
+    const char* message = lua_tostring(m_state, -1);
+    engine::log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
+    lua_pop(m_state, 1);
+  }
+  return status;
+}
+
+int LuaStack::executeScriptFile(const std::string& filename) {
+  FileUtils* files = FileUtils::getInstance();
+  std::string fullPath = files->fullPathForFilename(filename);
+  std::string code;
+  if (fullPath.empty() || !files->getContents(fullPath, true, &code)) {
+    engine::log("[LUA ERROR] cannot find script file \"%s\"", filename.c_str());
+    return LUA_ERRFILE;
+  }
+  std::string chunk = "@" + filename;
+  if (luaL_loadbuffer(m_state, code.data(), code.size(), chunk.c_str()) != 0) {
+    engine::log("[LUA ERROR] %s", lua_tostring(m_state, -1));
+    lua_pop(m_state, 1);
+    return LUA_ERRSYNTAX;
+  }
+  return callWithTraceback(0, 0);
+}
+
+int LuaStack::executeString(const std::string& code, const std::string& chunkName) {
+  if (luaL_loadbuffer(m_state, code.data(), code.size(), chunkName.c_str()) != 0) {
+    engine::log("[LUA ERROR] %s", lua_tostring(m_state, -1));
+    lua_pop(m_state, 1);
+    return LUA_ERRSYNTAX;
+  }
+  return callWithTraceback(0, 0);
+}
+
+int LuaStack::refFunction(int index) {
+  if (index == 0 || !lua_isfunction(m_state, index)) return 0;
+  int absolute = index > 0 ? index : lua_gettop(m_state) + index + 1;
+  int id = s_nextHandler++;
+  lua_getfield(m_state, LUA_REGISTRYINDEX, kHandlerTable);
+  lua_pushvalue(m_state, absolute);
+  lua_rawseti(m_state, -2, id);
+  lua_pop(m_state, 1);
+  return id;
+}
+
+void LuaStack::removeScriptHandler(int handler) {
+  if (handler < 1) return;
+  lua_getfield(m_state, LUA_REGISTRYINDEX, kHandlerTable);
+  lua_pushnil(m_state);
+  lua_rawseti(m_state, -2, handler);
+  lua_pop(m_state, 1);
+}
+
+bool LuaStack::pushFunctionByHandler(int handler) {
+  if (handler < 1) return false;
+  lua_getfield(m_state, LUA_REGISTRYINDEX, kHandlerTable);
+  lua_rawgeti(m_state, -1, handler);
+  lua_remove(m_state, -2);
+  if (!lua_isfunction(m_state, -1)) {
+    lua_pop(m_state, 1);
+    return false;
+  }
+  return true;
+}
+
+int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
+  if (!pushFunctionByHandler(handler)) {
+    engine::log("[LUA ERROR] function handler %d is not valid", handler);
+    lua_pop(m_state, numArgs);
+    return 0;
+  }
+  lua_insert(m_state, -(numArgs + 1));
+  if (callWithTraceback(numArgs, 1) != 0) return 0;
+  int result = 0;
+  if (lua_isnumber(m_state, -1))
+    result = static_cast<int>(lua_tointeger(m_state, -1));
+  else if (lua_isboolean(m_state, -1))
+    result = lua_toboolean(m_state, -1);
+  lua_pop(m_state, 1);
+  return result;
+}
+
+void LuaStack::pushInt(int value) { lua_pushinteger(m_state, value); }
+void LuaStack::pushFloat(float value) { lua_pushnumber(m_state, value); }
+void LuaStack::pushBoolean(bool value) { lua_pushboolean(m_state, value); }
+void LuaStack::pushString(const char* value) {
+  if (value)
+    lua_pushstring(m_state, value);
+  else
+    lua_pushnil(m_state);
+}
+void LuaStack::pushString(const char* value, size_t length) { lua_pushlstring(m_state, value, length); }
+void LuaStack::pushNil() { lua_pushnil(m_state); }
+void LuaStack::pushObject(Ref* object, const char* typeName) {
+  if (object)
+    tolua_pushusertype(m_state, object, typeName);
+  else
+    lua_pushnil(m_state);
+}
+
+LuaStack* LuaStack::fromState(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kStackField);
+  auto* stack = static_cast<LuaStack*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  return stack;
+}
+
+void LuaStack::clean() { lua_settop(m_state, 0); }
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+// The script stack over one LuaJIT state. The system relies on: handler ids
+// from the function-reference registry (an id below 1 means no function),
+// execution of a function by id with the arguments pushed before, push
+// operations for plain values and engine objects, and clean() leaving the
+// stack empty.
+#include <string>
+
+#include "engine/base/Ref.h"
+
+struct lua_State;
+
+namespace engine {
+
+class LuaStack : public Ref {
+ public:
+  static LuaStack* create();
+  ~LuaStack() override;
+
+  lua_State* getLuaState() const { return m_state; }
+  // The stack that owns a state, for native functions called from it.
+  static LuaStack* fromState(lua_State* L);
+
+  // Appends "folder/?.lua" to the end of the module search path.
+  void addSearchPath(const std::string& folder);
+
+  // Runs a script file found through the file utilities' search paths.
+  // Returns 0 on success, a non-zero status otherwise (reported to the
+  // engine's debug log with a traceback).
+  int executeScriptFile(const std::string& filename);
+  int executeString(const std::string& code, const std::string& chunkName = "=string");
+
+  // Takes a reference to the function at `index` (0 or a non-function: none)
+  // and returns its handler id, or 0.
+  int refFunction(int index);
+  void removeScriptHandler(int handler);
+  // Pushes the function of a handler id; false (and nothing pushed) when the
+  // id names no function.
+  bool pushFunctionByHandler(int handler);
+  // Calls the function of `handler` with the `numArgs` values on top of the
+  // stack (which it pops) and returns the function's first result as an
+  // integer, or 0 when it has none, fails or the handler is void.
+  int executeFunctionByHandler(int handler, int numArgs);
+
+  void pushInt(int value);
+  void pushFloat(float value);
+  void pushBoolean(bool value);
+  void pushString(const char* value);
+  void pushString(const char* value, size_t length);
+  void pushNil();
+  // Pushes an engine object as a script object of the class `typeName`.
+  void pushObject(Ref* object, const char* typeName);
+
+  void clean();
+
+ private:
+  LuaStack();
+  bool init();
+  int callWithTraceback(int numArgs, int numResults);
+
+  lua_State* m_state = nullptr;
+};
+
+}  // namespace engine

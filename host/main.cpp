@@ -1,0 +1,35 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/PackCommand.h"
+#include "host/RunCommand.h"
+
+namespace {
+
+void printUsage() {
+  std::fprintf(stderr,
+               "usage: vantor run PACKAGE [--writable DIR] [--size WxH] [--frames N] [--dt SECONDS]\n"
+               "                  [--timeout SECONDS] [--screenshot N:FILE]... [--input FILE]\n"
+               "       vantor pack GAME_DIR -o PACKAGE.zip\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    printUsage();
+    return 2;
+  }
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "run") return runRunCommand(args);
+  if (command == "pack") return runPackCommand(args);
+  if (command == "--help" || command == "-h" || command == "help") {
+    printUsage();
+    return 0;
+  }
+  std::fprintf(stderr, "vantor: unknown command '%s'\n", command.c_str());
+  printUsage();
+  return 2;
+}

@@ -1,0 +1,3 @@
+#include "src/ai/ScriptBind_AI.h"
+
+void ScriptBind_AI::Create() {}

@@ -1,0 +1,6 @@
+#pragma once
+// The navigation script functions.
+class ScriptBind_AI {
+ public:
+  static void Create();
+};

@@ -1,0 +1,242 @@
+#include "src/app/GameApp.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/ScriptEngineProtocol.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/LocalStorage.h"
+#include "engine/jni/JniHelper.h"
+#include "engine/render/GLView.h"
+#include "engine/render/Image.h"
+#include "engine/script/LuaEngine.h"
+#include "src/app/ScriptBind_GameApp.h"
+#include "src/ai/ScriptBind_AI.h"
+#include "src/net/ScriptBind_Net.h"
+#include "src/platform/ScriptBind_DataAnalyse.h"
+#include "src/script/AnalyticsStubs.h"
+#include "src/script/LuaFun.h"
+#include "src/script/ScriptBind_Common.h"
+#include "src/script/ScriptBind_Util.h"
+#include "src/script/ScriptModules.h"
+#include "src/ui/Script_UIBind.h"
+#include "src/update/VersionUpdateMgr.h"
+#include "src/util/PriorityLogAssert.h"
+
+extern "C" int luaopen_cjson(lua_State* L);
+
+GameApp* GameApp::ms_pInstance = nullptr;
+
+namespace {
+
+std::string withSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+const char* const kDefaultStoreItems[] = {"Aoucunt", "PassWord", "Area", "AreaRecently1", "AreaRecently2"};
+
+}  // namespace
+
+GameApp::GameApp() {
+  ms_pInstance = this;
+  std::string writable = withSlash(engine::FileUtils::getInstance()->getWritablePath());
+  cPriorityLogAssert::Initialize((writable + "log").c_str(), "vantor", true);
+
+  engine::localStorageInit(writable + "GameCfg");
+  std::string value;
+  if (!engine::localStorageGetItem("Init", &value)) {
+    engine::localStorageSetItem("Init", "LocalStorage_InitOK");
+    for (const char* key : kDefaultStoreItems) engine::localStorageSetItem(key, "");
+  }
+}
+
+GameApp::~GameApp() {
+  if (m_extractThread.joinable()) m_extractThread.join();
+  if (VersionUpdateMgr::ms_pInstance) {
+    VersionUpdateMgr::ms_pInstance->release();
+    VersionUpdateMgr::ms_pInstance = nullptr;
+  }
+  engine::AudioEngine::end();
+  cPriorityLogAssert::Terminate();
+  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+  engine::ScriptEngineManager::destroyInstance();
+  CLuaFun::s_luaState = nullptr;
+  engine::LuaEngine::destroyInstance();
+  engine::localStorageFree();
+  if (ms_pInstance == this) ms_pInstance = nullptr;
+}
+
+void GameApp::Initialize() {
+  if (m_initialized) return;
+  m_initialized = true;
+
+  if (!VersionUpdateMgr::ms_pInstance) VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
+  VersionUpdateMgr::ms_pInstance->LoadPackVerison();
+
+  char versions[32];
+  std::snprintf(versions, sizeof versions, "%d_%d/", VersionUpdateMgr::ms_pInstance->GetBaseVersion(),
+                VersionUpdateMgr::ms_pInstance->GetPackVersion());
+  m_cachePath = withSlash(engine::FileUtils::getInstance()->getWritablePath()) + "quon/" + versions + "caches/";
+  m_downloadPath = m_cachePath;
+
+  m_cacheReady = false;
+  m_extractedCount = 0;
+  m_extractTotal = 0;
+  engine::FileUtils::getInstance()->createDirectory(m_cachePath);
+
+  PrepareRenderSystem();
+  PrepareAssertSystem();
+  PrepareNetworkSysytem();
+  PrepareLogicSystem();
+  PrepareScriptSystem();
+  PrepareControlBtnSystem();
+  PrepareSoundSystem();
+  PrepareLayerSoundSystem();
+}
+
+void GameApp::PrepareRenderSystem() {
+  engine::Director* director = engine::Director::getInstance();
+  director->setOpenGLView(engine::GLView::getSharedView());
+  director->setAnimationInterval(1.0 / 30);
+}
+
+void GameApp::PrepareAssertSystem() {
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  const std::string& c = m_cachePath;
+  std::vector<std::string> paths = {c, c + "CCB", c + "CCB/CardResources", c + "CCB/CommonFrameWorkRes",
+                                    c + "Spine", c + "CCB/GameRes"};
+  for (const std::string& p : files->getSearchPaths()) paths.push_back(p);
+  for (const char* p : {"CCB", "CCB/CardResources", "CCB/CommonFrameWorkRes", "Spine", "CCB/GameRes"})
+    paths.push_back(p);
+  files->setSearchPaths(paths);
+  files->setSearchResolutionsOrder({"resources-iphonehd"});
+
+  engine::Director* director = engine::Director::getInstance();
+  engine::GLView* view = director->getOpenGLView();
+  if (!view) return;
+  engine::Size frame = view->getFrameSize();
+  if (frame.width < frame.height) {
+    view->setFrameSize(frame.height, frame.width);
+    frame = view->getFrameSize();
+  }
+  float designHeight = 375;
+  float designWidth = frame.width * designHeight / frame.height;
+  director->setContentScaleFactor(2.0f);
+  if (designWidth >= 667)
+    view->setDesignResolutionSize(667, designHeight, engine::ResolutionPolicy::SHOW_ALL);
+  else if (designWidth >= 563)
+    view->setDesignResolutionSize(designWidth, designHeight, engine::ResolutionPolicy::NO_BORDER);
+  else
+    view->setDesignResolutionSize(563, designHeight, engine::ResolutionPolicy::SHOW_ALL);
+}
+
+void GameApp::PrepareNetworkSysytem() {}
+
+void GameApp::PrepareLogicSystem() {}
+
+void GameApp::PrepareScriptSystem() {
+  engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
+  setScriptModule(ScriptModule::Common, &ScriptBind_Common::Create);
+  setScriptModule(ScriptModule::Net, &ScriptBind_Net::Create);
+  setScriptModule(ScriptModule::UI, &Script_UIBind::Create);
+  setScriptModule(ScriptModule::GameApp, &ScriptBind_GameApp::Create);
+  setScriptModule(ScriptModule::DataAnalyse, &ScriptBind_DataAnalyse::Create);
+  setScriptModule(ScriptModule::AI, &ScriptBind_AI::Create);
+  setScriptModule(ScriptModule::Util, &ScriptBind_Util::Create);
+  ReloadScriptSystem();
+}
+
+void GameApp::PrepareControlBtnSystem() {}
+
+void GameApp::PrepareSoundSystem() {}
+
+void GameApp::PrepareLayerSoundSystem() {}
+
+void GameApp::ReloadScriptSystem() {
+  engine::LuaEngine* luaEngine = engine::LuaEngine::getInstance();
+  luaEngine->reload();
+  lua_State* L = luaEngine->getLuaStack()->getLuaState();
+
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "preload");
+  lua_pushcfunction(L, luaopen_cjson);
+  lua_setfield(L, -2, "cjson");
+  lua_pop(L, 2);
+
+  luaEngine->addSearchPath(m_cachePath + "script");
+  luaEngine->addSearchPath("script");
+  CLuaFun::s_luaState = L;
+  createScriptModules();
+  CLuaFun::sm_catchErrorFunc = &CLuaFun::CatchLuaError;
+  openAnalyticsStubs(L);
+}
+
+bool GameApp::PlaySdkLogo() {
+  engine::Image logo;
+  if (!logo.initWithFile("sdkLogo.png")) return false;
+  return engine::LuaEngine::getInstance()->executeScriptFile("script/sdkLogo.lua") == 0;
+}
+
+void GameApp::Update() { engine::LuaEngine::getInstance()->executeScriptFile("script/update.lua"); }
+
+bool GameApp::Start() {
+  if (engine::LuaEngine::getInstance()->executeScriptFile("script/main.lua") != 0) return false;
+  CLuaFun::CallFileFn("OnBegin");
+  return true;
+}
+
+void GameApp::Pause(bool pause) {
+  engine::Director* director = engine::Director::getInstance();
+  engine::AudioEngine* audio = engine::AudioEngine::getInstance();
+  if (pause) {
+    director->stopAnimation();
+    audio->pauseBackgroundMusic();
+    audio->pauseAllEffects();
+  } else {
+    director->startAnimation();
+    audio->resumeBackgroundMusic();
+    audio->resumeAllEffects();
+  }
+}
+
+void GameApp::Reset() {
+  engine::Director::getInstance()->getScheduler()->unscheduleAllScriptEntries();
+  engine::FileUtils::getInstance()->purgeCachedEntries();
+  ReloadScriptSystem();
+  Update();
+}
+
+std::string GameApp::GetVersion() {
+  std::string version = "0.0.0";
+  engine::JniMethodInfo info;
+  if (engine::JniHelper::getStaticMethodInfo(info, "com/vantor/Vantor", "getVersion", "()Ljava/lang/String;")) {
+    auto text = static_cast<jstring>(info.env->CallStaticObjectMethod(info.classID, info.methodID));
+    if (info.env->ExceptionCheck()) info.env->ExceptionClear();
+    if (text) {
+      version = engine::JniHelper::jstring2string(text);
+      info.env->DeleteLocalRef(text);
+    }
+    engine::JniHelper::deleteLocalRefs(info);
+  }
+  return version;
+}
+
+std::string GameApp::GetServerIDFromFile() {
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  std::string path = files->fullPathForFilename("ServerID.cfg");
+  std::string content;
+  if (!path.empty() && files->getContents(path, false, &content)) {
+    content.resize(std::strlen(content.c_str()));
+    if (!content.empty()) return content;
+  }
+  return "HW";
+}
+
+void GameApp::PrepareChannelSdk() {}

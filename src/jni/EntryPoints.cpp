@@ -1,0 +1,75 @@
+#include <jni.h>
+
+#include <chrono>
+
+#include "engine/base/Application.h"
+#include "engine/base/Director.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/io/FileUtils.h"
+#include "engine/jni/JniHelper.h"
+#include "engine/render/GLView.h"
+#include "src/app/AppHost.h"
+#include "src/app/GameApp.h"
+#include "src/jni/RendererEntry.h"
+
+bool HostSetPaths(const std::string& packagePath, const std::string& writablePath) {
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  if (!files->openPackage(packagePath)) return false;
+  files->setWritablePath(writablePath);
+  return true;
+}
+
+void RendererNativeInit(int width, int height) {
+  engine::Director* director = engine::Director::getInstance();
+  if (director->getOpenGLView() || engine::GLView::getSharedView()) return;
+  engine::MainThreadQueue::markMainThread();
+  engine::GLView* view = engine::GLView::createHeadless(static_cast<float>(width), static_cast<float>(height));
+  if (!view) return;
+  engine::GLView::setSharedView(view);
+  new AppHost();
+  engine::Application::getInstance()->run();
+}
+
+void RendererDrawFrame(float dt) { engine::Director::getInstance()->mainLoop(dt); }
+
+void RendererOnPause() {
+  if (engine::Application* app = engine::Application::getInstance()) app->applicationDidEnterBackground();
+}
+
+void RendererOnResume() {
+  if (engine::Application* app = engine::Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+extern "C" {
+
+JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+  engine::JniHelper::setJavaVM(vm);
+  return JNI_VERSION_1_4;
+}
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorHelper_nativeSetPaths(JNIEnv*, jclass, jstring packagePath,
+                                                                       jstring writablePath) {
+  HostSetPaths(engine::JniHelper::jstring2string(packagePath), engine::JniHelper::jstring2string(writablePath));
+}
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeInit(JNIEnv*, jobject, jint width, jint height) {
+  RendererNativeInit(width, height);
+}
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeRender(JNIEnv*, jobject) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last = Clock::now();
+  Clock::time_point now = Clock::now();
+  RendererDrawFrame(std::chrono::duration<float>(now - last).count());
+  last = now;
+}
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnPause(JNIEnv*, jobject) { RendererOnPause(); }
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnResume(JNIEnv*, jobject) { RendererOnResume(); }
+
+JNIEXPORT void JNICALL Java_com_vantor_Vantor_nativeInit(JNIEnv*, jobject) { GameApp::PrepareChannelSdk(); }
+
+JNIEXPORT void JNICALL Java_com_vantor_MediaPlayerActivity_nativeInit(JNIEnv*, jobject) {}
+
+}  // extern "C"

@@ -1,0 +1,16 @@
+#pragma once
+// What the host's GL renderer calls: on the device through the JNI functions
+// of com.vantor.lib.VantorRenderer, on the desktop directly by the vantor
+// command. All run on the main (GL) thread.
+#include <string>
+
+// Opens the game package and sets the writable folder; false when the
+// package cannot be opened.
+bool HostSetPaths(const std::string& packagePath, const std::string& writablePath);
+// The renderer's native initialisation: on the first call (no GL view yet)
+// makes the view of that frame size, creates the application and launches it.
+void RendererNativeInit(int width, int height);
+// One frame of the engine's main loop.
+void RendererDrawFrame(float dt);
+void RendererOnPause();
+void RendererOnResume();

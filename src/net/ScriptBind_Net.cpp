@@ -1,0 +1,3 @@
+#include "src/net/ScriptBind_Net.h"
+
+void ScriptBind_Net::Create() {}

@@ -1,0 +1,3 @@
+#include "src/platform/ScriptBind_DataAnalyse.h"
+
+void ScriptBind_DataAnalyse::Create() {}

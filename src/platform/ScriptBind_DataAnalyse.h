@@ -1,0 +1,6 @@
+#pragma once
+// The analytics script functions.
+class ScriptBind_DataAnalyse {
+ public:
+  static void Create();
+};

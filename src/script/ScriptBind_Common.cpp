@@ -1,0 +1,3 @@
+#include "src/script/ScriptBind_Common.h"
+
+void ScriptBind_Common::Create() {}

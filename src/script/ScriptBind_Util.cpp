@@ -1,0 +1,3 @@
+#include "src/script/ScriptBind_Util.h"
+
+void ScriptBind_Util::Create() {}

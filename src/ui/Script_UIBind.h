@@ -1,0 +1,7 @@
+#pragma once
+// The UI module's script functions, with the local store, the clock and the
+// exit and update rows.
+class Script_UIBind {
+ public:
+  static void Create();
+};

@@ -1,0 +1,2 @@
+print("version=" .. GameApp_GetVersion())
+ExitGame()

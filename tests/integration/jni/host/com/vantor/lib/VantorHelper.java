@@ -1,0 +1,5 @@
+package com.vantor.lib;
+
+public class VantorHelper {
+    public static native void nativeSetPaths(String packagePath, String writablePath);
+}

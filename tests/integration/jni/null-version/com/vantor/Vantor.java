@@ -1,0 +1,7 @@
+package com.vantor;
+
+public class Vantor {
+    public static String getVersion() {
+        return null;
+    }
+}

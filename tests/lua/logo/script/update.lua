@@ -1,0 +1,3 @@
+local check = require("check")
+print("update script ran")
+check.done()

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Runs a test game through `vantor run` and checks what it printed.
+
+The game folder is copied into a fresh work folder together with the check
+helpers of lib/, so a test may change its copy (--file, --remove) freely.
+A run passes when vantor exits with the expected status, standard output has
+"PASS" and no "FAIL", standard error has no script error, and every --expect
+pattern is found in standard output.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--vantor", required=True)
+    p.add_argument("--game", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("--runs", type=int, default=1, help="starts with the same writable folder")
+    p.add_argument("--frames", default="300")
+    p.add_argument("--file", action="append", default=[], help="NAME=TEXT written into the game copy")
+    p.add_argument("--remove", action="append", default=[], help="file removed from the game copy")
+    p.add_argument("--pack", action="store_true", help="run the game as a zip made by vantor pack")
+    p.add_argument("--expect", action="append", default=[], help="regex that standard output must match")
+    p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
+    p.add_argument("--expect-status", type=int, default=0)
+    p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
+    p.add_argument("--allow-script-errors", action="store_true")
+    p.add_argument("vantor_args", nargs="*", help="more options for vantor run, after --")
+    a = p.parse_args()
+
+    shutil.rmtree(a.work, ignore_errors=True)
+    os.makedirs(a.work)
+    if not os.path.isdir(a.game):
+        return run(a, a.game)
+    game = os.path.join(a.work, "game")
+    shutil.copytree(a.game, game)
+    lib = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib")
+    os.makedirs(os.path.join(game, "script"), exist_ok=True)
+    for name in os.listdir(lib):
+        shutil.copy(os.path.join(lib, name), os.path.join(game, "script", name))
+    for spec in a.file:
+        name, _, text = spec.partition("=")
+        path = os.path.join(game, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text.encode().decode("unicode_escape"))
+    for name in a.remove:
+        os.remove(os.path.join(game, name))
+
+    package = game
+    if a.pack:
+        package = os.path.join(a.work, "game.zip")
+        subprocess.run([a.vantor, "pack", game, "-o", package], check=True)
+    return run(a, package)
+
+
+def run(a, package):
+    writable = os.path.join(a.work, "writable")
+    ok = True
+    for run in range(1, a.runs + 1):
+        cmd = [a.vantor, "run", package, "--writable", writable, "--dt", "0.033",
+               "--frames", a.frames, "--timeout", "60"] + a.vantor_args
+        env = dict(os.environ, VANTOR_TEST_RUN=str(run))
+        r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+        sys.stdout.write(r.stdout)
+        sys.stderr.write(r.stderr)
+        def failed(why):
+            print("run %d: %s" % (run, why))
+            return False
+        if r.returncode != a.expect_status:
+            ok = failed("exit status %d, expected %d" % (r.returncode, a.expect_status))
+        if not a.no_pass and not re.search(r"^PASS$", r.stdout, re.M):
+            ok = failed("no PASS line")
+        if re.search(r"^FAIL", r.stdout, re.M):
+            ok = failed("a check failed")
+        if not a.allow_script_errors and "[LUA ERROR]" in r.stderr:
+            ok = failed("a script error was reported")
+        for pattern in a.expect:
+            if not re.search(pattern, r.stdout, re.M):
+                ok = failed("output does not match %r" % pattern)
+        for name in a.expect_png:
+            path = os.path.join(a.work, name)
+            with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
+                if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                    ok = failed("no PNG file %s" % path)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,2 @@
+print("spinning")
+while true do end
