@@ -15,10 +15,12 @@ class cPriorityLogAssert {
   static bool Initialize(const char* folder, const char* prefix, bool singleFile);
   static void Terminate();
 
-  // Time-stamped unless in single-file mode; see the naming in the .cpp.
+  // Single-file mode: "<prefix>.csv" ("log.csv" for no prefix); otherwise the
+  // prefix and "_" (when set) then the local "MM_DD_hh_mm_ss".
   static bool openDefaultLogFile(const char* prefix);
   // name: without folder and ".csv". Empties the file and writes the header
-  // when the current channel mask includes the file.
+  // when the current channel mask includes the file. A full path over 254
+  // characters opens nothing, since a cut one would name another file.
   static bool OpenLogFile(const char* name);
   static void closeLogFile();
 
