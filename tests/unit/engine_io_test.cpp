@@ -96,6 +96,8 @@ class PackageTest : public TempFolderTest, public ::testing::WithParamInterface<
     writeFile(game / "bin/data.bin", kBinary);
     writeFile(m_dir / "cache/a.txt", "cache a");
     writeFile(m_dir / "cache/CCB/e.txt", "cache ccb e");
+    writeFile(m_dir / "cache/f.txt", "cache plain f");
+    writeFile(game / "resources-iphonehd/f.txt", "package hd f");
 
     std::string package = game.string();
     if (GetParam() == PackageKind::Zip) {
@@ -141,6 +143,7 @@ TEST_P(PackageTest, ResolvesThroughSearchPathsThenResolutions) {
       {"b.txt", false, "CCB/b.txt", "package ccb b"},           // relative search path
       {"c.txt", false, "resources-iphonehd/c.txt", "package hd c"},  // resolution first
       {"d.txt", false, "d.txt", "package d"},                   // only in the package
+      {"f.txt", true, "f.txt", "cache plain f"},  // search path order outranks resolution
       {"CCB/b.txt", false, "CCB/b.txt", "package ccb b"},
       {"missing.txt", false, "", ""},
       {"CCB", false, "", ""},  // a folder is not a file
