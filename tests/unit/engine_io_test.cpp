@@ -483,7 +483,7 @@ TEST_F(PackTest, RoundTrip) {
   EXPECT_EQ(files->getStringFromFile("ServerID.cfg"), "12\n");
   EXPECT_EQ(files->getStringFromFile("pic.png"), kBinary);
   EXPECT_EQ(files->fullPathForFilename("pic.png"), "assets/CCB/GameRes/pic.png");
-  EXPECT_TRUE(files->isDirectoryExist("empty") == false);  // folders are not stored
+  EXPECT_FALSE(files->isDirectoryExist("empty"));  // folders are not stored
 }
 
 TEST_F(PackTest, SameFolderGivesSameBytes) {
