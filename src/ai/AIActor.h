@@ -24,7 +24,7 @@ class AIActor {
  public:
   // Beyond this many tiles a footprint covers more than any battlefield and
   // its clearance window would no longer fit in memory.
-  static constexpr int32_t kMaxHalfExtent = 256;
+  static constexpr int32_t kMaxHalfExtent = 64;
 
   explicit AIActor(int32_t serial);
 
