@@ -150,7 +150,7 @@ TEST_F(AIScriptTest, GridFunctionsReachTheSystem) {
   EXPECT_FALSE(sys.GetGridTile(4, 3).m_static) << "the width is truncated to 20";
   EXPECT_TRUE(sys.HasClearanceMapForGrid());
   Run("a = AI_Create_Actor(10, 10, 1, 0, 1, 0) b = AI_Create_Actor(10, 10, 1, 0, 1, 0) "
-      "AI_SetActorId(a, 7) AI_SetActorId(b, 8) AI_Actor_UpdateInfo(a, 0, 55, 55) AI_Actor_UpdateInfo(b, 0, 51, 59)"
+      "AI_SetActorId(a, 7) AI_SetActorId(b, 8) AI_Actor_UpdateInfo(a, 0, 55, 55) AI_Actor_UpdateInfo(b, 0, 51, 59) "
       "AI_Sys_UpdateObstacle()");
   EXPECT_EQ(Eval("AI_Actor_GetMinCollectionId(a)"), "8");
   Run("AI_Actor_SetActive(b, false) AI_Sys_UpdateObstacle()");
