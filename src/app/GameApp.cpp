@@ -17,6 +17,7 @@
 #include "engine/render/Image.h"
 #include "engine/script/LuaEngine.h"
 #include "src/app/ScriptBind_GameApp.h"
+#include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
 #include "src/net/ScriptBind_Net.h"
 #include "src/platform/ScriptBind_DataAnalyse.h"
@@ -63,6 +64,8 @@ GameApp::~GameApp() {
     VersionUpdateMgr::ms_pInstance->release();
     VersionUpdateMgr::ms_pInstance = nullptr;
   }
+  delete AISystem::ms_pInstance;
+  AISystem::ms_pInstance = nullptr;
   engine::AudioEngine::end();
   cPriorityLogAssert::Terminate();
   engine::ScriptEngineManager::getInstance()->removeScriptEngine();
@@ -139,7 +142,10 @@ void GameApp::PrepareAssertSystem() {
 
 void GameApp::PrepareNetworkSysytem() {}
 
-void GameApp::PrepareLogicSystem() {}
+void GameApp::PrepareLogicSystem() {
+  if (!AISystem::ms_pInstance) AISystem::ms_pInstance = new AISystem();
+  AISystem::ms_pInstance->SetPathListener(ScriptBind_AI::PathListener());
+}
 
 void GameApp::PrepareScriptSystem() {
   engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
