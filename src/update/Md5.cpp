@@ -12,13 +12,15 @@ static_assert(sizeof("<unreadable file: no md5 digest>") == 33, "a digest text h
 namespace {
 
 constexpr size_t kFileBlockSize = 1024;
+constexpr size_t kFileReadBuffer = 64 * 1024;
 
 const unsigned char kPadding[64] = {0x80};
 
 inline uint32_t rotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return (x & y) | (~x & z); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return (x & z) | (y & ~z); }
+// F and G in their select form: same values as RFC 1321's, one operation less.
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
 inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
 inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
 
@@ -59,6 +61,8 @@ std::string CMd5::MDFile(const char* path) {
     std::fclose(file);
     return kUnreadableFileDigest;
   }
+  // Fewer, larger reads underneath the 1024-byte blocks; memory stays fixed.
+  std::setvbuf(file, nullptr, _IOFBF, kFileReadBuffer);
   MD5_CTX context;
   MD5Init(&context);
   unsigned char block[kFileBlockSize];
@@ -209,11 +213,16 @@ void CMd5::Encode(unsigned char* output, const uint32_t* input, uint32_t length)
 }
 
 void CMd5::Decode(uint32_t* output, const unsigned char* input, uint32_t length) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The words are little-endian already.
+  std::memcpy(output, input, length);
+#else
   for (uint32_t i = 0, j = 0; j < length; ++i, j += 4) {
     output[i] = static_cast<uint32_t>(input[j]) | (static_cast<uint32_t>(input[j + 1]) << 8) |
                 (static_cast<uint32_t>(input[j + 2]) << 16) |
                 (static_cast<uint32_t>(input[j + 3]) << 24);
   }
+#endif
 }
 
 void CMd5::CRC32Init() {
