@@ -88,10 +88,6 @@ class TestServer {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_gatePeak;
   }
-  int answered() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_answered;
-  }
   int stalling() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stalling;
@@ -199,8 +195,6 @@ class TestServer {
     } else {
       sendAll(connection, answer(404, "no route"));
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_answered;
   }
 
   // Holds each request until kGateWidth are inside at once, or until no more
@@ -233,7 +227,6 @@ class TestServer {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_stopping = false;
-  int m_answered = 0;
   int m_stalling = 0;
   int m_gateInside = 0;
   int m_gateExpected = 0;
@@ -279,6 +272,7 @@ class Recorder : public engine::Ref {
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::MainThreadQueue::markMainThread();
     m_recorder = new Recorder();
     m_client = HttpClient::getInstance();
   }
@@ -437,9 +431,9 @@ TEST_F(HttpClientTest, HundredsOfRequestsRunConcurrentlyWithinTheBoundEachDelive
 TEST_F(HttpClientTest, DeliveryWaitsForTheMainThreadQueueAndHoldsTheTarget) {
   send(m_server.url("/bytes/10"), "held");
   EXPECT_EQ(m_recorder->getReferenceCount(), 2u);
-  ASSERT_TRUE(waitUntil([this] { return m_server.answered() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitUntil([] { return engine::MainThreadQueue::getInstance()->pending() == 1; }));
   EXPECT_TRUE(m_recorder->deliveries().empty()) << "delivered without a drain";
+  EXPECT_EQ(m_recorder->getReferenceCount(), 2u);
   const Recorder::Delivery& d = only();
   EXPECT_EQ(d.thread, std::this_thread::get_id());
   EXPECT_EQ(m_recorder->getReferenceCount(), 1u);
@@ -495,8 +489,9 @@ TEST_F(HttpClientTest, DestroyCutsTransfersAndDropsUndeliveredResponses) {
   m_client->setTimeoutForRead(0);  // the stall would otherwise end by itself
   send(m_server.url("/stall"), "in flight");
   send(m_server.url("/bytes/10"), "finished");
-  ASSERT_TRUE(waitUntil([this] { return m_server.answered() == 1 && m_server.stalling() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the worker post "finished"
+  ASSERT_TRUE(waitUntil([this] {
+    return m_server.stalling() == 1 && engine::MainThreadQueue::getInstance()->pending() == 1;
+  }));
   HttpClient::destroyInstance();
   engine::MainThreadQueue::getInstance()->drain();
   EXPECT_TRUE(m_recorder->deliveries().empty());
