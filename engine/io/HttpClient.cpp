@@ -1,13 +1,13 @@
 #include "engine/io/HttpClient.h"
 
 #include <curl/curl.h>
-
-#include <chrono>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
@@ -64,24 +64,20 @@ struct ResponseHold {
 
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
   auto* body = static_cast<std::vector<char>*>(userdata);
-  body->insert(body->end(), data, data + size * count);
+  try {
+    body->insert(body->end(), data, data + size * count);
+  } catch (const std::bad_alloc&) {
+    return 0;  // curl ends the transfer with a write error
+  }
   return size * count;
 }
 
-}  // namespace
-
-// Lets deliveries that are still queued find out whether their client is gone.
-struct HttpClient::Gate {
-  std::atomic<HttpClient*> client;
-  explicit Gate(HttpClient* owner) : client(owner) {}
-};
-
-namespace {
-
 // The read time-out: fail a transfer after `limit` seconds in which not one
-// byte went up or down. curl's low-speed check averages over a window and
-// would let a stall after a burst run on for several seconds more.
+// byte went up or down once connected (connecting has its own time-out).
+// curl's low-speed check averages over a window and would let a stall after
+// a burst run on for several seconds more.
 struct ProgressWatch {
+  CURL* easy = nullptr;
   int limit = 0;
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastBytes = -1;
@@ -91,8 +87,10 @@ struct ProgressWatch {
 int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
   auto* watch = static_cast<ProgressWatch*>(userdata);
   Clock::time_point now = Clock::now();
+  curl_off_t connectedAfter = 0;
+  curl_easy_getinfo(watch->easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
   curl_off_t bytes = downNow + upNow;
-  if (bytes != watch->lastBytes) {
+  if (connectedAfter == 0 || bytes != watch->lastBytes) {
     watch->lastBytes = bytes;
     watch->lastActivity = now;
     return 0;
@@ -105,6 +103,12 @@ int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, cu
 }
 
 }  // namespace
+
+// Lets deliveries that are still queued find out whether their client is gone.
+struct HttpClient::Gate {
+  std::atomic<HttpClient*> client;
+  explicit Gate(HttpClient* owner) : client(owner) {}
+};
 
 // One request on its way. The response is filled by the worker and read on
 // the main thread only after it has been handed over through the queue.
@@ -281,7 +285,7 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->received);
-  t->watch.lastActivity = Clock::now();
+  t->watch.easy = easy;
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t->watch);

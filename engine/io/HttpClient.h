@@ -95,10 +95,11 @@ class HttpClient {
   // kMaxConcurrentTransfers at once. Main thread only.
   void send(HttpRequest* request);
 
-  // Seconds; applies to requests sent afterwards. 0 turns the limit off.
+  // Seconds, for requests sent afterwards; negative counts as 0. A connect
+  // time-out of 0 leaves curl's own (300 s).
   void setTimeoutForConnect(int seconds);
   int getTimeoutForConnect() const { return m_connectTimeout; }
-  // A transfer that moves no byte for this long fails.
+  // A transfer that moves no byte for this long fails; 0 waits for ever.
   void setTimeoutForRead(int seconds);
   int getTimeoutForRead() const { return m_readTimeout; }
 
