@@ -11,6 +11,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/HttpClient.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
@@ -60,14 +61,15 @@ GameApp::GameApp() {
 
 GameApp::~GameApp() {
   if (m_extractThread.joinable()) m_extractThread.join();
+  delete AISystem::ms_pInstance;
+  AISystem::ms_pInstance = nullptr;
   if (VersionUpdateMgr::ms_pInstance) {
     VersionUpdateMgr::ms_pInstance->release();
     VersionUpdateMgr::ms_pInstance = nullptr;
   }
-  delete AISystem::ms_pInstance;
-  AISystem::ms_pInstance = nullptr;
   engine::AudioEngine::end();
   cPriorityLogAssert::Terminate();
+  engine::HttpClient::destroyInstance();
   engine::ScriptEngineManager::getInstance()->removeScriptEngine();
   engine::ScriptEngineManager::destroyInstance();
   CLuaFun::s_luaState = nullptr;
@@ -140,7 +142,7 @@ void GameApp::PrepareAssertSystem() {
     view->setDesignResolutionSize(563, designHeight, engine::ResolutionPolicy::SHOW_ALL);
 }
 
-void GameApp::PrepareNetworkSysytem() {}
+void GameApp::PrepareNetworkSysytem() { engine::HttpClient::getInstance()->setTimeoutForConnect(10); }
 
 void GameApp::PrepareLogicSystem() {
   if (!AISystem::ms_pInstance) AISystem::ms_pInstance = new AISystem();
