@@ -19,6 +19,8 @@
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/ScriptBind_AI.h"
 #include "src/net/ScriptBind_Net.h"
+#include "src/platform/DeviceServices.h"
+#include "src/platform/GameSdkMgr.h"
 #include "src/platform/ScriptBind_DataAnalyse.h"
 #include "src/script/AnalyticsStubs.h"
 #include "src/script/LuaFun.h"
@@ -70,12 +72,23 @@ GameApp::~GameApp() {
   CLuaFun::s_luaState = nullptr;
   engine::LuaEngine::destroyInstance();
   engine::localStorageFree();
+  delete CIDAward::ms_pInstance;
+  CIDAward::ms_pInstance = nullptr;
+  delete CUDID::ms_pInstance;
+  CUDID::ms_pInstance = nullptr;
+  delete CGameVideoPlay::ms_pInstance;
+  CGameVideoPlay::ms_pInstance = nullptr;
   if (ms_pInstance == this) ms_pInstance = nullptr;
 }
 
 void GameApp::Initialize() {
   if (m_initialized) return;
   m_initialized = true;
+
+  if (!CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance = new CGameVideoPlay();
+  // The other two device services live as long as the film service.
+  if (!CUDID::ms_pInstance) CUDID::ms_pInstance = new CUDID();
+  if (!CIDAward::ms_pInstance) CIDAward::ms_pInstance = new CIDAward();
 
   if (!VersionUpdateMgr::ms_pInstance) VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance->LoadPackVerison();
@@ -239,4 +252,4 @@ std::string GameApp::GetServerIDFromFile() {
   return "HW";
 }
 
-void GameApp::PrepareChannelSdk() {}
+void GameApp::PrepareChannelSdk() { GameSdkMgr::getInstance()->loadPlugin(); }
