@@ -1,15 +1,27 @@
+import com.vantor.MediaPlayerActivity;
 import com.vantor.lib.VantorHelper;
 import com.vantor.lib.VantorRenderer;
 
 // A stand-in for the device's host application: loads the library, hands it
 // the package and writable folders, starts the renderer and draws frames
-// until the game exits the process.
+// until the game exits the process. With "report-film-end" it reports the
+// end of a film twice from a thread of its own after the launch, as a video
+// activity may.
 public class HostMain {
-    public static void main(String[] args) {
+    public static void main(String[] args) throws InterruptedException {
         System.load(args[0]);
         VantorHelper.nativeSetPaths(args[1], args[2]);
         VantorRenderer renderer = new VantorRenderer();
         renderer.nativeInit(1334, 750);
+        if (args.length > 3 && args[3].equals("report-film-end")) {
+            Thread video = new Thread(() -> {
+                MediaPlayerActivity activity = new MediaPlayerActivity();
+                activity.nativeInit();
+                activity.nativeInit();
+            });
+            video.start();
+            video.join();
+        }
         for (int i = 0; i < 100; i++) {
             renderer.nativeRender();
         }

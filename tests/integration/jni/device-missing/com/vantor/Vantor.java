@@ -1,0 +1,5 @@
+package com.vantor;
+
+// A host without the film method.
+public class Vantor {
+}
