@@ -222,6 +222,12 @@ void GameApp::Pause(bool pause) {
 void GameApp::Reset() {
   engine::Director::getInstance()->getScheduler()->unscheduleAllScriptEntries();
   engine::FileUtils::getInstance()->purgeCachedEntries();
+  // Handler ids of the old state would name unrelated functions of the new one.
+  if (GameSdkMgr::s_pIAPOnline) {
+    GameSdkMgr::s_pIAPOnline->ResetState();
+    GameSdkMgr::s_pIAPOnline->setLogoutCallBack(0);
+  }
+  if (CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance->forgetEndCall();
   ReloadScriptSystem();
   Update();
 }

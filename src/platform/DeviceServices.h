@@ -39,6 +39,8 @@ class CGameVideoPlay {
   // From any thread: the call moves to the main thread when needed.
   static void reportMovieEnd();
 
+  // A reload of the script state voids the kept function.
+  void forgetEndCall() { m_endHandler = 0; }
   int getEndHandler() const { return m_endHandler; }
 
  private:
