@@ -1,6 +1,7 @@
 #include "engine/sdk/Plugin.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace engine {
 

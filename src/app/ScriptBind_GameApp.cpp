@@ -149,7 +149,7 @@ int App_GetKYDevInfo(lua_State* L) {
 
 // The second argument is part of the call's form and not used.
 int App_EncodeKYInfo(lua_State* L) {
-  pushText(L, EncodeKYInfo(script_args::textOr(L, 1)));
+  pushText(L, EncodeKYInfo(GameApp::GetServerIDFromFile(), script_args::textOr(L, 1)));
   return 1;
 }
 

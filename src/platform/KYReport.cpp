@@ -1,8 +1,5 @@
 #include "src/platform/KYReport.h"
 
-#include <cstdio>
-
-#include "src/app/GameApp.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/PlatformConfig.h"
 
@@ -16,10 +13,10 @@ std::string BuildKYReport(const std::string& appId, const std::string& serverId,
   return report;
 }
 
-std::string EncodeKYInfo(const std::string& fields) {
+std::string EncodeKYInfo(const std::string& serverId, const std::string& fields) {
   if (!CUDID::ms_pInstance) return "";
   std::string appId = PlatformConfig::load().get(PlatformConfig::kAnalyticsAppId);
-  std::string report = BuildKYReport(appId, GameApp::GetServerIDFromFile(), fields);
+  std::string report = BuildKYReport(appId, serverId, fields);
   return UrlEncodeReport(CUDID::ms_pInstance->GetKYEntryData(report));
 }
 

@@ -8,10 +8,9 @@
 // characters.
 std::string BuildKYReport(const std::string& appId, const std::string& serverId, const std::string& fields);
 
-// The report with the analytics id of the platform configuration and the
-// server id of "ServerID.cfg", encrypted by the host, URL-encoded; the
-// encoding of an empty encryption is empty.
-std::string EncodeKYInfo(const std::string& fields);
+// The report with the analytics id of the platform configuration,
+// encrypted by the host and URL-encoded; "" without the host's encryption.
+std::string EncodeKYInfo(const std::string& serverId, const std::string& fields);
 
 // Letters, digits and "-._~" stay, a blank becomes "+", every other byte
 // "%XX" in upper-case hexadecimal.
