@@ -1,5 +1,6 @@
 -- Device services through the Java host; DEVICE_HOST names what it offers.
--- The host reports the film's end twice from its own thread before the
+-- The host readies the channel SDK from its own thread before the renderer
+-- starts, and reports the film's end twice from another thread before the
 -- first frame.
 local full = os.getenv("DEVICE_HOST") == "full"
 local failures = 0
@@ -22,7 +23,16 @@ eq(PlayGameMovie("film/intro.mp4", function() ends = ends + 1 end, true), full, 
 local ticks = 0
 engine.scheduleScript(function()
   ticks = ticks + 1
-  if ticks == 1 then eq(ends, 1, "film end on the first frame") end
+  if ticks == 1 then
+    eq(ends, 1, "film end on the first frame")
+    -- The main activity readied the SDK before the renderer existed: the
+    -- manager ran on the first frame; no plug-in is registered in this host.
+    local log = io.open(engine.writablePath() .. "log/vantor.csv")
+    local text = log and log:read("*a") or ""
+    if log then log:close() end
+    eq(text:find("SDK not inited", 1, true) ~= nil, true, "channel SDK readied")
+    eq(App_IsSdkActive(), false, "no plug-in in this host")
+  end
   if ticks == 5 then
     eq(ends, 1, "film end called once")
     if failures == 0 then print("PASS") end
