@@ -55,7 +55,7 @@ def main():
     for name in a.remove:
         os.remove(os.path.join(game, name))
 
-    a.secrets = [config_value(game, spec) for spec in a.forbid_config_value]
+    a.secrets = [config_value(game, entry) for entry in a.forbid_config_value]
     package = game
     if a.pack:
         package = os.path.join(a.work, "game.zip")
@@ -63,8 +63,8 @@ def main():
     return run(a, package)
 
 
-def config_value(game, spec):
-    name, _, key = spec.partition(":")
+def config_value(game, entry):
+    name, _, key = entry.partition(":")
     with open(os.path.join(game, name)) as f:
         for line in f:
             k, sep, v = line.strip().partition("=")
