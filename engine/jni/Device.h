@@ -1,8 +1,6 @@
 #pragma once
-// Device services that the host offers besides its Java methods: opening a web
-// page. The system relies on the call returning at once; on the desktop the
-// address is recorded, and opened in the user's browser only when
-// VANTOR_OPEN_WEB is "1".
+// Opening a web page; the system relies on the call returning at once. The
+// desktop records the address, opening it only when VANTOR_OPEN_WEB is "1".
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #pragma once
-// The desktop's stand-in for the channel's account SDK, loaded as "UserHW":
-// each request is answered by an action result from a worker thread after a
-// configured delay, with a configured code and text.
+// The desktop's "UserHW" account plug-in: answers each request from a worker
+// thread after a configured delay, with a configured code and text.
 #include <chrono>
 #include <condition_variable>
 #include <functional>

@@ -1,8 +1,6 @@
 #pragma once
-// Channel SDK plug-ins: loaded and unloaded by name from a registry of
-// factories; a user-account plug-in takes developer information and account
-// requests, and reports results later, possibly from another thread, through
-// its action listener.
+// Channel SDK plug-ins, loaded by name from a registry; the system relies on a
+// user-account plug-in reporting results later, on any thread, to its listener.
 #include <jni.h>
 
 #include <functional>
