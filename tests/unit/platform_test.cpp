@@ -103,10 +103,11 @@ class PlatformTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Results still queued would make a new manager.
+    engine::MainThreadQueue::getInstance()->drain();
     if (GameSdkMgr::s_pIAPOnline) GameSdkMgr::s_pIAPOnline->release();
     engine::PluginLoader::destroyInstance();
     engine::PluginLoader::unregisterPlugin("UserHW");
-    engine::MainThreadQueue::getInstance()->drain();
     engine::ScriptEngineManager::getInstance()->removeScriptEngine();
     cPriorityLogAssert::Terminate();
     fs::remove_all(root);
