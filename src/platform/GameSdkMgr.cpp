@@ -99,6 +99,8 @@ void GameSdkMgr::ResetState() {
   m_lastCode = 0;
   m_lastMessage.clear();
   m_pendingHandler = 0;
+  // A forgotten result must not reach the function of the next exchange.
+  engine::Director::getInstance()->getScheduler()->unschedule(kCheckKey, this);
 }
 
 void GameSdkMgr::login(int handler) {

@@ -198,6 +198,19 @@ TEST_F(PlatformTest, ALaterResultCallsThePendingFunctionAgain) {
   EXPECT_EQ(ScriptedPlugin::live->calls, (std::vector<std::string>{"login", "logout"}));
 }
 
+TEST_F(PlatformTest, ANewLoginForgetsAResultNotYetDelivered) {
+  registerPlugin();
+  GameSdkMgr* sdk = loaded();
+  sdk->login(handler("other"));
+  ScriptedPlugin::live->report(1, "old");
+  sdk->login(handler("record"));
+  frame();
+  EXPECT_EQ(calls(), "");
+  ScriptedPlugin::live->report(2, "new");
+  frame();
+  EXPECT_EQ(calls(), "2:new");
+}
+
 TEST_F(PlatformTest, LogoutResultsGoToTheLogoutFunctionWhichStaysPending) {
   for (int code : {3, 6}) {
     registerPlugin();
