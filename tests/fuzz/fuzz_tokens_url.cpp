@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/util/StringTool.h"
@@ -50,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(replaced.size() == erased.size() + (pieces.size() - 1) * replacement.size());
 
   require(StringTool::UrlDecode(StringTool::UrlEncode(input)) == input);
-  const std::string decoded = StringTool::UrlDecode(input);
+  // Straight on the fuzzer's buffer, which ends exactly at the last byte, so
+  // a read past the end is caught.
+  const std::string decoded = StringTool::UrlDecode(std::string_view(reinterpret_cast<const char*>(data), size));
   require(decoded.size() <= input.size());
 
   const std::string resolved = StringTool::RemoveDotDotFormPath(text);

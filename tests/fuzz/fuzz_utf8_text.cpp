@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/base/Utf8.h"
 #include "src/script/TextHelpers.h"
@@ -17,7 +18,9 @@ void require(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // A view straight on the fuzzer's buffer, which ends exactly at the last
+  // byte, so a read past the end is caught.
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const auto pieces = StringTool::parse(text);
   std::string joined;
