@@ -1,0 +1,140 @@
+// The script stack: handler ids, calls by id, module loading through the
+// search paths, the engine's first bindings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <lua.hpp>
+
+#include "engine/base/Director.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/ScriptEngineProtocol.h"
+#include "engine/io/FileUtils.h"
+#include "engine/script/LuaEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("vantor-script-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "package/script");
+    fs::create_directories(root / "cache/script");
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    ASSERT_TRUE(files->openPackage((root / "package").string()));
+    files->setWritablePath((root / "writable").string());
+    engine::LuaEngine::getInstance()->reload();
+    stack = engine::LuaEngine::getInstance()->getLuaStack();
+    L = stack->getLuaState();
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void write(const fs::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+    engine::FileUtils::getInstance()->purgeCachedEntries();
+  }
+  std::string eval(const std::string& expression) {
+    EXPECT_EQ(stack->executeString("result = tostring(" + expression + ")"), 0);
+    lua_getglobal(L, "result");
+    std::string value = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+
+  fs::path root;
+  engine::LuaStack* stack = nullptr;
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptTest, HandlersCallWithArgumentsAndGiveTheFirstResult) {
+  ASSERT_EQ(stack->executeString("function add(a, b) return a + b end function bad() error('no') end"), 0);
+  lua_getglobal(L, "add");
+  int add = stack->refFunction(-1);
+  lua_pop(L, 1);
+  lua_getglobal(L, "bad");
+  int bad = stack->refFunction(-1);
+  lua_pop(L, 1);
+  lua_pushnumber(L, 1);
+  EXPECT_EQ(stack->refFunction(-1), 0) << "a number is no function";
+  EXPECT_EQ(stack->refFunction(0), 0);
+  lua_pop(L, 1);
+  EXPECT_GE(add, 1);
+  EXPECT_GT(bad, add);
+
+  stack->pushInt(40);
+  stack->pushInt(2);
+  EXPECT_EQ(stack->executeFunctionByHandler(add, 2), 42);
+  EXPECT_EQ(stack->executeFunctionByHandler(bad, 0), 0);
+  stack->pushString("x");
+  EXPECT_EQ(stack->executeFunctionByHandler(9999, 1), 0) << "an unknown id pops its arguments";
+  EXPECT_EQ(lua_gettop(L), 0);
+
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* fresh = engine::LuaEngine::getInstance()->getLuaStack();
+  EXPECT_FALSE(fresh->pushFunctionByHandler(add)) << "ids of an old state are void";
+}
+
+TEST_F(ScriptTest, ScriptFilesReportTheirStatus) {
+  write(root / "package/script/ok.lua", "loaded = 'yes'");
+  write(root / "package/script/syntax.lua", "this is not lua");
+  write(root / "package/script/raise.lua", "error('raised')");
+  EXPECT_EQ(stack->executeScriptFile("script/ok.lua"), 0);
+  EXPECT_EQ(eval("loaded"), "yes");
+  EXPECT_NE(stack->executeScriptFile("script/missing.lua"), 0);
+  EXPECT_NE(stack->executeScriptFile("script/syntax.lua"), 0);
+  EXPECT_NE(stack->executeScriptFile("script/raise.lua"), 0);
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(ScriptTest, ModulesComeFromTheCacheBeforeThePackage) {
+  write(root / "package/script/where.lua", "return 'package'");
+  write(root / "package/script/only.lua", "return 'only in package'");
+  write(root / "cache/script/where.lua", "return 'cache'");
+  stack->addSearchPath((root / "cache/script").string());
+  stack->addSearchPath("script");
+  EXPECT_EQ(eval("require('where')"), "cache");
+  EXPECT_EQ(eval("require('only')"), "only in package");
+  EXPECT_NE(stack->executeString("require('nowhere')"), 0);
+}
+
+TEST_F(ScriptTest, PrintWritesOneLineToStandardOutput) {
+  testing::internal::CaptureStdout();
+  stack->executeString("print('a', 1, nil, true)");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "a\t1\tnil\ttrue\n");
+}
+
+TEST_F(ScriptTest, ScheduledScriptCallbacksRunOnTheSchedulerTicks) {
+  engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
+  ASSERT_EQ(stack->executeString("calls, total = 0, 0 "
+                                 "id = engine.scheduleScript(function(dt) calls = calls + 1 total = total + dt end, 0)"),
+            0);
+  engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+  scheduler->update(0.5f);
+  scheduler->update(0.25f);
+  EXPECT_EQ(eval("calls"), "2");
+  EXPECT_EQ(eval("total"), "0.75");
+  ASSERT_EQ(stack->executeString("engine.unscheduleScript(id)"), 0);
+  scheduler->update(0.5f);
+  EXPECT_EQ(eval("calls"), "2");
+  EXPECT_NE(stack->executeString("engine.scheduleScript(5)"), 0) << "a function is required";
+  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
+TEST_F(ScriptTest, EngineBindingsRejectDeadObjects) {
+  EXPECT_EQ(eval("engine.writablePath() == '" + engine::FileUtils::getInstance()->getWritablePath() + "'"), "true");
+  ASSERT_EQ(stack->executeString("node = Node:create() node:setTag(7) child = Node:create() node:addChild(child, 0, 3)"), 0);
+  EXPECT_EQ(eval("node:getTag()"), "7");
+  EXPECT_EQ(eval("node:getChildrenCount()"), "1");
+  EXPECT_EQ(eval("node:getChildByTag(3) == child"), "true");
+  EXPECT_EQ(eval("tolua.type(tolua.cast(child, 'Node'))"), "Node");
+  EXPECT_EQ(eval("select(2, pcall(node.addChild, node, child))"):find("parent") != std::string::npos, true);
+  // The pool drains at the end of a frame: unattached script objects die.
+  engine::Director::getInstance()->mainLoop(0.016f);
+  EXPECT_EQ(eval("pcall(node.getTag, node)"), "false");
+}
+
+}  // namespace
