@@ -19,6 +19,12 @@ int App_Restart(lua_State*) {
   return 0;
 }
 
+// No local address is available on this platform: one result, nil.
+int App_GetIPAddress(lua_State* L) {
+  lua_pushnil(L);
+  return 1;
+}
+
 }  // namespace
 
 void ScriptBind_GameApp::Create() {
@@ -27,6 +33,7 @@ void ScriptBind_GameApp::Create() {
       {"GameApp_GetVersion", guarded<GameApp_GetVersion>},
       {"GameApp_BOOM", guarded<GameApp_BOOM>},
       {"App_Restart", guarded<App_Restart>},
+      {"App_GetIPAddress", guarded<App_GetIPAddress>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }
