@@ -1,0 +1,28 @@
+#include "engine/base/AutoreleasePool.h"
+
+#include <algorithm>
+
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+AutoreleasePool* AutoreleasePool::getInstance() {
+  static AutoreleasePool* pool = new AutoreleasePool;
+  return pool;
+}
+
+void AutoreleasePool::addObject(Ref* object) {
+  if (object) m_objects.push_back(object);
+}
+
+void AutoreleasePool::clear() {
+  std::vector<Ref*> objects;
+  objects.swap(m_objects);
+  for (Ref* object : objects) object->release();
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+  return std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end();
+}
+
+}  // namespace engine

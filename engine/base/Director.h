@@ -1,0 +1,104 @@
+#pragma once
+// The director: owns the frame. Each mainLoop drains the main-thread queue,
+// turns a pending reset into the listener's onDirectorReset instead of a
+// frame, otherwise runs the scheduler and draws; it always drains the
+// autorelease pool last. It also holds the GL view, the running scene and
+// the window sizes that layout relies on.
+#include <functional>
+
+#include "engine/base/Geometry.h"
+
+namespace engine {
+
+class GLView;
+class Node;
+class Scene;
+class Scheduler;
+
+class DirectorListener {
+ public:
+  virtual ~DirectorListener();
+  virtual void onDirectorReset() = 0;
+};
+
+class Director {
+ public:
+  static Director* getInstance();
+  // Ends the director if needed and forgets it; the next getInstance makes a new one.
+  static void destroyInstance();
+
+  // Retains the view.
+  void setOpenGLView(GLView* view);
+  GLView* getOpenGLView() const { return m_view; }
+
+  // The host paces frames by it; the director only keeps it.
+  void setAnimationInterval(double seconds);
+  double getAnimationInterval() const { return m_animationInterval; }
+  void startAnimation() { m_animating = true; }
+  // While stopped (background) a frame only drains the queue, checks for a
+  // reset and drains the pool.
+  void stopAnimation() { m_animating = false; }
+  bool isAnimating() const { return m_animating; }
+
+  void setContentScaleFactor(float factor);
+  float getContentScaleFactor() const { return m_contentScaleFactor; }
+
+  // Both retain the scene and switch at once: the old scene gets onExit and
+  // cleanup and is released at the end of the frame; the new one gets onEnter.
+  void runWithScene(Scene* scene);
+  void replaceScene(Scene* scene);
+  Scene* getRunningScene() const { return m_runningScene; }
+
+  // Drawn after the scene, entered and exited like it. Retained.
+  void setNotificationNode(Node* node);
+  Node* getNotificationNode() const { return m_notificationNode; }
+
+  // Not owned.
+  void setDirectorListener(DirectorListener* listener) { m_listener = listener; }
+  DirectorListener* getDirectorListener() const { return m_listener; }
+  // Takes effect at the start of the next frame, never inside the caller.
+  void requestReset() { m_resetRequested = true; }
+  bool isResetRequested() const { return m_resetRequested; }
+
+  Scheduler* getScheduler() const { return m_scheduler; }
+  // The design resolution size, or the frame size when none is set.
+  Size getWinSize() const;
+  Size getVisibleSize() const;
+  Vec2 getVisibleOrigin() const;
+  float getDeltaTime() const { return m_deltaTime; }
+  // Frames drawn so far.
+  unsigned getTotalFrames() const { return m_totalFrames; }
+
+  // Called after drawing, before presenting (frame capture).
+  void setFrameEndCallback(std::function<void()> callback) { m_frameEnd = std::move(callback); }
+
+  void mainLoop(float dt);
+
+  // Exits the scene and the notification node and hands them to the
+  // autorelease pool; releases the view, whose context ends. Later frames do
+  // nothing.
+  void end();
+  bool isEnded() const { return m_ended; }
+
+ private:
+  Director();
+  ~Director();
+  void switchTo(Scene* scene);
+  void drawFrame(float dt);
+
+  GLView* m_view = nullptr;
+  Scheduler* m_scheduler = nullptr;
+  Scene* m_runningScene = nullptr;
+  Node* m_notificationNode = nullptr;
+  DirectorListener* m_listener = nullptr;
+  std::function<void()> m_frameEnd;
+  double m_animationInterval = 1.0 / 60.0;
+  float m_contentScaleFactor = 1.f;
+  float m_deltaTime = 0.f;
+  unsigned m_totalFrames = 0;
+  bool m_animating = true;
+  bool m_resetRequested = false;
+  bool m_ended = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// The GL view: an OpenGL ES 2.0 context on an offscreen EGL surface of the
+// frame size (Mesa's software renderer, no display needed), the design
+// resolution with its policies, point/pixel conversion, and frame capture.
+#include <string>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL, UNKNOWN };
+
+class GLView : public Ref {
+ public:
+  // Autoreleased; nullptr (logged) when EGL or GL cannot be brought up.
+  static GLView* createHeadless(float width, float height);
+  ~GLView() override;
+
+  // The surface follows; the design resolution is applied again.
+  void setFrameSize(float width, float height);
+  Size getFrameSize() const { return m_frameSize; }
+
+  // Ignored (logged) for a non-positive size or UNKNOWN. Until one is set the
+  // design size is (0, 0), the scale 1 and the viewport the whole frame.
+  void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+  Size getDesignResolutionSize() const { return m_designSize; }
+  ResolutionPolicy getResolutionPolicy() const { return m_policy; }
+
+  Rect getViewPortRect() const { return m_viewport; }
+  float getScaleX() const { return m_scaleX; }
+  float getScaleY() const { return m_scaleY; }
+  Size getVisibleSize() const;
+  Vec2 getVisibleOrigin() const;
+
+  // Device pixels (origin top left, as touches arrive) to points (origin
+  // bottom left, design coordinates).
+  Vec2 convertDevicePixelsToPoints(float px, float py) const;
+
+  // Points to pixels through the scale and the viewport.
+  void setViewPortInPoints(float x, float y, float w, float h);
+  void setScissorInPoints(float x, float y, float w, float h);
+  bool isScissorEnabled() const;
+  // GL's scissor box, in points.
+  Rect getScissorRect() const;
+
+  void makeCurrent();
+  void clear(const Color4F& color);
+  void swapBuffers();
+  // Writes the frame as drawn so far (top row first) as a PNG; false on any
+  // failure, leaving an existing file at path untouched.
+  bool saveFrameToPNG(const std::string& path, bool withAlpha = true) const;
+
+  // Destroys the context and the surface; the view stays, inert.
+  void end();
+  bool isContextValid() const { return m_context != nullptr; }
+
+ private:
+  GLView() = default;
+  bool initHeadless(float width, float height);
+  bool createSurface();
+  void updateDesignResolution();
+  void applyViewport();
+
+  void* m_display = nullptr;
+  void* m_config = nullptr;
+  void* m_context = nullptr;
+  void* m_surface = nullptr;
+
+  Size m_frameSize;
+  Size m_designSize;
+  ResolutionPolicy m_policy = ResolutionPolicy::UNKNOWN;
+  float m_scaleX = 1.f;
+  float m_scaleY = 1.f;
+  Rect m_viewport;
+};
+
+}  // namespace engine

@@ -1,0 +1,207 @@
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.f;
+}  // namespace
+
+Node::Node() : m_scheduler(Director::getInstance()->getScheduler()) { m_scheduler->retain(); }
+
+Node::~Node() {
+  for (Node* child : m_children) {
+    child->m_parent = nullptr;
+    child->release();
+  }
+  m_children.clear();
+  // Nothing may call back into a dead node.
+  m_scheduler->unscheduleAllForTarget(this);
+  m_scheduler->release();
+}
+
+Node* Node::create() {
+  Node* node = new Node();
+  if (!node->init()) {
+    delete node;
+    return nullptr;
+  }
+  node->autorelease();
+  return node;
+}
+
+bool Node::init() { return true; }
+
+void Node::insertChild(Node* child) {
+  auto pos = std::upper_bound(m_children.begin(), m_children.end(), child->m_localZOrder,
+                              [](int z, const Node* n) { return z < n->m_localZOrder; });
+  m_children.insert(pos, child);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+  if (!child || child == this) {
+    log("Node::addChild: no child or the node itself; ignored");
+    return;
+  }
+  if (child->m_parent) {
+    log("Node::addChild: child %p already has a parent; ignored", static_cast<void*>(child));
+    return;
+  }
+  for (const Node* n = this; n; n = n->m_parent) {
+    if (n == child) {
+      log("Node::addChild: child %p is an ancestor; ignored", static_cast<void*>(child));
+      return;
+    }
+  }
+  child->retain();
+  child->m_localZOrder = localZOrder;
+  child->m_tag = tag;
+  child->m_parent = this;
+  insertChild(child);
+  if (m_running) child->onEnter();
+}
+
+void Node::detachChild(size_t index, bool cleanup) {
+  Node* child = m_children[index];
+  if (m_running) child->onExit();
+  if (cleanup) child->cleanup();
+  // onExit may have reshaped the tree; find the child again.
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return;
+  m_children.erase(it);
+  child->m_parent = nullptr;
+  child->release();
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+  auto it = std::find(m_children.begin(), m_children.end(), child);
+  if (it == m_children.end()) return;
+  detachChild(static_cast<size_t>(it - m_children.begin()), cleanup);
+}
+
+void Node::removeFromParent() {
+  if (m_parent) m_parent->removeChild(this, true);
+}
+
+void Node::removeAllChildren() {
+  while (!m_children.empty()) detachChild(m_children.size() - 1, true);
+}
+
+Node* Node::getChildByTag(int tag) const {
+  for (Node* child : m_children)
+    if (child->m_tag == tag) return child;
+  return nullptr;
+}
+
+void Node::setLocalZOrder(int z) {
+  m_localZOrder = z;
+  if (!m_parent) return;
+  auto& siblings = m_parent->m_children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  m_parent->insertChild(this);
+}
+
+Mat4 Node::getNodeToParentTransform() const {
+  const Vec2 anchor(m_anchorPoint.x * m_contentSize.width, m_anchorPoint.y * m_contentSize.height);
+  const Vec2 origin = m_ignoreAnchorForPosition ? m_position + anchor : m_position;
+  Mat4 t = Mat4::translation(origin.x, origin.y);
+  if (m_rotation != 0.f) t.rotateZ(-m_rotation * kDegreesToRadians);
+  if (m_scaleX != 1.f || m_scaleY != 1.f) t.scale(m_scaleX, m_scaleY);
+  t.translate(-anchor.x, -anchor.y);
+  return t;
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+  Mat4 t = getNodeToParentTransform();
+  for (const Node* p = m_parent; p; p = p->m_parent) t = p->getNodeToParentTransform() * t;
+  return t;
+}
+
+Mat4 Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().getInversed(); }
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+  return getWorldToNodeTransform().transformPoint(worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+  return getNodeToWorldTransform().transformPoint(nodePoint);
+}
+
+Rect Node::getBoundingBox() const {
+  const Mat4 t = getNodeToParentTransform();
+  const float w = m_contentSize.width, h = m_contentSize.height;
+  const Vec2 corners[4] = {t.transformPoint({0, 0}), t.transformPoint({w, 0}),
+                           t.transformPoint({0, h}), t.transformPoint({w, h})};
+  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+void Node::onEnter() {
+  m_running = true;
+  resume();
+  // A child may leave the tree in its onEnter; walk a copy.
+  const std::vector<Node*> children = m_children;
+  for (Node* child : children) {
+    if (child->m_parent == this && !child->m_running) child->onEnter();
+  }
+}
+
+void Node::onExit() {
+  const std::vector<Node*> children = m_children;
+  for (Node* child : children) {
+    if (child->m_parent == this && child->m_running) child->onExit();
+  }
+  pause();
+  m_running = false;
+}
+
+void Node::cleanup() {
+  m_scheduler->unscheduleAllForTarget(this);
+  for (Node* child : m_children) child->cleanup();
+}
+
+void Node::visit() {
+  if (!m_visible) return;
+  size_t i = 0;
+  for (; i < m_children.size() && m_children[i]->m_localZOrder < 0; ++i) m_children[i]->visit();
+  draw();
+  for (; i < m_children.size(); ++i) m_children[i]->visit();
+}
+
+void Node::draw() {}
+
+void Node::pause() { m_scheduler->pauseTarget(this); }
+
+void Node::resume() { m_scheduler->resumeTarget(this); }
+
+void Node::scheduleUpdate() {
+  m_scheduler->scheduleUpdate(this, 0, !m_running, [this](float dt) { update(dt); });
+}
+
+void Node::unscheduleUpdate() { m_scheduler->unscheduleUpdate(this); }
+
+void Node::update(float) {}
+
+void Node::schedule(SchedulerFunc fn, const std::string& key, float interval, unsigned repeat,
+                    float delay) {
+  m_scheduler->schedule(std::move(fn), this, key, interval, repeat, delay, !m_running);
+}
+
+void Node::unschedule(const std::string& key) { m_scheduler->unschedule(key, this); }
+
+bool Node::isScheduled(const std::string& key) const {
+  return m_scheduler->isScheduled(key, const_cast<Node*>(this));
+}
+
+}  // namespace engine

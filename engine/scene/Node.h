@@ -1,0 +1,118 @@
+#pragma once
+// The scene-graph node: children ordered by local z order then arrival,
+// transforms to parent and world space, enter/exit with the running scene
+// (entering resumes, leaving pauses the node's scheduled callbacks).
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Mat4.h"
+#include "engine/base/Ref.h"
+#include "engine/base/Scheduler.h"
+
+namespace engine {
+
+class Node : public Ref {
+ public:
+  static Node* create();
+  virtual bool init();
+  ~Node() override;
+
+  // Ignored (logged) for nullptr, the node itself, or a child that has a parent.
+  virtual void addChild(Node* child, int localZOrder = 0, int tag = -1);
+  // cleanup also unschedules the child's subtree.
+  virtual void removeChild(Node* child, bool cleanup = true);
+  void removeFromParent();
+  void removeAllChildren();
+  const std::vector<Node*>& getChildren() const { return m_children; }
+  Node* getChildByTag(int tag) const;
+  size_t getChildrenCount() const { return m_children.size(); }
+  Node* getParent() const { return m_parent; }
+
+  void setTag(int tag) { m_tag = tag; }
+  int getTag() const { return m_tag; }
+  // Within its parent the node then comes last among the children of that z order.
+  void setLocalZOrder(int z);
+  int getLocalZOrder() const { return m_localZOrder; }
+
+  void setPosition(const Vec2& p) { m_position = p; }
+  void setPosition(float x, float y) { m_position = Vec2(x, y); }
+  const Vec2& getPosition() const { return m_position; }
+  virtual void setContentSize(const Size& size) { m_contentSize = size; }
+  const Size& getContentSize() const { return m_contentSize; }
+  // Normalised (0..1) point of the content that sits at the position.
+  void setAnchorPoint(const Vec2& anchor) { m_anchorPoint = anchor; }
+  const Vec2& getAnchorPoint() const { return m_anchorPoint; }
+  // With this set the position places the content's bottom left corner, while
+  // scale and rotation still turn about the anchor point (scenes, layers).
+  void setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchorForPosition = ignore; }
+  bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchorForPosition; }
+  void setScale(float s) { m_scaleX = m_scaleY = s; }
+  void setScaleX(float s) { m_scaleX = s; }
+  void setScaleY(float s) { m_scaleY = s; }
+  float getScaleX() const { return m_scaleX; }
+  float getScaleY() const { return m_scaleY; }
+  // Degrees, clockwise on screen.
+  void setRotation(float degrees) { m_rotation = degrees; }
+  float getRotation() const { return m_rotation; }
+  void setVisible(bool visible) { m_visible = visible; }
+  bool isVisible() const { return m_visible; }
+
+  Mat4 getNodeToParentTransform() const;
+  Mat4 getNodeToWorldTransform() const;
+  Mat4 getWorldToNodeTransform() const;
+  Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+  Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+  // The content rectangle in the parent's space.
+  Rect getBoundingBox() const;
+
+  virtual void onEnter();
+  virtual void onExit();
+  bool isRunning() const { return m_running; }
+  // Unschedules everything of this node and its subtree.
+  virtual void cleanup();
+
+  // Skips invisible nodes; children with z < 0, then the node, then the rest.
+  // Drawing must not change the tree.
+  virtual void visit();
+  virtual void draw();
+
+  // Pause or resume this node's entries in its scheduler.
+  void pause();
+  void resume();
+
+  // Per-frame update() at priority 0, and keyed interval callbacks, both
+  // paused while the node is not running.
+  void scheduleUpdate();
+  void unscheduleUpdate();
+  virtual void update(float dt);
+  void schedule(SchedulerFunc fn, const std::string& key, float interval = 0.f,
+                unsigned repeat = Scheduler::kRepeatForever, float delay = 0.f);
+  void unschedule(const std::string& key);
+  bool isScheduled(const std::string& key) const;
+  Scheduler* getScheduler() const { return m_scheduler; }
+
+ protected:
+  Node();
+
+ private:
+  void insertChild(Node* child);
+  void detachChild(size_t index, bool cleanup);
+
+  Node* m_parent = nullptr;
+  std::vector<Node*> m_children;  // sorted by z order, then arrival
+  int m_tag = -1;
+  int m_localZOrder = 0;
+  Vec2 m_position;
+  Size m_contentSize;
+  Vec2 m_anchorPoint;
+  bool m_ignoreAnchorForPosition = false;
+  float m_scaleX = 1.f;
+  float m_scaleY = 1.f;
+  float m_rotation = 0.f;
+  bool m_visible = true;
+  bool m_running = false;
+  Scheduler* m_scheduler;  // the director's at construction, retained
+};
+
+}  // namespace engine
