@@ -154,6 +154,18 @@ GLView* GLView::createHeadless(float width, float height) {
 
 GLView::~GLView() { end(); }
 
+namespace {
+GLView* s_sharedView = nullptr;
+}
+
+GLView* GLView::getSharedView() { return s_sharedView; }
+
+void GLView::setSharedView(GLView* view) {
+  if (view) view->retain();
+  if (s_sharedView) s_sharedView->release();
+  s_sharedView = view;
+}
+
 bool GLView::initHeadless(float width, float height) {
   if (!(width >= 1.f && height >= 1.f)) {
     log("GLView: frame size %gx%g is not usable", width, height);

@@ -17,6 +17,11 @@ class GLView : public Ref {
   static GLView* createHeadless(float width, float height);
   ~GLView() override;
 
+  // The view that the host's surface belongs to, made before the application
+  // exists and attached to the director at start-up. Retained while shared.
+  static GLView* getSharedView();
+  static void setSharedView(GLView* view);
+
   // The surface follows; the design resolution is applied again.
   void setFrameSize(float width, float height);
   Size getFrameSize() const { return m_frameSize; }

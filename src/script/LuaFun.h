@@ -1,5 +1,6 @@
 #pragma once
 // Calls of named script functions with typed parameters, from native code.
+#include <cstddef>
 #include <vector>
 
 struct lua_State;

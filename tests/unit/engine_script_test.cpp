@@ -131,7 +131,7 @@ TEST_F(ScriptTest, EngineBindingsRejectDeadObjects) {
   EXPECT_EQ(eval("node:getChildrenCount()"), "1");
   EXPECT_EQ(eval("node:getChildByTag(3) == child"), "true");
   EXPECT_EQ(eval("tolua.type(tolua.cast(child, 'Node'))"), "Node");
-  EXPECT_EQ(eval("select(2, pcall(node.addChild, node, child))"):find("parent") != std::string::npos, true);
+  EXPECT_NE(eval("select(2, pcall(node.addChild, node, child))").find("parent"), std::string::npos);
   // The pool drains at the end of a frame: unattached script objects die.
   engine::Director::getInstance()->mainLoop(0.016f);
   EXPECT_EQ(eval("pcall(node.getTag, node)"), "false");

@@ -31,6 +31,7 @@ class LuaFunTest : public ::testing::Test {
     CLuaFun::s_luaState = nullptr;
     lua_close(L);
   }
+  CLuaFun::CParamGroup noParams;
   void run(const char* code) { ASSERT_EQ(luaL_dostring(L, code), 0) << lua_tostring(L, -1); }
   std::string global(const char* name) {
     lua_getglobal(L, name);
@@ -115,7 +116,7 @@ TEST_F(LuaFunTest, ResultsAreReceivedByKindAndCapacity) {
       r4(shortText, "string", 16), r5(&asText, "int", 4), r6(&fromTable, "int", 4);
   CLuaFun::CParamGroup results;
   for (auto* r : {&r1, &r2, &r3, &r4, &r5, &r6}) results.Add(r);
-  EXPECT_TRUE(CLuaFun::CallFileFn("give", nullptr, &results));
+  EXPECT_TRUE(CLuaFun::CallFileFn("give", &noParams, &results));
   EXPECT_EQ(std::string(longText, 8), "zzzzzzzz") << "a 10-byte text does not fit into 8";
   EXPECT_EQ(truncated, -3);
   EXPECT_EQ(flag, 1);
@@ -134,7 +135,7 @@ TEST_F(LuaFunTest, SmallCapacitiesLeaveItemsUnchanged) {
   CLuaFun::CParamGroup results;
   results.Add(&r1);
   results.Add(&r2);
-  EXPECT_TRUE(CLuaFun::CallFileFn("give", nullptr, &results));
+  EXPECT_TRUE(CLuaFun::CallFileFn("give", &noParams, &results));
   EXPECT_EQ(number, 1);
   EXPECT_EQ(flag, 0);
 }
@@ -147,7 +148,7 @@ TEST_F(LuaFunTest, NumberTruncationStaysDefinedForHugeValues) {
   results.Add(&r1);
   results.Add(&r2);
   results.Add(&r3);
-  EXPECT_TRUE(CLuaFun::CallFileFn("give", nullptr, &results));
+  EXPECT_TRUE(CLuaFun::CallFileFn("give", &noParams, &results));
   EXPECT_EQ(a, INT32_MAX);
   EXPECT_EQ(b, INT32_MIN);
   EXPECT_EQ(c, 0);
