@@ -179,11 +179,13 @@ TEST_F(HeapSnapshotTest, CFunctionsOnlyWithUpvalues) {
   lua_newtable(L);
   lua_pushcclosure(L, [](lua_State*) { return 0; }, 2);
   lua_setglobal(L, "closure");
+  lua_pushcfunction(L, [](lua_State*) { return 0; });
+  lua_setglobal(L, "bare");
   auto entries = snapshot();
   const Entry& closure = entries[addressOf("closure")];
   EXPECT_EQ(closure.head, "cfunction");
   EXPECT_EQ(entries[addressOf("select(2, debug.getupvalue(closure, 2))")].refs.begin()->second, "[upvalue]");
-  EXPECT_EQ(entries.count(addressOf("print")), 0u) << "no upvalues: no entry";
+  EXPECT_EQ(entries.count(addressOf("bare")), 0u) << "no upvalues: no entry";
 }
 
 TEST_F(HeapSnapshotTest, UserdataMetatableAndEnvironment) {
