@@ -1,7 +1,5 @@
 #include "src/util/StringTool.h"
 
-#include <cctype>
-
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -10,10 +8,15 @@ std::string_view::size_type lastSeparator(std::string_view text) {
   return text.find_last_of("/\\");
 }
 
-template <int (*Map)(int)>
+// The C locale's case mappings, written out so that no locale set by a
+// library can make them touch bytes of UTF-8 characters.
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+template <char (*Map)(char)>
 std::string mapBytes(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(Map(static_cast<unsigned char>(c)));
+  for (char& c : out) c = Map(c);
   return out;
 }
 
@@ -29,14 +32,15 @@ size_t utf8PieceLength(unsigned char lead) {
 }
 
 bool isUrlUnreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 }  // namespace
 
-std::string StringTool::toUpper(TextRef text) { return mapBytes<std::toupper>(text.view()); }
+std::string StringTool::toUpper(TextRef text) { return mapBytes<asciiUpper>(text.view()); }
 
-std::string StringTool::toLower(TextRef text) { return mapBytes<std::tolower>(text.view()); }
+std::string StringTool::toLower(TextRef text) { return mapBytes<asciiLower>(text.view()); }
 
 std::string StringTool::UpperCaseStr(TextRef text) { return toUpper(text); }
 
