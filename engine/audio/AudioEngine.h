@@ -1,7 +1,6 @@
 #pragma once
-// The audio engine: background music and effects with pause and resume. The
-// desktop has no sound device, so it keeps the playing/paused state and
-// records every request as a text line for tests to check.
+// Background music and effects with pause and resume; with no sound device
+// here it keeps the playing/paused state and records every request as text.
 #include <set>
 #include <string>
 #include <vector>

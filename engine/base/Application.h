@@ -1,7 +1,6 @@
 #pragma once
-// The application object: the one instance receives the launch, background
-// and foreground events; run() sends the launch event, the host then drives
-// Director::mainLoop frame by frame.
+// The application object: receives launch, background and foreground events;
+// run() sends the launch event, then the host drives Director::mainLoop.
 
 namespace engine {
 

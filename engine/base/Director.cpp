@@ -107,8 +107,9 @@ Vec2 Director::getVisibleOrigin() const { return m_view ? m_view->getVisibleOrig
 
 void Director::mainLoop(float dt) {
   if (m_ended) return;
-  // The host's frame thread is the main thread.
-  if (!MainThreadQueue::isMainThread()) MainThreadQueue::markMainThread();
+  // The host's frame thread is the main thread, unless the host said otherwise.
+  if (!MainThreadQueue::markMainThreadIfUnset())
+    log("Director::mainLoop runs off the marked main thread");
 
   MainThreadQueue::getInstance()->drain();
   if (m_resetRequested) {

@@ -1,9 +1,6 @@
 #pragma once
-// The director: owns the frame. Each mainLoop drains the main-thread queue,
-// turns a pending reset into the listener's onDirectorReset instead of a
-// frame, otherwise runs the scheduler and draws; it always drains the
-// autorelease pool last. It also holds the GL view, the running scene and
-// the window sizes that layout relies on.
+// The director owns the frame (queue, reset or scheduler and drawing, pool
+// last) and holds the GL view, the running scene and the window sizes.
 #include <functional>
 
 #include "engine/base/Geometry.h"
@@ -21,6 +18,9 @@ class DirectorListener {
   virtual void onDirectorReset() = 0;
 };
 
+// One frame, in order: drain the main-thread queue; on a pending reset call
+// the listener's onDirectorReset instead of the rest; otherwise run the
+// scheduler and draw; always drain the autorelease pool last.
 class Director {
  public:
   static Director* getInstance();

@@ -24,6 +24,15 @@ void MainThreadQueue::markMainThread() {
   g_mainMarked = true;
 }
 
+bool MainThreadQueue::markMainThreadIfUnset() {
+  std::lock_guard<std::mutex> lock(g_mainMutex);
+  if (!g_mainMarked) {
+    g_mainThread = std::this_thread::get_id();
+    g_mainMarked = true;
+  }
+  return g_mainThread == std::this_thread::get_id();
+}
+
 bool MainThreadQueue::isMainThread() {
   std::lock_guard<std::mutex> lock(g_mainMutex);
   return g_mainMarked && g_mainThread == std::this_thread::get_id();

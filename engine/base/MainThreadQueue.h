@@ -22,6 +22,9 @@ class MainThreadQueue {
 
   // Marks the calling thread as the main thread.
   static void markMainThread();
+  // Marks the calling thread unless a main thread is marked already; true
+  // when the calling thread is then the main thread.
+  static bool markMainThreadIfUnset();
   // True on the marked main thread (false while none is marked).
   static bool isMainThread();
 

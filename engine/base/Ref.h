@@ -1,6 +1,6 @@
 #pragma once
-// Reference counting of engine objects: a new object holds one reference, the
-// last release deletes it, and every live object is known to the ObjectRegistry.
+// Reference counting of engine objects (main thread only): the last release
+// deletes, and every live object is known to the ObjectRegistry.
 
 namespace engine {
 

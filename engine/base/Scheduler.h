@@ -1,10 +1,7 @@
 #pragma once
-// The per-frame scheduler: per-frame updates of targets by priority, interval
-// callbacks by key, script entries by handler id, pause and resume of targets.
-// Callbacks may change any schedule during a tick; a removed callback is not
-// called again, a new one first runs at the next tick.
+// Per-frame updates by priority, keyed interval callbacks and script entries,
+// with pause and resume of targets; callbacks may change schedules mid-tick.
 #include <climits>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +14,8 @@ namespace engine {
 
 using SchedulerFunc = std::function<void(float)>;
 
+// A callback removed during a tick is not called again; one added during a
+// tick first runs at the next tick.
 class Scheduler : public Ref {
  public:
   static constexpr unsigned kRepeatForever = UINT_MAX;

@@ -18,11 +18,10 @@ namespace engine {
 
 namespace {
 
-// One EGL display for all views, terminated when the last view ends.
-struct SharedDisplay {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  int users = 0;
-} g_shared;
+// One EGL display for the process. It is never terminated: bringing Mesa up
+// again costs more than keeping it, and unloading its driver leaves its
+// allocations to leak checkers unexplained.
+EGLDisplay g_display = EGL_NO_DISPLAY;
 
 bool hasExtension(const char* list, const char* name) {
   if (!list) return false;
@@ -88,21 +87,9 @@ EGLDisplay openDisplay() {
   return EGL_NO_DISPLAY;
 }
 
-EGLDisplay acquireDisplay() {
-  if (g_shared.users == 0) {
-    g_shared.display = openDisplay();
-    if (g_shared.display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
-  }
-  ++g_shared.users;
-  return g_shared.display;
-}
-
-void releaseDisplay() {
-  if (g_shared.users == 0) return;
-  if (--g_shared.users == 0) {
-    eglTerminate(g_shared.display);
-    g_shared.display = EGL_NO_DISPLAY;
-  }
+EGLDisplay sharedDisplay() {
+  if (g_display == EGL_NO_DISPLAY) g_display = openDisplay();
+  return g_display;
 }
 
 int toPixels(float v) { return static_cast<int>(std::lround(v)); }
@@ -171,7 +158,7 @@ bool GLView::initHeadless(float width, float height) {
     log("GLView: frame size %gx%g is not usable", width, height);
     return false;
   }
-  EGLDisplay display = acquireDisplay();
+  EGLDisplay display = sharedDisplay();
   if (display == EGL_NO_DISPLAY) return false;
   m_display = display;
 
@@ -405,7 +392,6 @@ void GLView::end() {
   m_context = nullptr;
   m_config = nullptr;
   m_display = nullptr;
-  releaseDisplay();
 }
 
 }  // namespace engine

@@ -1,7 +1,6 @@
 #pragma once
-// The GL view: an OpenGL ES 2.0 context on an offscreen EGL surface of the
-// frame size (Mesa's software renderer, no display needed), the design
-// resolution with its policies, point/pixel conversion, and frame capture.
+// OpenGL ES 2.0 on an offscreen EGL surface of the frame size (Mesa software,
+// no display); design resolution policies, point/pixel conversion, capture.
 #include <string>
 
 #include "engine/base/Geometry.h"

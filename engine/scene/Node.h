@@ -1,7 +1,6 @@
 #pragma once
-// The scene-graph node: children ordered by local z order then arrival,
-// transforms to parent and world space, enter/exit with the running scene
-// (entering resumes, leaving pauses the node's scheduled callbacks).
+// Scene-graph node: children by z order then arrival, transforms, enter/exit
+// with the running scene (entering resumes its scheduled callbacks, leaving pauses).
 #include <string>
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The root of a screen: a node of the window's size, placed by its bottom left
-// corner, that the director runs.
+// The root of a screen that the director runs: a node of the window's size,
+// placed by its bottom left corner.
 #include "engine/scene/Node.h"
 
 namespace engine {

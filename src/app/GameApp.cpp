@@ -11,12 +11,14 @@
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/HttpClient.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Image.h"
 #include "engine/script/LuaEngine.h"
 #include "src/app/ScriptBind_GameApp.h"
+#include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
 #include "src/net/ScriptBind_Net.h"
 #include "src/platform/ScriptBind_DataAnalyse.h"
@@ -60,6 +62,8 @@ GameApp::GameApp() {
 
 GameApp::~GameApp() {
   if (m_extractThread.joinable()) m_extractThread.join();
+  delete AISystem::ms_pInstance;
+  AISystem::ms_pInstance = nullptr;
   cPowerManager::destroyInstance();
   if (VersionUpdateMgr::ms_pInstance) {
     VersionUpdateMgr::ms_pInstance->release();
@@ -67,6 +71,7 @@ GameApp::~GameApp() {
   }
   engine::AudioEngine::end();
   cPriorityLogAssert::Terminate();
+  engine::HttpClient::destroyInstance();
   engine::ScriptEngineManager::getInstance()->removeScriptEngine();
   engine::ScriptEngineManager::destroyInstance();
   CLuaFun::s_luaState = nullptr;
@@ -139,9 +144,12 @@ void GameApp::PrepareAssertSystem() {
     view->setDesignResolutionSize(563, designHeight, engine::ResolutionPolicy::SHOW_ALL);
 }
 
-void GameApp::PrepareNetworkSysytem() {}
+void GameApp::PrepareNetworkSysytem() { engine::HttpClient::getInstance()->setTimeoutForConnect(10); }
 
-void GameApp::PrepareLogicSystem() {}
+void GameApp::PrepareLogicSystem() {
+  if (!AISystem::ms_pInstance) AISystem::ms_pInstance = new AISystem();
+  AISystem::ms_pInstance->SetPathListener(ScriptBind_AI::PathListener());
+}
 
 void GameApp::PrepareScriptSystem() {
   engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());

@@ -14,7 +14,10 @@ for line in open(docs):
     m = re.match(r"^\|\s*`([A-Za-z_][A-Za-z0-9_]*)`\s*\|", line)
     if m:
         documented.add(m.group(1))
-ok = r.returncode == 0 and actual
+ok = r.returncode == 0 and bool(actual)
+if r.returncode != 0:
+    sys.stderr.write(r.stderr)
+    print("vantor run exited with %d" % r.returncode)
 for name in sorted(actual - documented):
     print("registered but not documented: " + name)
     ok = False

@@ -1,0 +1,353 @@
+#include "engine/io/HttpClient.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/base/Log.h"
+#include "engine/base/MainThreadQueue.h"
+
+namespace engine {
+
+// --- request and response -------------------------------------------------
+
+HttpRequest::~HttpRequest() {
+  if (m_target) m_target->release();
+}
+
+void HttpRequest::setRequestData(const char* data, size_t size) {
+  if (data && size > 0) {
+    m_data.assign(data, data + size);
+  } else {
+    m_data.clear();
+  }
+}
+
+void HttpRequest::setResponseCallback(Ref* target, HttpResponseCallback callback) {
+  if (target) target->retain();
+  if (m_target) m_target->release();
+  m_target = target;
+  m_callback = std::move(callback);
+}
+
+HttpResponse::HttpResponse(HttpRequest* request) : m_request(request) {
+  if (m_request) m_request->retain();
+}
+
+HttpResponse::~HttpResponse() {
+  if (m_request) m_request->release();
+}
+
+// --- client ---------------------------------------------------------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reference operations are main-thread only, so a response crosses back from
+// the worker in this holder and is released wherever the queue disposes of
+// the delivery: after the call in a drain, or unrun at the queue's end.
+struct ResponseHold {
+  explicit ResponseHold(HttpResponse* response) : response(response) {}
+  ~ResponseHold() {
+    if (response) response->release();
+  }
+  ResponseHold(const ResponseHold&) = delete;
+  ResponseHold& operator=(const ResponseHold&) = delete;
+  HttpResponse* response;
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
+  auto* body = static_cast<std::vector<char>*>(userdata);
+  try {
+    body->insert(body->end(), data, data + size * count);
+  } catch (const std::bad_alloc&) {
+    return 0;  // curl ends the transfer with a write error
+  }
+  return size * count;
+}
+
+// The read time-out: fail a transfer after `limit` seconds in which not one
+// byte went up or down once connected (connecting has its own time-out).
+// curl's low-speed check averages over a window and would let a stall after
+// a burst run on for several seconds more.
+struct ProgressWatch {
+  CURL* easy = nullptr;
+  int limit = 0;
+  Clock::time_point lastActivity = Clock::now();
+  curl_off_t lastBytes = -1;
+  bool stalled = false;
+};
+
+int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+  auto* watch = static_cast<ProgressWatch*>(userdata);
+  Clock::time_point now = Clock::now();
+  curl_off_t connectedAfter = 0;
+  curl_easy_getinfo(watch->easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+  curl_off_t bytes = downNow + upNow;
+  if (connectedAfter == 0 || bytes != watch->lastBytes) {
+    watch->lastBytes = bytes;
+    watch->lastActivity = now;
+    return 0;
+  }
+  if (watch->limit > 0 && now - watch->lastActivity >= std::chrono::seconds(watch->limit)) {
+    watch->stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Lets deliveries that are still queued find out whether their client is gone.
+struct HttpClient::Gate {
+  std::atomic<HttpClient*> client;
+  explicit Gate(HttpClient* owner) : client(owner) {}
+};
+
+// One request on its way. The response is filled by the worker and read on
+// the main thread only after it has been handed over through the queue.
+struct HttpClient::Transfer {
+  HttpResponse* response = nullptr;
+  std::string url;
+  bool post = false;
+  bool isFile = false;
+  std::vector<char> body;
+  long connectTimeout = 0;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+  std::vector<char> received;
+  ProgressWatch watch;
+
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headers) curl_slist_free_all(headers);
+  }
+};
+
+HttpClient* HttpClient::s_instance = nullptr;
+
+HttpClient* HttpClient::getInstance() {
+  if (!s_instance) s_instance = new HttpClient();
+  return s_instance;
+}
+
+void HttpClient::destroyInstance() {
+  delete s_instance;
+  s_instance = nullptr;
+}
+
+HttpClient::HttpClient() : m_gate(std::make_shared<Gate>(this)) {
+  static std::once_flag curlReady;
+  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  MainThreadQueue::getInstance();  // exists before the worker posts to it
+  m_multi = curl_multi_init();
+  if (m_multi) {
+    m_worker = std::thread(&HttpClient::run, this);
+  } else {
+    log("HttpClient: curl_multi_init failed; every request will fail");
+  }
+}
+
+HttpClient::~HttpClient() {
+  m_gate->client = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+  }
+  if (m_multi) curl_multi_wakeup(m_multi);
+  if (m_worker.joinable()) m_worker.join();
+  // The worker has stopped: what it left behind is released here, on the
+  // caller's (main) thread.
+  for (auto& entry : m_active) {
+    curl_multi_remove_handle(m_multi, entry.second->easy);
+    entry.second->response->release();
+  }
+  m_active.clear();
+  for (auto& transfer : m_queued) transfer->response->release();
+  m_queued.clear();
+  if (m_multi) curl_multi_cleanup(m_multi);
+}
+
+void HttpClient::setTimeoutForConnect(int seconds) { m_connectTimeout = seconds > 0 ? seconds : 0; }
+
+void HttpClient::setTimeoutForRead(int seconds) { m_readTimeout = seconds > 0 ? seconds : 0; }
+
+void HttpClient::send(HttpRequest* request) {
+  if (!request) return;
+  auto transfer = std::make_unique<Transfer>();
+  transfer->response = new HttpResponse(request);
+  transfer->url = request->getUrl();
+  transfer->post = request->getRequestType() == HttpRequest::Type::Post;
+  transfer->body = request->getRequestData();
+  transfer->connectTimeout = m_connectTimeout;
+  transfer->watch.limit = m_readTimeout;
+  if (!m_multi) {
+    std::snprintf(transfer->error, sizeof transfer->error, "HTTP client could not start");
+    complete(std::move(transfer), CURLE_FAILED_INIT);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queued.push_back(std::move(transfer));
+  }
+  curl_multi_wakeup(m_multi);
+}
+
+void HttpClient::run() {
+  for (;;) {
+    std::vector<std::unique_ptr<Transfer>> starting;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stopping) return;
+      while (!m_queued.empty() && m_active.size() + starting.size() < kMaxConcurrentTransfers) {
+        starting.push_back(std::move(m_queued.front()));
+        m_queued.pop_front();
+      }
+    }
+    for (auto& transfer : starting) start(std::move(transfer));
+
+    int running = 0;
+    curl_multi_perform(m_multi, &running);
+    int left = 0;
+    bool freedSlot = false;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      auto found = m_active.find(message->easy_handle);
+      if (found == m_active.end()) continue;
+      std::unique_ptr<Transfer> transfer = std::move(found->second);
+      m_active.erase(found);
+      CURLcode result = message->data.result;  // message dies with the removal
+      curl_multi_remove_handle(m_multi, transfer->easy);
+      complete(std::move(transfer), result);
+      freedSlot = true;
+    }
+    // A freed slot goes to the next queued request at once.
+    if (!freedSlot) curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+  }
+}
+
+namespace {
+
+// The decoded path of a file:// address; false for any other address.
+bool filePath(const std::string& url, std::string& path) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  bool isFile = false;
+  char* scheme = nullptr;
+  char* decoded = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      strcasecmp(scheme, "file") == 0 &&
+      curl_url_get(parsed, CURLUPART_PATH, &decoded, CURLU_URLDECODE) == CURLUE_OK) {
+    isFile = true;
+    path = decoded;
+  }
+  curl_free(scheme);
+  curl_free(decoded);
+  curl_url_cleanup(parsed);
+  return isFile;
+}
+
+}  // namespace
+
+void HttpClient::start(std::unique_ptr<Transfer> transfer) {
+  Transfer* t = transfer.get();
+  std::string path;
+  t->isFile = filePath(t->url, path);
+  struct stat info;
+  if (t->isFile && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // curl reads a folder as an empty body; it is no file that exists.
+    std::snprintf(t->error, sizeof t->error, "Not a file: %s", path.c_str());
+    complete(std::move(transfer), CURLE_FILE_COULDNT_READ_FILE);
+    return;
+  }
+  t->easy = curl_easy_init();
+  if (!t->easy) {
+    std::snprintf(t->error, sizeof t->error, "curl_easy_init failed");
+    complete(std::move(transfer), CURLE_FAILED_INIT);
+    return;
+  }
+  CURL* easy = t->easy;
+  curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
+  // Only the schemes a game fetches from, and no redirects: a server must not
+  // be able to point a request at a local file or another protocol.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->received);
+  t->watch.easy = easy;
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t->watch);
+  if (t->post) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.empty() ? "" : t->body.data());
+    // No "Expect: 100-continue" round trip before larger bodies.
+    t->headers = curl_slist_append(nullptr, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  }
+  CURLMcode added = curl_multi_add_handle(m_multi, easy);
+  if (added != CURLM_OK) {
+    std::snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(added));
+    complete(std::move(transfer), CURLE_FAILED_INIT);
+    return;
+  }
+  m_active.emplace(easy, std::move(transfer));
+}
+
+void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
+  const CURLcode result = static_cast<CURLcode>(resultCode);
+  long status = 0;
+  if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  const bool isFile = transfer->isFile;
+
+  HttpResponse* response = transfer->response;
+  transfer->response = nullptr;
+  response->m_data = std::move(transfer->received);
+  if (result == CURLE_OK) {
+    // A file that was read counts as found; a completed HTTP transfer without
+    // a status line has no verdict to give.
+    response->m_code = isFile ? 200 : status > 0 ? static_cast<int>(status) : -1;
+  } else if (isFile && result == CURLE_FILE_COULDNT_READ_FILE) {
+    response->m_code = 404;
+  } else {
+    // Cut short: a status that came before is no verdict on the body.
+    response->m_code = -1;
+  }
+  response->m_succeed = result == CURLE_OK && response->m_code == 200;
+  if (response->m_succeed) {
+    response->m_error.clear();
+  } else if (transfer->watch.stalled) {
+    response->m_error =
+        "Read time-out: nothing received for " + std::to_string(transfer->watch.limit) + " s";
+  } else if (result != CURLE_OK) {
+    response->m_error = transfer->error[0] ? transfer->error : curl_easy_strerror(result);
+  } else {
+    response->m_error = "HTTP status " + std::to_string(response->m_code);
+  }
+
+  auto hold = std::make_shared<ResponseHold>(response);
+  std::shared_ptr<Gate> gate = m_gate;
+  MainThreadQueue::getInstance()->post([gate, hold] {
+    HttpClient* client = gate->client;
+    if (!client) return;
+    HttpResponse* delivered = hold->response;
+    HttpRequest* request = delivered->getHttpRequest();
+    if (request && request->getCallback()) request->getCallback()(client, delivered);
+  });
+}
+
+}  // namespace engine

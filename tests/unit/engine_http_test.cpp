@@ -1,0 +1,515 @@
+#include "engine/io/HttpClient.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/base/MainThreadQueue.h"
+
+namespace {
+
+using engine::HttpClient;
+using engine::HttpRequest;
+using engine::HttpResponse;
+
+std::string patternBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return bytes;
+}
+
+// A small HTTP/1.1 server on 127.0.0.1, one thread per connection, every
+// answer with "Connection: close". Paths:
+//   /bytes/N      200, N bytes of patternBytes
+//   /status/N     status N with the body "status N"
+//   /echo         200, the request body back; the method is recorded
+//   /chunked      200 in three chunks
+//   /stall        reads the request, then answers nothing until stopped
+//   /stall-body   200 with a Content-Length, half the body, then nothing
+//   /gate/K       body K, held until kGateWidth requests are inside at once
+//                 (or none are left to come); records the peak
+class TestServer {
+ public:
+  static constexpr int kGateWidth = HttpClient::kMaxConcurrentTransfers;
+
+  TestServer() {
+    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int yes = 1;
+    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_listener, 512) != 0) {
+      ADD_FAILURE() << "test server cannot listen";
+      return;
+    }
+    socklen_t length = sizeof address;
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] { acceptLoop(); });
+  }
+
+  ~TestServer() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopping = true;
+    }
+    m_changed.notify_all();
+    shutdown(m_listener, SHUT_RDWR);
+    close(m_listener);
+    if (m_acceptor.joinable()) m_acceptor.join();
+    for (std::thread& handler : m_handlers) handler.join();
+  }
+
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+
+  void expectGateRequests(int count) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_gateExpected = count;
+  }
+  int gatePeak() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_gatePeak;
+  }
+  int stalling() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stalling;
+  }
+  std::string lastMethod() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastMethod;
+  }
+
+ private:
+  void acceptLoop() {
+    for (;;) {
+      int connection = accept(m_listener, nullptr, nullptr);
+      if (connection < 0) return;
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_stopping) {
+        close(connection);
+        return;
+      }
+      m_handlers.emplace_back([this, connection] {
+        handle(connection);
+        close(connection);
+      });
+    }
+  }
+
+  static bool readRequest(int connection, std::string& method, std::string& path,
+                          std::string& body) {
+    std::string data;
+    char chunk[4096];
+    size_t headerEnd;
+    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+      ssize_t got = recv(connection, chunk, sizeof chunk, 0);
+      if (got <= 0) return false;
+      data.append(chunk, static_cast<size_t>(got));
+    }
+    size_t firstSpace = data.find(' ');
+    size_t secondSpace = data.find(' ', firstSpace + 1);
+    method = data.substr(0, firstSpace);
+    path = data.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    size_t contentLength = 0;
+    size_t field = data.find("Content-Length: ");
+    if (field != std::string::npos && field < headerEnd) {
+      contentLength = std::strtoul(data.c_str() + field + 16, nullptr, 10);
+    }
+    body = data.substr(headerEnd + 4);
+    while (body.size() < contentLength) {
+      ssize_t got = recv(connection, chunk, sizeof chunk, 0);
+      if (got <= 0) return false;
+      body.append(chunk, static_cast<size_t>(got));
+    }
+    return true;
+  }
+
+  static void sendAll(int connection, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += static_cast<size_t>(n);
+    }
+  }
+
+  static std::string answer(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }
+
+  void waitUntilStopped() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_stalling;
+    m_changed.wait(lock, [this] { return m_stopping; });
+  }
+
+  void handle(int connection) {
+    std::string method, path, body;
+    if (!readRequest(connection, method, path, body)) return;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_lastMethod = method;
+    }
+    if (path.rfind("/bytes/", 0) == 0) {
+      sendAll(connection, answer(200, patternBytes(std::strtoul(path.c_str() + 7, nullptr, 10))));
+    } else if (path.rfind("/status/", 0) == 0) {
+      int status = std::atoi(path.c_str() + 8);
+      std::string text = "status " + std::to_string(status);
+      sendAll(connection, "HTTP/1.1 " + std::to_string(status) + " X\r\nLocation: /bytes/1\r\n" +
+                              "Content-Length: " + std::to_string(text.size()) +
+                              "\r\nConnection: close\r\n\r\n" + text);
+    } else if (path == "/echo") {
+      sendAll(connection, answer(200, body));
+    } else if (path == "/chunked") {
+      sendAll(connection,
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+              "5\r\nfirst\r\n1\r\n-\r\nc\r\nsecond chunk\r\n0\r\n\r\n");
+    } else if (path == "/stall") {
+      waitUntilStopped();
+    } else if (path == "/stall-body") {
+      sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'x'));
+      waitUntilStopped();
+    } else if (path.rfind("/gate/", 0) == 0) {
+      enterGate();
+      sendAll(connection, answer(200, path.substr(6)));
+      leaveGate();
+    } else {
+      sendAll(connection, answer(404, "no route"));
+    }
+  }
+
+  // Holds each request until kGateWidth are inside at once, or until no more
+  // are to come; a request stays inside until its answer is sent.
+  void enterGate() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_gateInside;
+    --m_gateExpected;
+    m_gatePeak = std::max(m_gatePeak, m_gateInside);
+    if (m_gateInside >= kGateWidth || m_gateExpected <= 0) {
+      ++m_gateGeneration;
+      m_changed.notify_all();
+      return;
+    }
+    // The bound keeps a client that runs too few at once from hanging the
+    // test; the peak then shows the fault.
+    int generation = m_gateGeneration;
+    m_changed.wait_for(lock, std::chrono::seconds(5),
+                       [&] { return m_stopping || m_gateGeneration != generation; });
+  }
+  void leaveGate() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_gateInside;
+  }
+
+  int m_listener = -1;
+  int m_port = 0;
+  std::thread m_acceptor;
+  std::vector<std::thread> m_handlers;  // guarded by m_mutex until the acceptor ends
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_stopping = false;
+  int m_stalling = 0;
+  int m_gateInside = 0;
+  int m_gateExpected = 0;
+  int m_gatePeak = 0;
+  int m_gateGeneration = 0;
+  std::string m_lastMethod;
+};
+
+// A response target that keeps what it was given.
+class Recorder : public engine::Ref {
+ public:
+  struct Delivery {
+    std::string tag;
+    bool succeed;
+    int code;
+    std::string data;
+    std::string error;
+    std::thread::id thread;
+  };
+
+  Recorder() = default;
+
+  void receive(HttpClient* client, HttpResponse* response) {
+    m_client = client;
+    Delivery delivery{response->getHttpRequest()->getTag(),
+                      response->isSucceed(),
+                      response->getResponseCode(),
+                      std::string(response->getResponseData().begin(),
+                                  response->getResponseData().end()),
+                      response->getErrorBuffer(),
+                      std::this_thread::get_id()};
+    m_deliveries.push_back(delivery);
+  }
+
+  const std::vector<Delivery>& deliveries() const { return m_deliveries; }
+  HttpClient* client() const { return m_client; }
+
+ private:
+  std::vector<Delivery> m_deliveries;
+  HttpClient* m_client = nullptr;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::MainThreadQueue::markMainThread();
+    m_recorder = new Recorder();
+    m_client = HttpClient::getInstance();
+  }
+
+  void TearDown() override {
+    HttpClient::destroyInstance();
+    engine::MainThreadQueue::getInstance()->drain();
+    EXPECT_EQ(m_recorder->getReferenceCount(), 1u) << "a request still holds the target";
+    m_recorder->release();
+  }
+
+  void send(const std::string& url, const std::string& tag,
+            HttpRequest::Type type = HttpRequest::Type::Get, const std::string& body = "") {
+    auto* request = new HttpRequest();
+    request->setUrl(url);
+    request->setTag(tag);
+    request->setRequestType(type);
+    if (!body.empty()) request->setRequestData(body.data(), body.size());
+    Recorder* recorder = m_recorder;
+    request->setResponseCallback(recorder, [recorder](HttpClient* client, HttpResponse* response) {
+      recorder->receive(client, response);
+    });
+    m_client->send(request);
+    request->release();
+  }
+
+  // Drains the main-thread queue, as the director does each frame, until
+  // `count` responses have arrived. The bound only stops a hung test.
+  void deliver(size_t count) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_recorder->deliveries().size() < count && std::chrono::steady_clock::now() < giveUp) {
+      engine::MainThreadQueue::getInstance()->drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(m_recorder->deliveries().size(), count);
+  }
+
+  template <typename Condition>
+  static bool waitUntil(Condition condition) {
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  const Recorder::Delivery& only() {
+    deliver(1);
+    return m_recorder->deliveries().front();
+  }
+
+  TestServer m_server;
+  Recorder* m_recorder = nullptr;
+  HttpClient* m_client = nullptr;
+};
+
+TEST_F(HttpClientTest, GetDeliversTheBodyByteForByte) {
+  send(m_server.url("/bytes/300001"), "big");
+  const Recorder::Delivery& d = only();
+  EXPECT_TRUE(d.succeed);
+  EXPECT_EQ(d.code, 200);
+  EXPECT_EQ(d.tag, "big");
+  EXPECT_TRUE(d.data == patternBytes(300001));
+  EXPECT_EQ(d.error, "");
+  EXPECT_EQ(m_server.lastMethod(), "GET");
+  EXPECT_EQ(m_recorder->client(), m_client);
+}
+
+TEST_F(HttpClientTest, EveryStatusButTwoHundredFailsWithThatStatus) {
+  // 301 is not followed; 204 is a success class but not the verdict's 200.
+  const int statuses[] = {404, 500, 301, 204};
+  for (int status : statuses) send(m_server.url("/status/" + std::to_string(status)), std::to_string(status));
+  deliver(std::size(statuses));
+  for (const Recorder::Delivery& d : m_recorder->deliveries()) {
+    int status = std::atoi(d.tag.c_str());
+    EXPECT_FALSE(d.succeed) << status;
+    EXPECT_EQ(d.code, status);
+    EXPECT_EQ(d.error, "HTTP status " + std::to_string(status));
+    if (status != 204) {
+      EXPECT_EQ(d.data, "status " + std::to_string(status));
+    }
+  }
+}
+
+TEST_F(HttpClientTest, PostSendsItsBodyExactly) {
+  std::string body = patternBytes(70000);  // NUL bytes, high bytes, beyond one buffer
+  send(m_server.url("/echo"), "post", HttpRequest::Type::Post, body);
+  const Recorder::Delivery& d = only();
+  EXPECT_TRUE(d.succeed);
+  EXPECT_EQ(m_server.lastMethod(), "POST");
+  EXPECT_TRUE(d.data == body);
+}
+
+TEST_F(HttpClientTest, PostWithoutBodySendsAnEmptyOne) {
+  send(m_server.url("/echo"), "empty", HttpRequest::Type::Post);
+  const Recorder::Delivery& d = only();
+  EXPECT_TRUE(d.succeed);
+  EXPECT_EQ(m_server.lastMethod(), "POST");
+  EXPECT_EQ(d.data, "");
+}
+
+TEST_F(HttpClientTest, RefusedConnectionHasNoStatusButAnErrorText) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);  // bound, never listened: nothing answers on this port
+
+  send("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/", "refused");
+  const Recorder::Delivery& d = only();
+  EXPECT_FALSE(d.succeed);
+  EXPECT_EQ(d.code, -1);
+  EXPECT_NE(d.error, "");
+}
+
+TEST_F(HttpClientTest, StallPastTheReadTimeOutFailsWithoutStatus) {
+  // A status line and half the body before the stall are no verdict either.
+  m_client->setTimeoutForRead(1);
+  send(m_server.url("/stall"), "silent");
+  send(m_server.url("/stall-body"), "half");
+  deliver(2);
+  for (const Recorder::Delivery& d : m_recorder->deliveries()) {
+    EXPECT_FALSE(d.succeed) << d.tag;
+    EXPECT_EQ(d.code, -1) << d.tag;
+    EXPECT_EQ(d.error, "Read time-out: nothing received for 1 s") << d.tag;
+  }
+}
+
+TEST_F(HttpClientTest, ChunkedBodyArrivesJoined) {
+  send(m_server.url("/chunked"), "chunked");
+  const Recorder::Delivery& d = only();
+  EXPECT_TRUE(d.succeed);
+  EXPECT_EQ(d.data, "first-second chunk");
+}
+
+TEST_F(HttpClientTest, HundredsOfRequestsRunConcurrentlyWithinTheBoundEachDeliveredOnce) {
+  const int count = 300;
+  m_server.expectGateRequests(count);
+  for (int i = 0; i < count; ++i) send(m_server.url("/gate/" + std::to_string(i)), std::to_string(i));
+  deliver(count);
+  std::map<std::string, int> seen;
+  for (const Recorder::Delivery& d : m_recorder->deliveries()) {
+    EXPECT_TRUE(d.succeed) << d.tag << ": " << d.error;
+    EXPECT_EQ(d.data, d.tag);
+    ++seen[d.tag];
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+  for (const auto& entry : seen) EXPECT_EQ(entry.second, 1) << entry.first;
+  EXPECT_EQ(m_server.gatePeak(), HttpClient::kMaxConcurrentTransfers);
+}
+
+TEST_F(HttpClientTest, DeliveryWaitsForTheMainThreadQueueAndHoldsTheTarget) {
+  send(m_server.url("/bytes/10"), "held");
+  EXPECT_EQ(m_recorder->getReferenceCount(), 2u);
+  ASSERT_TRUE(waitUntil([] { return engine::MainThreadQueue::getInstance()->pending() == 1; }));
+  EXPECT_TRUE(m_recorder->deliveries().empty()) << "delivered without a drain";
+  EXPECT_EQ(m_recorder->getReferenceCount(), 2u);
+  const Recorder::Delivery& d = only();
+  EXPECT_EQ(d.thread, std::this_thread::get_id());
+  EXPECT_EQ(m_recorder->getReferenceCount(), 1u);
+}
+
+class HttpClientFileTest : public HttpClientTest {
+ protected:
+  void SetUp() override {
+    HttpClientTest::SetUp();
+    char pattern[] = "/tmp/http_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+  }
+  void TearDown() override {
+    std::remove((m_dir + "/a file.bin").c_str());
+    rmdir((m_dir + "/folder").c_str());
+    rmdir(m_dir.c_str());
+    HttpClientTest::TearDown();
+  }
+  std::string m_dir;
+};
+
+TEST_F(HttpClientFileTest, FileAddressesGiveTwoHundredOrFourHundredFour) {
+  std::string bytes = patternBytes(5000);
+  FILE* file = std::fopen((m_dir + "/a file.bin").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  mkdir((m_dir + "/folder").c_str(), 0700);
+
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {{"/a%20file.bin", 200}, {"/missing.bin", 404}, {"/gone/missing.bin", 404},
+                  {"/folder", 404}};
+  for (const Case& c : cases) send("file://" + m_dir + c.path, c.path);
+  deliver(std::size(cases));
+  for (const Case& c : cases) {
+    auto d = std::find_if(m_recorder->deliveries().begin(), m_recorder->deliveries().end(),
+                          [&](const Recorder::Delivery& d) { return d.tag == c.path; });
+    ASSERT_NE(d, m_recorder->deliveries().end()) << c.path;
+    EXPECT_EQ(d->code, c.code) << c.path;
+    EXPECT_EQ(d->succeed, c.code == 200) << c.path;
+    if (c.code == 200) {
+      EXPECT_TRUE(d->data == bytes);
+    } else {
+      EXPECT_NE(d->error, "") << c.path;
+    }
+  }
+}
+
+TEST_F(HttpClientTest, DestroyCutsTransfersAndDropsUndeliveredResponses) {
+  m_client->setTimeoutForRead(0);  // the stall would otherwise end by itself
+  send(m_server.url("/stall"), "in flight");
+  send(m_server.url("/bytes/10"), "finished");
+  ASSERT_TRUE(waitUntil([this] {
+    return m_server.stalling() == 1 && engine::MainThreadQueue::getInstance()->pending() == 1;
+  }));
+  HttpClient::destroyInstance();
+  engine::MainThreadQueue::getInstance()->drain();
+  EXPECT_TRUE(m_recorder->deliveries().empty());
+  EXPECT_EQ(m_recorder->getReferenceCount(), 1u);
+  m_client = HttpClient::getInstance();  // a fresh client works after the old one
+  send(m_server.url("/bytes/3"), "again");
+  EXPECT_EQ(only().tag, "again");
+}
+
+TEST(HttpClientSettingsTest, TimeOutsDefaultAndClamp) {
+  HttpClient* client = HttpClient::getInstance();
+  EXPECT_EQ(client->getTimeoutForConnect(), 30);
+  EXPECT_EQ(client->getTimeoutForRead(), 60);
+  client->setTimeoutForConnect(10);
+  client->setTimeoutForRead(-5);
+  EXPECT_EQ(client->getTimeoutForConnect(), 10);
+  EXPECT_EQ(client->getTimeoutForRead(), 0);
+  HttpClient::destroyInstance();
+}
+
+}  // namespace
