@@ -26,6 +26,7 @@
 #include "src/platform/ScriptBind_DataAnalyse.h"
 #include "src/script/AnalyticsStubs.h"
 #include "src/script/LuaFun.h"
+#include "src/script/PowerManager.h"
 #include "src/script/ScriptBind_Common.h"
 #include "src/script/ScriptBind_Util.h"
 #include "src/script/ScriptModules.h"
@@ -65,6 +66,7 @@ GameApp::~GameApp() {
   if (m_extractThread.joinable()) m_extractThread.join();
   delete AISystem::ms_pInstance;
   AISystem::ms_pInstance = nullptr;
+  cPowerManager::destroyInstance();
   if (VersionUpdateMgr::ms_pInstance) {
     VersionUpdateMgr::ms_pInstance->release();
     VersionUpdateMgr::ms_pInstance = nullptr;
@@ -239,6 +241,11 @@ void GameApp::Reset() {
   ReloadScriptSystem();
   Update();
 }
+
+bool GameApp::isIpv6Net() { return false; }
+
+// isIpv6Net is false here, so there is no network to map an address to.
+std::string GameApp::GetIpv6ByIpv4(const std::string& address) { return address; }
 
 std::string GameApp::GetVersion() {
   std::string version = "0.0.0";

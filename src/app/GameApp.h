@@ -25,6 +25,10 @@ class GameApp {
 
   std::string GetVersionCheckerFilePath() const { return m_cachePath + "check.ver"; }
   static std::string GetVersion();
+  // Network address adaptation. This platform is always treated as IPv4, so
+  // addresses pass unchanged.
+  static bool isIpv6Net();
+  static std::string GetIpv6ByIpv4(const std::string& address);
   static std::string GetServerIDFromFile();
   static void PrepareChannelSdk();
 

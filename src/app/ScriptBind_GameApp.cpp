@@ -159,6 +159,12 @@ int weChatNil(lua_State* L) {
   return 1;
 }
 
+// No local address is available on this platform: one result, nil.
+int App_GetIPAddress(lua_State* L) {
+  lua_pushnil(L);
+  return 1;
+}
+
 int App_ShowWebByUrl(lua_State* L) {
   if (const char* url = script_args::text(L, 1)) engine::Device::openUrl(url);
   return 0;
@@ -213,6 +219,7 @@ void ScriptBind_GameApp::Create() {
       {"WeChatShareImage", guarded<weChatNil>},
       {"WeChatShareLink", guarded<weChatNil>},
       {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
+      {"App_GetIPAddress", guarded<App_GetIPAddress>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }

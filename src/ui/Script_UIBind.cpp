@@ -12,6 +12,7 @@
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
+#include "src/script/TextHelpers.h"
 #include "src/util/CurrentTime.h"
 
 namespace {
@@ -82,6 +83,46 @@ int PlayGameMovie(lua_State* L) {
   return 1;
 }
 
+void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+
+// The text functions: a missing text is the empty text.
+int GetUTF8StringLen(lua_State* L) {
+  lua_pushnumber(L, text_helpers::GetUTF8StringLen(script_args::text(L, 1)));
+  return 1;
+}
+
+int GetASCIILength(lua_State* L) {
+  lua_pushnumber(L, text_helpers::GetASCIILength(script_args::text(L, 1)));
+  return 1;
+}
+
+int GetUTF8CharAt(lua_State* L) {
+  pushText(L, text_helpers::GetUTF8CharAt(script_args::text(L, 1), script_args::integer(L, 2)));
+  return 1;
+}
+
+int ParseString(lua_State* L) {
+  pushText(L, text_helpers::ParseString(script_args::text(L, 1)));
+  return 1;
+}
+
+int ParseStringCN(lua_State* L) {
+  pushText(L, text_helpers::ParseStringCN(script_args::text(L, 1)));
+  return 1;
+}
+
+// The fourth argument is accepted and has no meaning.
+int ReplaceStringAll(lua_State* L) {
+  pushText(L, text_helpers::ReplaceStringAll(script_args::text(L, 1), script_args::text(L, 2),
+                                             script_args::text(L, 3)));
+  return 1;
+}
+
+int changeIpAddrByNet(lua_State* L) {
+  pushText(L, GameApp::GetIpv6ByIpv4(script_args::textOr(L, 1)));
+  return 1;
+}
+
 }  // namespace
 
 void Script_UIBind::Create() {
@@ -97,6 +138,13 @@ void Script_UIBind::Create() {
       {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
       {"PlayGameMovie", guarded<PlayGameMovie>},
+      {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
+      {"GetASCIILength", guarded<GetASCIILength>},
+      {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
+      {"ParseString", guarded<ParseString>},
+      {"ParseStringCN", guarded<ParseStringCN>},
+      {"ReplaceStringAll", guarded<ReplaceStringAll>},
+      {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }

@@ -4,8 +4,9 @@
 The game folder is copied into a fresh work folder together with the check
 helpers of lib/, so a test may change its copy (--file, --remove) freely.
 A run passes when vantor exits with the expected status, standard output has
-"PASS" and no "FAIL", standard error has no script error, and every --expect
-pattern is found in standard output.
+"PASS" and no "FAIL", standard error has no script error, every --expect
+pattern is found in standard output and the --expect-stderr and
+--reject-stderr patterns hold for standard error.
 """
 import argparse
 import os
@@ -26,6 +27,9 @@ def main():
     p.add_argument("--remove", action="append", default=[], help="file removed from the game copy")
     p.add_argument("--pack", action="store_true", help="run the game as a zip made by vantor pack")
     p.add_argument("--expect", action="append", default=[], help="regex that standard output must match")
+    p.add_argument("--expect-stderr", action="append", default=[],
+                   help="regex that standard error must match (the engine log and a script's io.stderr, in order)")
+    p.add_argument("--reject-stderr", action="append", default=[], help="regex that standard error must not match")
     p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
@@ -117,6 +121,12 @@ def run(a, package):
         for secret in getattr(a, "secrets", []):
             if leaks(secret, [r.stdout, r.stderr] + log_texts(writable)):
                 ok = failed("a configured secret appeared in the output or the log")
+        for pattern in a.expect_stderr:
+            if not re.search(pattern, r.stderr, re.M):
+                ok = failed("standard error does not match %r" % pattern)
+        for pattern in a.reject_stderr:
+            if re.search(pattern, r.stderr, re.M):
+                ok = failed("standard error matches %r" % pattern)
         for name in a.expect_png:
             path = os.path.join(a.work, name)
             with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
