@@ -12,6 +12,3 @@ std::string BuildKYReport(const std::string& appId, const std::string& serverId,
 // encrypted by the host and URL-encoded; "" without the host's encryption.
 std::string EncodeKYInfo(const std::string& serverId, const std::string& fields);
 
-// Letters, digits and "-._~" stay, a blank becomes "+", every other byte
-// "%XX" in upper-case hexadecimal.
-std::string UrlEncodeReport(const std::string& text);

@@ -26,6 +26,7 @@
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
 #include "src/platform/KYReport.h"
+#include "src/util/StringTool.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
 
@@ -355,7 +356,7 @@ TEST(KYReport, UrlEncodesBytes) {
       {std::string("\0\xff", 2), "%00%FF"},
       {"", ""},
   };
-  for (const auto& [text, encoded] : cases) EXPECT_EQ(UrlEncodeReport(text), encoded) << text;
+  for (const auto& [text, encoded] : cases) EXPECT_EQ(StringTool::UrlEncode(text), encoded) << text;
 }
 
 TEST(PlatformConfigFile, ParsesKeyValueLines) {
