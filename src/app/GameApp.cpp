@@ -31,6 +31,7 @@
 #include "src/script/ScriptBind_Util.h"
 #include "src/script/ScriptModules.h"
 #include "src/ui/Script_UIBind.h"
+#include "src/update/FileDownloader.h"
 #include "src/update/VersionUpdateMgr.h"
 #include "src/util/PriorityLogAssert.h"
 
@@ -67,6 +68,10 @@ GameApp::~GameApp() {
   delete AISystem::ms_pInstance;
   AISystem::ms_pInstance = nullptr;
   cPowerManager::destroyInstance();
+  if (FileDownloader::ms_pInstance) {
+    FileDownloader::ms_pInstance->release();
+    FileDownloader::ms_pInstance = nullptr;
+  }
   if (VersionUpdateMgr::ms_pInstance) {
     VersionUpdateMgr::ms_pInstance->release();
     VersionUpdateMgr::ms_pInstance = nullptr;
@@ -119,6 +124,10 @@ void GameApp::Initialize() {
   PrepareControlBtnSystem();
   PrepareSoundSystem();
   PrepareLayerSoundSystem();
+
+  if (!FileDownloader::ms_pInstance) FileDownloader::ms_pInstance = new FileDownloader();
+  VersionUpdateMgr::ms_pInstance->Initialize(m_cachePath, m_downloadPath);
+  VersionUpdateMgr::ms_pInstance->SetGameStarter([this] { Start(); });
 }
 
 void GameApp::PrepareRenderSystem() {

@@ -6,6 +6,7 @@
 #include "engine/jni/Device.h"
 #include "engine/script/LuaStack.h"
 #include "src/app/GameApp.h"
+#include "src/app/ScriptBind_Update.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
 #include "src/platform/KYReport.h"
@@ -222,4 +223,5 @@ void ScriptBind_GameApp::Create() {
       {"App_GetIPAddress", guarded<App_GetIPAddress>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
+  registerUpdateScriptFunctions(CLuaFun::s_luaState);
 }

@@ -1,0 +1,121 @@
+#include "src/update/FileDownloader.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/io/FileUtils.h"
+#include "engine/io/HttpClient.h"
+#include "src/update/VersionUpdateMgr.h"
+#include "src/util/PriorityLogAssert.h"
+#include "src/util/StringTool.h"
+
+std::string OssDownload::BASE_URL = "https://vantor-res.oss-cn-hangzhou.aliyuncs.com/";
+
+FileDownloader* FileDownloader::ms_pInstance = nullptr;
+
+FileDownloader::FileDownloader() {
+  m_sender.target = this;
+  m_sender.callback = &FileDownloader::ReceiveFile;
+}
+
+FileDownloader::~FileDownloader() = default;
+
+std::string FileDownloader::RequireDataFromServer(const std::string& serverPath, const std::string& localPath,
+                                                  int64_t userValue) {
+  if (m_requests.count(localPath)) return localPath;
+  Send(serverPath, localPath);
+  m_requests[localPath] = DownloadState{serverPath, false, 0, userValue};
+  return localPath;
+}
+
+std::string FileDownloader::RequireDataFromServer(int32_t version, const std::string& fileName,
+                                                  const std::string& folder, int64_t userValue) {
+  std::string serverPath = GetServerFilePath(version, fileName) + "?ver" + std::to_string(version);
+  std::string localPath = StringTool::AddBackslashToFileFolderPathStrEnd(folder) + fileName;
+  return RequireDataFromServer(serverPath, localPath, userValue);
+}
+
+std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) {
+  std::string folder = VersionUpdateMgr::ms_pInstance ? VersionUpdateMgr::ms_pInstance->GetServerFilePath() : "";
+  char path[512];
+  std::snprintf(path, sizeof path, "%s%d/%s", folder.c_str(), version, fileName.c_str());
+  return path;
+}
+
+void FileDownloader::SetCallBackOnFileReceived(engine::Ref* target, SEL_FileReceived callback) {
+  m_callbackTarget = target;
+  m_callback = target ? callback : nullptr;
+}
+
+void FileDownloader::Reset() { m_requests.clear(); }
+
+bool FileDownloader::IsAllFileDownloadedSuccessfully() const {
+  for (const auto& request : m_requests)
+    if (!request.second.done) return false;
+  return true;
+}
+
+bool FileDownloader::IsFileDownloadedSuccessfully(const std::string& localPath) const {
+  auto found = m_requests.find(localPath);
+  if (found == m_requests.end()) {
+    cPriorityLogAssert::PreSetting(__FUNCTION__, __LINE__, 3, false);
+    cPriorityLogAssert::AssertLog(false, "%s, no such file is in requires", localPath.c_str());
+    return false;
+  }
+  return found->second.done;
+}
+
+void FileDownloader::PrepareFileFolders(const std::string& filePath) {
+  std::string folder = StringTool::GetFilePathWithoutFileName(filePath);
+  if (folder.empty()) return;
+  if (!engine::FileUtils::getInstance()->createDirectory(folder)) {
+    cPriorityLogAssert::PreSetting(__FUNCTION__, __LINE__, 3, false);
+    cPriorityLogAssert::AssertLog(false, "dir is not existed, %s", folder.c_str());
+  }
+}
+
+void FileDownloader::Send(const std::string& serverPath, const std::string& localPath) {
+  auto* request = new engine::HttpRequest();
+  request->setRequestType(engine::HttpRequest::Type::Get);
+  request->setUrl(OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(serverPath));
+  request->setTag(localPath);
+  FileDownloader* target = m_sender.target;
+  auto callback = m_sender.callback;
+  request->setResponseCallback(target, [target, callback](engine::HttpClient*, engine::HttpResponse* response) {
+    (target->*callback)(nullptr, response);
+  });
+  engine::HttpClient::getInstance()->send(request);
+  request->release();
+}
+
+void FileDownloader::Notify(const FileReceivedInfo& info) {
+  if (!m_callbackTarget || !m_callback) return;
+  FileReceivedInfo record = info;
+  (m_callbackTarget->*m_callback)(nullptr, &record);
+}
+
+void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) {
+  if (!response || !response->getHttpRequest()) return;
+  const std::string localPath = response->getHttpRequest()->getTag();
+  auto found = m_requests.find(localPath);
+  const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
+
+  if (response->isSucceed()) {
+    const std::vector<char>& body = response->getResponseData();
+    PrepareFileFolders(localPath);
+    bool written = engine::FileUtils::getInstance()->writeStringToFile(std::string(body.begin(), body.end()), localPath);
+    // A body that cannot be stored is a failure of this file; retrying
+    // would meet the same full or read-only disk.
+    if (written && found != m_requests.end()) found->second.done = true;
+    Notify({localPath, response->getResponseCode(), written, userValue});
+    return;
+  }
+
+  if (found == m_requests.end()) return;
+  if (found->second.retries < kMaxRetries) {
+    ++found->second.retries;
+    Send(found->second.url, localPath);
+    return;
+  }
+  Notify({localPath, response->getResponseCode(), false, userValue});
+}

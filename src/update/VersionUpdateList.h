@@ -1,0 +1,80 @@
+#pragma once
+// The list files of the resource update: the local update list (what the
+// cache must hold) and the server's patch lists (what changed per version).
+// Paths read from either are relative to the cache; one that could leave it
+// (absolute, a ".." segment, a backslash, a NUL) makes the whole list unreadable.
+#include <cstdint>
+#include <map>
+#include <string>
+
+enum FileUpdateType : int32_t {
+  FileUnknown = -1,
+  FileDelete = 0,
+  FileModify = 1,
+  FileAdd = 2,
+};
+
+bool GetDownloaded(char flag);
+char ConvertDownloadedFlag(bool done);
+FileUpdateType GetFileUpdateType(char flag);
+char ConvertFileUpdateTypeFlag(FileUpdateType type);
+
+// A relative path inside the cache: not empty, not absolute, no ".."
+// segment, no backslash, no NUL, and short enough that its local-list line
+// is always written whole.
+bool IsSafeListPath(const std::string& path);
+constexpr size_t kMaxListPathLength = 440;
+
+class VersionUpdateList {
+ public:
+  struct FileUpdateInfo {
+    FileUpdateType updateType = FileUnknown;
+    int32_t fileVersion = 0;
+    std::string md5;
+    bool done = false;
+    int64_t size = 0;
+  };
+
+  VersionUpdateList(std::string listPath, std::string md5Path);
+
+  // True only when the whole file was read; a rejected line leaves the
+  // entries read before it in place and `loaded` false.
+  bool Load();
+  // Each of the two files is replaced atomically, list first, digest
+  // second. False when the list file cannot be written.
+  bool SaveToFile();
+  void Clean();
+  bool SelfFileIntegrityTesting() const;
+  bool IsUpdateCompleted() const;
+
+  std::string listPath;
+  std::string md5Path;
+  int32_t version = -1;
+  std::map<std::string, FileUpdateInfo> files;
+  bool loaded = false;
+};
+
+class VersionPatchList {
+ public:
+  struct PatchInfo {
+    FileUpdateType updateType = FileUnknown;
+    std::string md5;
+    int64_t size = 0;
+  };
+
+  VersionPatchList(std::string listPath, std::string md5Path, int32_t version);
+
+  // False when the file cannot be opened or a file record cannot be split
+  // into its fields or names an unsafe path.
+  bool Load();
+  bool CheckMd5() const;
+
+  std::string listPath;
+  std::string md5Path;
+  int32_t version = -1;
+  std::map<std::string, PatchInfo> patches;
+};
+
+// True when the first white-space separated word of the companion equals
+// the MD5 of the list; a missing companion never matches.
+bool CompanionMatches(const std::string& listPath, const std::string& companionPath);
