@@ -1,0 +1,501 @@
+// The downloader and the update manager over file:// server folders built by
+// the test: every run is stepped frame by frame as the engine would.
+#include "src/update/VersionUpdateMgr.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "engine/base/Director.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/base/Scheduler.h"
+#include "engine/io/FileUtils.h"
+#include "engine/script/LuaEngine.h"
+#include "src/script/LuaFun.h"
+#include "src/update/FileDownloader.h"
+#include "src/update/Md5.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  engine::FileUtils::getInstance()->createDirectory(path.substr(0, path.rfind('/')));
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string digestOf(const std::string& bytes) {
+  char out[33];
+  CMd5().MDBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), out);
+  return out;
+}
+
+// One published resource version: files added or changed, files removed.
+struct Release {
+  int version;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> removed;
+};
+
+// Writes a server folder the way the file server lays it out.
+class ServerFolder {
+ public:
+  ServerFolder(std::string root, int base, std::string op = "")
+      : m_folder(root + "vantor/" + (op.empty() ? "" : op + "/") + std::to_string(base) + "/") {}
+
+  void versionFile(const std::string& content) {
+    writeFile(m_folder + "version.ver", content);
+    writeFile(m_folder + "version_md5.ver", digestOf(content) + "\n");
+  }
+  void publish(int newest, int minBase, const std::vector<Release>& releases) {
+    versionFile(std::to_string(newest) + " " + std::to_string(minBase) + " http://example.invalid/news\n");
+    for (const Release& release : releases) {
+      std::string dir = m_folder + std::to_string(release.version) + "/";
+      std::string line;
+      for (const auto& [path, content] : release.files) {
+        writeFile(dir + path, content);
+        line += "+,f," + digestOf(content) + "," + std::to_string(content.size()) + " " + path + "|";
+      }
+      for (const std::string& path : release.removed)
+        line += "-,f," + std::string(32, '0') + ",0 " + path + "|";
+      patchList(release.version, line + "\n");
+    }
+  }
+  void patchList(int version, const std::string& content) {
+    std::string dir = m_folder + std::to_string(version) + "/";
+    writeFile(dir + "patchlist.ver", content);
+    writeFile(dir + "patchlist_md5.ver", digestOf(content));
+  }
+  const std::string& folder() const { return m_folder; }
+
+ private:
+  std::string m_folder;
+};
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::MainThreadQueue::markMainThread();
+    char pattern[] = "/tmp/update-mgr-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = std::string(pattern) + "/";
+    m_server = m_dir + "server/";
+    m_cache = m_dir + "cache/";
+    m_package = m_dir + "package/";
+    engine::FileUtils::getInstance()->createDirectory(m_cache);
+    engine::FileUtils::getInstance()->createDirectory(m_package);
+    m_savedPaths = engine::FileUtils::getInstance()->getSearchPaths();
+    engine::FileUtils::getInstance()->setSearchPaths({m_package});
+    OssDownload::BASE_URL = "file://" + m_server;
+    FileDownloader::ms_pInstance = new FileDownloader();
+    NewManager();
+  }
+  void TearDown() override {
+    m_manager->release();
+    VersionUpdateMgr::ms_pInstance = nullptr;
+    // Responses still under way hold the downloader; let them land first.
+    for (int i = 0; i < 100 && FileDownloader::ms_pInstance->getReferenceCount() > 1; ++i) Frame();
+    FileDownloader::ms_pInstance->release();
+    FileDownloader::ms_pInstance = nullptr;
+    engine::FileUtils::getInstance()->setSearchPaths(m_savedPaths);
+    std::system(("rm -rf " + m_dir).c_str());
+  }
+
+  void NewManager() {
+    if (m_manager) m_manager->release();
+    m_manager = new VersionUpdateMgr();
+    VersionUpdateMgr::ms_pInstance = m_manager;
+    m_manager->LoadPackVerison();
+    m_manager->Initialize(m_cache, m_cache);
+    m_manager->SetGameStarter([this] { ++m_gameStarts; });
+  }
+  void PackVersions(const std::string& content) {
+    writeFile(m_package + "VerisonPack.cfg", content);
+    engine::FileUtils::getInstance()->purgeCachedEntries();
+    NewManager();
+  }
+
+  void Frame() {
+    engine::MainThreadQueue::getInstance()->drain();
+    engine::Director::getInstance()->getScheduler()->update(1.0f / 30);
+    if (engine::MainThreadQueue::getInstance()->pending() == 0) usleep(200);
+  }
+  // One run to its end; the states seen after each frame, repeats dropped.
+  std::vector<int> Run() {
+    std::vector<int> states;
+    m_gameStarts = 0;
+    m_manager->BeginUpdate();
+    states.push_back(m_manager->GetCurState());
+    for (int frame = 0; frame < 20000 && m_gameStarts == 0; ++frame) {
+      Frame();
+      if (states.back() != m_manager->GetCurState()) states.push_back(m_manager->GetCurState());
+    }
+    EXPECT_EQ(m_gameStarts, 1);
+    EXPECT_EQ(m_manager->GetCurState(), VersionUpdateMgr::UpdateEnded);
+    return states;
+  }
+
+  // Every entry of the list on disk matches the cache, and the pair is whole.
+  void ExpectCacheMatchesList() {
+    VersionUpdateList list(m_cache + "VersionUpdateList.ver", m_cache + "VersionUpdateList_md5.ver");
+    ASSERT_TRUE(list.SelfFileIntegrityTesting());
+    ASSERT_TRUE(list.Load());
+    for (const auto& [path, info] : list.files) {
+      EXPECT_TRUE(info.done) << path;
+      if (info.updateType == FileDelete)
+        EXPECT_FALSE(exists(m_cache + path)) << path;
+      else
+        EXPECT_EQ(CMd5().MDFile((m_cache + path).c_str()), info.md5) << path;
+    }
+  }
+  std::string LocalListText() { return readFile(m_cache + "VersionUpdateList.ver"); }
+
+  std::string m_dir, m_server, m_cache, m_package;
+  std::vector<std::string> m_savedPaths;
+  VersionUpdateMgr* m_manager = nullptr;
+  int m_gameStarts = 0;
+};
+
+using States = std::vector<int>;
+
+TEST_F(UpdateTest, FirstRunFetchesEveryVersionThenSkips) {
+  ServerFolder server(m_server, 1);
+  server.publish(3, 1, {{2, {{"a.png", "a2"}, {"dir/b c.lua", "b2"}}, {}},
+                        {3, {{"a.png", "a3"}, {"new/d.png", "d3"}}, {"dir/b c.lua"}}});
+  EXPECT_EQ(Run(), (States{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  EXPECT_FALSE(m_manager->IsSkipped());
+  EXPECT_EQ(readFile(m_cache + "a.png"), "a3");
+  EXPECT_EQ(readFile(m_cache + "new/d.png"), "d3");
+  EXPECT_FALSE(exists(m_cache + "dir/b c.lua"));
+  EXPECT_EQ(m_manager->GetRequestedFileCount(), 2);
+  EXPECT_EQ(m_manager->GetReceivedFileCount(), 2);
+  EXPECT_EQ(m_manager->GetLeftKBytes(), 0);
+  EXPECT_EQ(m_manager->GetVersion(), 3);
+  EXPECT_EQ(m_manager->GetWebPageUrl(), "http://example.invalid/news");
+  // The version files and the patch lists are gone; the list is the record.
+  EXPECT_FALSE(exists(m_cache + "version.ver"));
+  EXPECT_FALSE(exists(m_cache + "version_md5.ver"));
+  EXPECT_FALSE(exists(m_cache + "3/patchlist.ver"));
+  ExpectCacheMatchesList();
+
+  NewManager();
+  EXPECT_EQ(Run(), (States{1, 2, 3, 4, 5, 6, 15, 16}));
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  EXPECT_TRUE(m_manager->IsSkipped());
+}
+
+TEST_F(UpdateTest, ChangedTwiceEndsAtTheLaterVersion) {
+  ServerFolder server(m_server, 1);
+  server.publish(5, 1, {{2, {{"x.png", "old"}}, {}}, {3, {{"x.png", "three"}}, {}}, {4, {}, {}},
+                        {5, {{"x.png", "five"}}, {}}});
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  const auto& entry = m_manager->GetLocalList()->files.at("x.png");
+  EXPECT_EQ(entry.fileVersion, 5);
+  EXPECT_EQ(entry.md5, digestOf("five"));
+  EXPECT_EQ(readFile(m_cache + "x.png"), "five");
+}
+
+TEST_F(UpdateTest, PackageVersionsChooseTheStartAndTheServerFolder) {
+  PackVersions("2 7");
+  EXPECT_EQ(m_manager->GetServerFilePath(), "vantor/2/");
+  ServerFolder server(m_server, 2);
+  // Only the versions above the package's exist: asking for any other fails.
+  server.publish(9, 2, {{8, {{"eight.png", "8"}}, {}}, {9, {{"nine.png", "9"}}, {}}});
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  EXPECT_EQ(m_manager->GetVersion(), 9);
+  EXPECT_EQ(readFile(m_cache + "eight.png"), "8");
+  EXPECT_EQ(readFile(m_cache + "nine.png"), "9");
+}
+
+TEST_F(UpdateTest, OperatorFolder) {
+  m_manager->SetOperatorName("cn");
+  EXPECT_EQ(m_manager->GetServerFilePath(), "vantor/cn/1/");
+  ServerFolder server(m_server, 1, "cn");
+  server.publish(2, 1, {{2, {{"op.png", "cn"}}, {}}});
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  EXPECT_EQ(readFile(m_cache + "op.png"), "cn");
+}
+
+TEST_F(UpdateTest, DeleteEntriesWithAndWithoutTheirFile) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"keep.png", "k"}}, {"gone.png", "present.png"}}});
+  writeFile(m_cache + "present.png", "stale");
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  EXPECT_FALSE(exists(m_cache + "present.png"));
+  ExpectCacheMatchesList();
+}
+
+struct ErrorCase {
+  const char* name;
+  int error;
+  bool listReset;
+};
+
+TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
+  const std::string healthyList = [&] {
+    ServerFolder server(m_server, 1);
+    server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), 0);
+    return LocalListText();
+  }();
+  ServerFolder server(m_server, 1);
+  const ErrorCase cases[] = {
+      {"version file missing", VersionUpdateMgr::ErrorVersionNotFound, false},
+      {"digest mismatch", VersionUpdateMgr::ErrorVersionDigest, true},
+      {"no newest version", VersionUpdateMgr::ErrorVersionContent, true},
+      {"base too old", VersionUpdateMgr::ErrorBaseTooOld, true},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string name = c.name;
+    std::system(("rm -rf " + m_server).c_str());
+    server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+    if (name == "version file missing") std::remove((server.folder() + "version.ver").c_str());
+    if (name == "digest mismatch") writeFile(server.folder() + "version.ver", "3 1 x\n");
+    if (name == "no newest version") server.versionFile("none\n");
+    if (name == "base too old") server.versionFile("2 3 x\n");
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), c.error) << c.name;
+    EXPECT_EQ(LocalListText(), c.listReset ? "-1\n" : healthyList) << c.name;
+  }
+  // A healthy server afterwards repairs whatever was reset.
+  std::system(("rm -rf " + m_server).c_str());
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  NewManager();
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  ExpectCacheMatchesList();
+}
+
+TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
+  ServerFolder server(m_server, 1);
+  const ErrorCase cases[] = {
+      {"patch list missing", VersionUpdateMgr::ErrorPatchListDownload, true},
+      {"patch list digest", VersionUpdateMgr::ErrorPatchListDigest, true},
+      {"patch list path leaves the cache", VersionUpdateMgr::ErrorPatchListContent, true},
+      {"resource missing", VersionUpdateMgr::ErrorResourceDownload, true},
+      {"resource corrupted", VersionUpdateMgr::ErrorResourceIntegrity, true},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string name = c.name;
+    std::system(("rm -rf " + m_server).c_str());
+    server.publish(3, 1, {{2, {{"a.png", "a"}, {"b.png", "b"}}, {}}, {3, {{"c.png", "c"}}, {}}});
+    if (name == "patch list missing") std::remove((server.folder() + "3/patchlist.ver").c_str());
+    if (name == "patch list digest") writeFile(server.folder() + "3/patchlist_md5.ver", std::string(32, 'a'));
+    if (name == "patch list path leaves the cache")
+      server.patchList(3, "+,f," + digestOf("c") + ",1 ../../escape.png|\n");
+    if (name == "resource missing") std::remove((server.folder() + "3/c.png").c_str());
+    if (name == "resource corrupted") writeFile(server.folder() + "3/c.png", "not c");
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), c.error) << c.name;
+    EXPECT_EQ(LocalListText(), "-1\n") << c.name;
+    EXPECT_FALSE(exists(m_dir + "escape.png")) << c.name;
+  }
+  // Files fetched before the failure stay; the healthy run keeps them.
+  EXPECT_EQ(readFile(m_cache + "a.png"), "a");
+  std::system(("rm -rf " + m_server).c_str());
+  server.publish(3, 1, {{2, {{"a.png", "a"}, {"b.png", "b"}}, {}}, {3, {{"c.png", "c"}}, {}}});
+  NewManager();
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  ExpectCacheMatchesList();
+}
+
+TEST_F(UpdateTest, NoResponseKeepsTheListInTheVersionPhase) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  Run();
+  const std::string before = LocalListText();
+  OssDownload::BASE_URL = "http://127.0.0.1:1/";  // nothing listens there
+  NewManager();
+  Run();
+  EXPECT_EQ(m_manager->GetErrorCode(), VersionUpdateMgr::ErrorNoResponse);
+  EXPECT_EQ(LocalListText(), before);
+}
+
+TEST_F(UpdateTest, DamagedLocalListIsResetAndRebuilt) {
+  ServerFolder server(m_server, 1);
+  server.publish(3, 1, {{2, {{"a.png", "a"}}, {}}, {3, {{"b.png", "b"}}, {}}});
+  Run();
+  const std::string good = LocalListText();
+  struct Damage {
+    const char* name;
+    std::string list;
+    bool fixCompanion;
+  };
+  const Damage damages[] = {
+      {"edited after its digest", "3\n", false},
+      {"unsafe path with a matching digest", "3\nO\t+\t3\t1\t" + digestOf("b") + "\t../../b.png\n", true},
+      {"entry above the list version", "2\nO\t+\t3\t1\t" + digestOf("b") + "\tb.png\n", true},
+  };
+  for (const Damage& d : damages) {
+    writeFile(m_cache + "VersionUpdateList.ver", d.list);
+    if (d.fixCompanion) writeFile(m_cache + "VersionUpdateList_md5.ver", digestOf(d.list));
+    std::remove((m_cache + "b.png").c_str());
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), 0) << d.name;
+    EXPECT_EQ(LocalListText(), good) << d.name;
+    ExpectCacheMatchesList();
+  }
+}
+
+TEST_F(UpdateTest, MissingFileAtTheNewestVersionIsFetchedAgain) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}, {"b.png", "b"}}, {}}});
+  Run();
+  std::remove((m_cache + "b.png").c_str());
+  writeFile(m_cache + "a.png", "damaged");
+  NewManager();
+  EXPECT_EQ(Run(), (States{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  EXPECT_EQ(m_manager->GetRequestedFileCount(), 2);
+  ExpectCacheMatchesList();
+}
+
+TEST_F(UpdateTest, LeftKilobytesFromTheExpectedSizes) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"big.bin", std::string(1500, 'x')}, {"small.bin", std::string(600, 'y')}}, {}}});
+  m_manager->BeginUpdate();
+  while (m_manager->GetCurState() != VersionUpdateMgr::WaitResources && m_gameStarts == 0) Frame();
+  EXPECT_EQ(m_manager->GetLeftKBytes(), 2);
+  EXPECT_EQ(m_manager->GetRequestedFileCount(), 2);
+  while (m_gameStarts == 0) Frame();
+  EXPECT_EQ(m_manager->GetLeftKBytes(), 0);
+  EXPECT_EQ(m_manager->GetReceivedFileCount(), 2);
+}
+
+TEST_F(UpdateTest, BeginUpdateDuringARunStartsOver) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  m_manager->BeginUpdate();
+  for (int i = 0; i < 4; ++i) Frame();
+  m_manager->BeginUpdate();
+  EXPECT_EQ(m_manager->GetCurState(), VersionUpdateMgr::LoadLocalList);
+  while (m_gameStarts == 0) Frame();
+  EXPECT_EQ(m_gameStarts, 1);
+  EXPECT_EQ(m_manager->GetErrorCode(), 0);
+  ExpectCacheMatchesList();
+}
+
+TEST_F(UpdateTest, NotificationsReachTheScriptModule) {
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+  CLuaFun::s_luaState = stack->getLuaState();
+  ASSERT_EQ(stack->executeString("calls = '' Upd = {ShowCheckVersion = function() calls = calls .. 'C' end,"
+                                 " ShowBeginUpdate = function() calls = calls .. 'B' end}"),
+            0);
+  m_manager->SetModuleName("Upd");
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  Run();
+  Run();  // up to date: neither is called
+  lua_getglobal(CLuaFun::s_luaState, "calls");
+  EXPECT_STREQ(lua_tostring(CLuaFun::s_luaState, -1), "CB");
+  lua_pop(CLuaFun::s_luaState, 1);
+  CLuaFun::s_luaState = nullptr;
+}
+
+class DownloaderTest : public UpdateTest {
+ protected:
+  void Receive(engine::Node*, void* data) { m_received.push_back(*static_cast<FileReceivedInfo*>(data)); }
+  void Settle() {
+    for (int i = 0; i < 2000 && !Downloader()->IsAllFileDownloadedSuccessfully() && m_received.empty(); ++i) Frame();
+    for (int i = 0; i < 20; ++i) Frame();
+  }
+  FileDownloader* Downloader() { return FileDownloader::ms_pInstance; }
+  std::vector<FileReceivedInfo> m_received;
+};
+
+// The callback target must be an engine object; the fixture forwards to it.
+class Receiver : public engine::Ref {
+ public:
+  explicit Receiver(std::vector<FileReceivedInfo>* out) : m_out(out) {}
+  void OnFile(engine::Node*, void* data) { m_out->push_back(*static_cast<FileReceivedInfo*>(data)); }
+  std::vector<FileReceivedInfo>* m_out;
+};
+
+TEST_F(DownloaderTest, OneRequestPerLocalPathAndBlanksEncoded) {
+  writeFile(m_server + "dir/a b.png", "spaced");
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
+  EXPECT_EQ(Downloader()->RequireDataFromServer("dir/a b.png", m_cache + "a b.png", 11), m_cache + "a b.png");
+  EXPECT_EQ(Downloader()->RequireDataFromServer("elsewhere", m_cache + "a b.png", 99), m_cache + "a b.png");
+  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "a b.png").userValue, 11);
+  EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
+  Settle();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_EQ(m_received[0].httpCode, 200);
+  EXPECT_EQ(m_received[0].userValue, 11);
+  EXPECT_EQ(readFile(m_cache + "a b.png"), "spaced");
+  EXPECT_TRUE(Downloader()->IsFileDownloadedSuccessfully(m_cache + "a b.png"));
+  EXPECT_FALSE(Downloader()->IsFileDownloadedSuccessfully(m_cache + "never requested"));
+  Downloader()->Reset();
+  EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
+  writeFile(m_server + "vantor/1/12/a/b.png", "twelve");
+  EXPECT_EQ(FileDownloader::GetServerFilePath(12, "a/b.png"), "vantor/1/12/a/b.png");
+  EXPECT_EQ(Downloader()->RequireDataFromServer(12, "a/b.png", m_cache + "deep", 0), m_cache + "deep/a/b.png");
+  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "deep/a/b.png").url, "vantor/1/12/a/b.png?ver12");
+  Settle();
+  EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
+  EXPECT_EQ(readFile(m_cache + "deep/a/b.png"), "twelve");
+}
+
+TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->RequireDataFromServer("missing.png", m_cache + "missing.png", 5);
+  Settle();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_FALSE(m_received[0].succeeded);
+  EXPECT_EQ(m_received[0].httpCode, 404);
+  EXPECT_EQ(m_received[0].userValue, 5);
+  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "missing.png").retries, 3);
+  EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
+  EXPECT_FALSE(exists(m_cache + "missing.png"));
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
+  writeFile(m_server + "a.png", "a");
+  writeFile(m_cache + "blocker", "a file where a folder should be");
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker/a.png", 0);
+  Settle();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_FALSE(m_received[0].succeeded);
+  EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+}  // namespace
