@@ -1,0 +1,115 @@
+// The update script functions over a real script state.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <lua.hpp>
+
+#include "engine/base/Director.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/base/Scheduler.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/HttpClient.h"
+#include "engine/script/LuaEngine.h"
+#include "src/app/ScriptBind_Update.h"
+#include "src/script/LuaFun.h"
+#include "src/update/FileDownloader.h"
+#include "src/update/VersionUpdateMgr.h"
+
+namespace {
+
+class UpdateScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::MainThreadQueue::markMainThread();
+    engine::LuaEngine::getInstance()->reload();
+    stack = engine::LuaEngine::getInstance()->getLuaStack();
+    L = stack->getLuaState();
+    CLuaFun::s_luaState = L;
+    registerUpdateScriptFunctions(L);
+    char pattern[] = "/tmp/update-script-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = std::string(pattern) + "/";
+    savedBaseUrl = OssDownload::BASE_URL;
+    FileDownloader::ms_pInstance = new FileDownloader();
+    VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
+    VersionUpdateMgr::ms_pInstance->LoadPackVerison();
+    VersionUpdateMgr::ms_pInstance->Initialize(dir, dir);
+  }
+  void TearDown() override {
+    VersionUpdateMgr::ms_pInstance->release();
+    VersionUpdateMgr::ms_pInstance = nullptr;
+    for (int i = 0; i < 100 && FileDownloader::ms_pInstance->getReferenceCount() > 1; ++i) Frame();
+    FileDownloader::ms_pInstance->release();
+    FileDownloader::ms_pInstance = nullptr;
+    OssDownload::BASE_URL = savedBaseUrl;
+    engine::HttpClient::getInstance()->setTimeoutForRead(engine::HttpClient::kDefaultReadTimeout);
+    CLuaFun::s_luaState = nullptr;
+    std::system(("rm -rf " + dir).c_str());
+  }
+  void Frame() {
+    engine::MainThreadQueue::getInstance()->drain();
+    engine::Director::getInstance()->getScheduler()->update(1.0f / 30);
+    usleep(200);
+  }
+  void Run(const std::string& code) { ASSERT_EQ(stack->executeString(code), 0) << code; }
+  std::string Eval(const std::string& expression) {
+    Run("result = table.concat({" + expression + "}, ',')");
+    lua_getglobal(L, "result");
+    std::string value = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return value;
+  }
+
+  engine::LuaStack* stack = nullptr;
+  lua_State* L = nullptr;
+  std::string dir;
+  std::string savedBaseUrl;
+};
+
+TEST_F(UpdateScriptTest, BeforeAnyRun) {
+  EXPECT_EQ(Eval("VersionMgr_GetCurState()"), "-1");
+  EXPECT_EQ(Eval("VersionMgr_GetCurrVersion()"), "1");
+  EXPECT_EQ(Eval("tostring(VersionMgr_UpdateEnd())"), "false");
+  EXPECT_EQ(Eval("VersionMgr_HasAnyErro(), VersionMgr_IsSkiped(), VersionMgr_GetBaseVersion()"), "0,0,1");
+  EXPECT_EQ(Eval("VersionMgr_GetLeftFileSize()"), "0,0,0");
+}
+
+TEST_F(UpdateScriptTest, SettersKeepOnNilAndClearOnEmpty) {
+  VersionUpdateMgr* manager = VersionUpdateMgr::ms_pInstance;
+  Run("VersionMgr_OperatorName('cn')");
+  EXPECT_EQ(manager->GetServerFilePath(), "vantor/cn/1/");
+  Run("VersionMgr_OperatorName(nil) VersionMgr_OperatorName()");
+  EXPECT_EQ(manager->GetServerFilePath(), "vantor/cn/1/");
+  Run("VersionMgr_OperatorName('')");
+  EXPECT_EQ(manager->GetServerFilePath(), "vantor/1/");
+
+  Run("VersionMgr_FileServer('http://127.0.0.1:8/res/') VersionMgr_FileServer(nil)");
+  EXPECT_EQ(OssDownload::BASE_URL, "http://127.0.0.1:8/res/");
+
+  struct Case {
+    const char* call;
+    int seconds;
+  };
+  for (Case c : {Case{"Net_TimeoutForRead(2.9)", 2}, Case{"Net_TimeoutForRead(-3.7)", 0},
+                 Case{"Net_TimeoutForRead(15)", 15}, Case{"Net_TimeoutForRead()", 0}}) {
+    Run(c.call);
+    EXPECT_EQ(engine::HttpClient::getInstance()->getTimeoutForRead(), c.seconds) << c.call;
+  }
+}
+
+TEST_F(UpdateScriptTest, ARunThatMissesTheVersionFile) {
+  Run("VersionMgr_FileServer('file://" + dir + "no-server/') VersionMg_ModuleName('UpdateUI') VersionMgr_Start()");
+  EXPECT_EQ(Eval("VersionMgr_GetCurState()"), "1");
+  for (int i = 0; i < 2000 && Eval("tostring(VersionMgr_UpdateEnd())") != "true"; ++i) Frame();
+  EXPECT_EQ(Eval("tostring(VersionMgr_UpdateEnd())"), "true");
+  EXPECT_EQ(Eval("VersionMgr_HasAnyErro()"), "99031");
+  EXPECT_EQ(Eval("VersionMgr_GetCurState()"), "16");
+  // The run created the list: its version (the package's) is what counts now.
+  EXPECT_EQ(Eval("VersionMgr_GetCurrVersion()"), "1");
+  EXPECT_EQ(Eval("VersionMgr_IsSkiped()"), "0");
+}
+
+}  // namespace
