@@ -1,0 +1,103 @@
+"""A static file server on 127.0.0.1 that can be told to misbehave.
+
+Faults are queued per request path (the query is ignored): each request of
+that path takes the next fault from its queue, and an empty queue serves the
+file as it is. Faults: ("status", N) answers N; "stall" reads the request and
+answers nothing until the server stops; "corrupt" serves the file with its
+bytes changed; "truncate" serves half the file with an honest length; "drop"
+promises the whole length, sends half and closes. Every request is logged.
+"""
+import http.server
+import os
+import threading
+import urllib.parse
+
+
+class FaultServer:
+    def __init__(self, root):
+        self.root = root
+        self.faults = {}
+        self.requests = []
+        self.always = {}
+        self._lock = threading.Lock()
+        self._stopping = threading.Event()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = urllib.parse.urlsplit(self.path).path
+                with server._lock:
+                    server.requests.append(self.path)
+                    queue = server.faults.get(path)
+                    fault = queue.pop(0) if queue else server.always.get(path)
+                if fault == "stall":
+                    server._stopping.wait(60)
+                    self.close_connection = True
+                    return
+                if isinstance(fault, tuple) and fault[0] == "status":
+                    self._answer(fault[1], b"fault")
+                    return
+                local = os.path.join(server.root, urllib.parse.unquote(path).lstrip("/"))
+                if not os.path.isfile(local):
+                    self._answer(404, b"not found")
+                    return
+                with open(local, "rb") as f:
+                    body = f.read()
+                if fault == "corrupt":
+                    body = bytes(b ^ 0x5A for b in body) or b"x"
+                elif fault == "truncate":
+                    body = body[: len(body) // 2]
+                elif fault == "drop":
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body[: len(body) // 2])
+                    self.wfile.flush()
+                    self.close_connection = True
+                    return
+                self._answer(200, body)
+
+            def _answer(self, status, body):
+                self.send_response(status)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body)
+                self.close_connection = True
+
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._httpd.daemon_threads = True
+        self.port = self._httpd.server_address[1]
+        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+        self._thread.start()
+
+    def url(self):
+        return "http://127.0.0.1:%d/" % self.port
+
+    def reset(self):
+        with self._lock:
+            self.faults = {}
+            self.always = {}
+            self.requests = []
+
+    def fail(self, path, *faults):
+        with self._lock:
+            self.faults.setdefault(path, []).extend(faults)
+
+    def fail_always(self, path, fault):
+        with self._lock:
+            self.always[path] = fault
+
+    def logged(self):
+        with self._lock:
+            return list(self.requests)
+
+    def stop(self):
+        self._stopping.set()
+        self._httpd.shutdown()
+        self._httpd.server_close()
