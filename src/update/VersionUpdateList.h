@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 
 enum FileUpdateType : int32_t {
   FileUnknown = -1,
@@ -35,11 +37,13 @@ class VersionUpdateList {
     int64_t size = 0;
   };
 
-  VersionUpdateList(std::string listPath, std::string md5Path);
+  VersionUpdateList(std::string list, std::string md5) : listPath(std::move(list)), md5Path(std::move(md5)) {}
 
   // True only when the whole file was read; a rejected line leaves the
   // entries read before it in place and `loaded` false.
   bool Load();
+  // Load's reading of the file's content.
+  bool ParseText(std::string_view content);
   // Each of the two files is replaced atomically, list first, digest
   // second. False when the list file cannot be written.
   bool SaveToFile();
@@ -62,11 +66,14 @@ class VersionPatchList {
     int64_t size = 0;
   };
 
-  VersionPatchList(std::string listPath, std::string md5Path, int32_t version);
+  VersionPatchList(std::string list, std::string md5, int32_t listVersion)
+      : listPath(std::move(list)), md5Path(std::move(md5)), version(listVersion) {}
 
   // False when the file cannot be opened or a file record cannot be split
   // into its fields or names an unsafe path.
   bool Load();
+  // Load's reading of the file's content: its first line.
+  bool ParseText(std::string_view content);
   bool CheckMd5() const;
 
   std::string listPath;
