@@ -86,7 +86,24 @@ FileUpdateType GetFileUpdateType(char flag) {
   }
 }
 
+namespace {
+
+// The update keeps its own files in the cache folder; a listed resource of
+// the same name would overwrite them.
+bool namesAnUpdateFile(std::string_view path) {
+  for (std::string_view own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver"})
+    if (path == own) return true;
+  size_t slash = path.find('/');
+  if (slash == 0 || slash == std::string_view::npos) return false;
+  if (path.substr(0, slash).find_first_not_of("-0123456789") != std::string_view::npos) return false;
+  std::string_view name = path.substr(slash + 1);
+  return name == "patchlist.ver" || name == "patchlist_md5.ver";
+}
+
+}  // namespace
+
 bool IsSafeListPath(const std::string& path) {
+  if (namesAnUpdateFile(path)) return false;
   if (path.empty() || path.size() > kMaxListPathLength || path.front() == '/') return false;
   if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
   size_t start = 0;

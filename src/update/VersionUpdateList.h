@@ -22,8 +22,8 @@ FileUpdateType GetFileUpdateType(char flag);
 char ConvertFileUpdateTypeFlag(FileUpdateType type);
 
 // A relative path inside the cache: not empty, not absolute, no ".."
-// segment, no backslash, no NUL, and short enough that its local-list line
-// is always written whole.
+// segment, no backslash, no NUL, not one of the update's own files, and
+// short enough that its local-list line is always written whole.
 bool IsSafeListPath(const std::string& path);
 constexpr size_t kMaxListPathLength = 440;
 
