@@ -1,0 +1,247 @@
+// The update manager against peers in the same run: a full update of 1000
+// files of 10 KiB from a local HTTP server against `curl --parallel` fetching
+// the same files, and the longest frame while the integrity check reads a
+// 200 MiB cache against md5sum over the same files. Prints the ratios.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/base/Scheduler.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/HttpClient.h"
+#include "src/update/FileDownloader.h"
+#include "src/update/Md5.h"
+#include "src/update/VersionUpdateMgr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSmallFiles = 1000;
+constexpr size_t kSmallSize = 10 << 10;
+constexpr int kBigFiles = 200;
+constexpr size_t kBigSize = 1 << 20;
+
+std::string g_dir;
+int g_port = 0;
+pid_t g_server = -1;
+
+std::string randomBytes(std::mt19937_64& random, size_t size) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+std::string digestOf(const std::string& bytes) {
+  char out[33];
+  CMd5().MDBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), out);
+  return out;
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  engine::FileUtils::getInstance()->createDirectory(path.substr(0, path.rfind('/')));
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// Runs a program (no shell, output dropped) and waits for it; true on exit status 0.
+bool runProgram(std::vector<std::string> args) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (FILE* null = std::fopen("/dev/null", "w")) {
+      dup2(fileno(null), STDOUT_FILENO);
+      dup2(fileno(null), STDERR_FILENO);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Server folder with version 2 holding the small files; and the big cache.
+bool makeData() {
+  std::mt19937_64 random(4242);
+  const std::string folder = g_dir + "server/vantor/1/";
+  std::string line;
+  std::ofstream urls(g_dir + "curl.cfg");
+  for (int i = 0; i < kSmallFiles; ++i) {
+    std::string name = "res/f" + std::to_string(i) + ".bin";
+    std::string data = randomBytes(random, kSmallSize);
+    writeFile(folder + "2/" + name, data);
+    line += "+,f," + digestOf(data) + "," + std::to_string(data.size()) + " " + name + "|";
+    urls << "url = \"http://127.0.0.1:" << g_port << "/vantor/1/2/" << name << "?ver2\"\n"
+         << "output = \"" << g_dir << "curl/" << name << "\"\n";
+  }
+  line += "\n";
+  writeFile(folder + "2/patchlist.ver", line);
+  writeFile(folder + "2/patchlist_md5.ver", digestOf(line));
+  const std::string version = "2 1 http://127.0.0.1/\n";
+  writeFile(folder + "version.ver", version);
+  writeFile(folder + "version_md5.ver", digestOf(version));
+
+  std::string list = "2\n";
+  for (int i = 0; i < kBigFiles; ++i) {
+    std::string name = "big/f" + std::to_string(i) + ".bin";
+    std::string data = randomBytes(random, kBigSize);
+    writeFile(g_dir + "bigcache/" + name, data);
+    list += "O\t+\t2\t" + std::to_string(data.size()) + "\t" + digestOf(data) + "\t" + name + "\n";
+  }
+  writeFile(g_dir + "bigcache/VersionUpdateList.ver", list);
+  writeFile(g_dir + "bigcache/VersionUpdateList_md5.ver", digestOf(list));
+  return true;
+}
+
+bool startServer() {
+  char pattern[] = "/tmp/update_bench_XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  g_dir = std::string(pattern) + "/";
+  engine::FileUtils::getInstance()->createDirectory(g_dir + "server");
+  int probe[2];
+  if (pipe(probe) != 0) return false;
+  g_server = fork();
+  if (g_server == 0) {
+    std::string root = g_dir + "server";
+    dup2(probe[1], STDOUT_FILENO);
+    close(probe[0]);
+    execlp("python3", "python3", "-u", "-c",
+           "import http.server,functools,sys\n"
+           "class H(http.server.SimpleHTTPRequestHandler):\n"
+           "  def log_message(self,*a): pass\n"
+           "s=http.server.ThreadingHTTPServer(('127.0.0.1',0),functools.partial(H,directory=sys.argv[1]))\n"
+           "print(s.server_address[1]);s.serve_forever()\n",
+           root.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(probe[1]);
+  char text[32] = {0};
+  ssize_t got = read(probe[0], text, sizeof text - 1);
+  close(probe[0]);
+  g_port = got > 0 ? std::atoi(text) : 0;
+  return g_port > 0;
+}
+
+// Steps a manager run to its end like the engine's frames; returns the
+// longest frame in seconds.
+double runManager(const std::string& cache, int* error) {
+  auto* manager = new VersionUpdateMgr();
+  VersionUpdateMgr::ms_pInstance = manager;
+  manager->LoadPackVerison();
+  manager->Initialize(cache, cache);
+  bool ended = false;
+  manager->SetGameStarter([&ended] { ended = true; });
+  manager->BeginUpdate();
+  double longest = 0;
+  while (!ended) {
+    auto start = Clock::now();
+    engine::MainThreadQueue::getInstance()->drain();
+    engine::Director::getInstance()->getScheduler()->update(1.0f / 60);
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
+    if (engine::MainThreadQueue::getInstance()->pending() == 0) usleep(100);
+  }
+  *error = manager->GetErrorCode();
+  manager->release();
+  VersionUpdateMgr::ms_pInstance = nullptr;
+  return longest;
+}
+
+void BM_FullUpdate(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    runProgram({"rm", "-rf", g_dir + "cache"});
+    state.ResumeTiming();
+    int error = -1;
+    runManager(g_dir + "cache/", &error);
+    if (error != 0) state.SkipWithError("the update failed");
+  }
+}
+BENCHMARK(BM_FullUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CurlParallel(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    runProgram({"rm", "-rf", g_dir + "curl"});
+    state.ResumeTiming();
+    if (!runProgram({"curl", "--silent", "--fail", "--create-dirs", "--parallel", "--parallel-max",
+                     std::to_string(engine::HttpClient::kMaxConcurrentTransfers), "--config", g_dir + "curl.cfg"}))
+      state.SkipWithError("curl failed");
+  }
+}
+BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_LongestFrameOfTheCheck(benchmark::State& state) {
+  for (auto _ : state) {
+    int error = -1;
+    double longest = runManager(g_dir + "bigcache/", &error);
+    if (error != 0) state.SkipWithError("the check run failed");
+    state.SetIterationTime(longest);
+  }
+}
+BENCHMARK(BM_LongestFrameOfTheCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_md5sumOfTheCache(benchmark::State& state) {
+  std::vector<std::string> args = {"md5sum"};
+  for (int i = 0; i < kBigFiles; ++i) args.push_back(g_dir + "bigcache/big/f" + std::to_string(i) + ".bin");
+  for (auto _ : state) {
+    if (!runProgram(args))
+      state.SkipWithError("md5sum failed");
+  }
+}
+BENCHMARK(BM_md5sumOfTheCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (!run.error_occurred) m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double ratio(const std::string& a, const std::string& b) const {
+    auto x = m_seconds.find(a), y = m_seconds.find(b);
+    return x == m_seconds.end() || y == m_seconds.end() || y->second == 0 ? 0 : x->second / y->second;
+  }
+
+ private:
+  std::map<std::string, double> m_seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  engine::MainThreadQueue::markMainThread();
+  if (!startServer() || !makeData()) {
+    std::fprintf(stderr, "update_bench: cannot start the server or write the data under /tmp\n");
+    return 1;
+  }
+  OssDownload::BASE_URL = "http://127.0.0.1:" + std::to_string(g_port) + "/";
+  FileDownloader::ms_pInstance = new FileDownloader();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("full update / curl --parallel: %.2f\n",
+              reporter.ratio("BM_FullUpdate/iterations:3/real_time", "BM_CurlParallel/iterations:3/real_time"));
+  std::printf("longest check frame / md5sum of the cache: %.2f\n",
+              reporter.ratio("BM_LongestFrameOfTheCheck/iterations:3/manual_time",
+                             "BM_md5sumOfTheCache/iterations:3/real_time"));
+  FileDownloader::ms_pInstance->release();
+  FileDownloader::ms_pInstance = nullptr;
+  kill(g_server, SIGTERM);
+  waitpid(g_server, nullptr, 0);
+  runProgram({"rm", "-rf", g_dir});
+  return 0;
+}
