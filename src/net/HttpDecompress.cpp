@@ -24,6 +24,7 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
   size_t consumed = 0;
   size_t produced = 0;
   bool failed = false;
+  bool ended = false;
   bool retried = false;
   // One byte in and one byte out per call: inflate never reads or writes past
   // a position the loop has checked, whatever the stream claims.
@@ -35,7 +36,10 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
     int err = inflate(&stream, Z_NO_FLUSH);
     consumed += 1 - stream.avail_in;
     produced += 1 - stream.avail_out;
-    if (err == Z_STREAM_END) break;
+    if (err == Z_STREAM_END) {
+      ended = true;
+      break;
+    }
     if (err == Z_OK) continue;
     if (err == Z_DATA_ERROR && !retried) {
       retried = true;
@@ -50,6 +54,9 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
     failed = true;
     break;
   }
+  // Input that ran out before anything inflated never got past a stream
+  // header: a one-byte answer such as "1" is passed on, not emptied.
+  if (!ended && produced == 0 && nzdata > 0) failed = true;
   if (inflateEnd(&stream) != Z_OK) failed = true;
   if (failed) return -1;
   *ndata = produced;

@@ -12,6 +12,7 @@ and a port where nothing listens in VANTOR_TEST_REFUSED_PORT. Paths:
   /big           200, big_text() (50000 bytes) gzip-compressed
   /nul-plain     200, b"ab\\0cd" uncompressed
   /nul-gzip      200, b"before\\0after" gzip-compressed
+  /one           200, "1"
 """
 import gzip
 import http.server
@@ -37,6 +38,7 @@ BODIES = {
     "/empty": b"",
     "/big": gzip.compress(big_text()),
     "/nul-plain": b"ab\0cd",
+    "/one": b"1",
     "/nul-gzip": gzip.compress(b"before\0after"),
 }
 

@@ -44,6 +44,7 @@ local cases = {
   {"50000 bytes cut", M, false, base .. "/big", "", body = bigText():sub(1, 40960)},
   {"nul in plain body", M, false, base .. "/nul-plain", "", body = "ab\0cd"},
   {"nul in gzip body", M, false, base .. "/nul-gzip", "", body = "before"},
+  {"one-byte body", M, false, base .. "/one", "", body = "1"},
 }
 
 local results = {}
