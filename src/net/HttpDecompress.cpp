@@ -63,16 +63,15 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
   return 0;
 }
 
-std::string DecompressData(const char* body, size_t size) {
-  std::string result = size ? std::string(body, size) : std::string();
+std::string DecompressData(const std::vector<char>& body) {
+  std::string result(body.begin(), body.end());
   // Zero-filled, so a short output is NUL-terminated inside the buffer.
   auto buffer = std::make_unique<unsigned char[]>(kHttpInflateBufferSize);
   size_t length = kHttpInflateBufferSize;
-  if (Httpgzdecompress(reinterpret_cast<const unsigned char*>(body), size, buffer.get(), &length) == 0) {
+  const auto* input = reinterpret_cast<const unsigned char*>(body.data());
+  if (Httpgzdecompress(input, body.size(), buffer.get(), &length) == 0) {
     const unsigned char* end = std::find(buffer.get(), buffer.get() + length, 0);
     result.assign(reinterpret_cast<const char*>(buffer.get()), static_cast<size_t>(end - buffer.get()));
   }
   return result;
 }
-
-std::string DecompressData(const std::vector<char>& body) { return DecompressData(body.data(), body.size()); }

@@ -16,4 +16,3 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
 // The inflated body up to its first NUL byte, or the body itself (every byte)
 // when it does not inflate.
 std::string DecompressData(const std::vector<char>& body);
-std::string DecompressData(const char* body, size_t size);

@@ -60,7 +60,8 @@ CMutilHttpRequest::CMutilHttpRequest(int32_t successHandler, int32_t failureHand
 
 void CMutilHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
   if (!IsOwnResponse(response)) return;
-  auto* luaEngine = dynamic_cast<engine::LuaEngine*>(engine::ScriptEngineManager::getInstance()->getScriptEngine());
+  engine::ScriptEngineProtocol* active = engine::ScriptEngineManager::getInstance()->getScriptEngine();
+  auto* luaEngine = dynamic_cast<engine::LuaEngine*>(active);
   engine::LuaStack* stack = luaEngine ? luaEngine->getLuaStack() : nullptr;
   if (!stack) return;
   if (response->isSucceed()) {

@@ -43,7 +43,9 @@ std::string Words(size_t size) {
   return text;
 }
 
-std::string Decode(const std::string& body) { return DecompressData(std::vector<char>(body.begin(), body.end())); }
+std::string Decode(const std::string& body) {
+  return DecompressData(std::vector<char>(body.begin(), body.end()));
+}
 
 const std::string kJson = R"({"id": 12, "name": "a b", "list": [1, 2, 3]})";
 
@@ -179,9 +181,10 @@ class CMutilHttpRequestTest : public ::testing::Test {
     engine::LuaEngine::getInstance()->reload();
     stack = engine::LuaEngine::getInstance()->getLuaStack();
     engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
-    ASSERT_EQ(stack->executeString("calls = '' "
-                                   "function ok(body) calls = calls .. 'ok(' .. body .. ')' end "
-                                   "function fail(code, err) calls = calls .. 'fail(' .. code .. ',' .. err .. ')' end"),
+    ASSERT_EQ(stack->executeString(
+                  "calls = '' "
+                  "function ok(body) calls = calls .. 'ok(' .. body .. ')' end "
+                  "function fail(code, err) calls = calls .. 'fail(' .. code .. ',' .. err .. ')' end"),
               0);
     success = Ref("ok");
     failure = Ref("fail");
@@ -230,6 +233,17 @@ TEST_F(CMutilHttpRequestTest, CallsTheFailureFunctionOnceThenLetsBothGo) {
 
   request->OnHttpRequestCompleted(nullptr, own.get());
   EXPECT_EQ(Calls(), "fail(-1,)") << "nothing left to call";
+  request->release();
+}
+
+TEST_F(CMutilHttpRequestTest, AfterAReloadNothingOfTheNewStateIsCalledOrLetGo) {
+  auto* request = new CMutilHttpRequest(success, failure);
+  SetUp();  // a fresh state, with functions of its own
+  TaggedResponse own(request->GetTag());
+  request->OnHttpRequestCompleted(nullptr, own.get());
+  EXPECT_EQ(Calls(), "");
+  EXPECT_TRUE(Referenced(success));
+  EXPECT_TRUE(Referenced(failure));
   request->release();
 }
 
