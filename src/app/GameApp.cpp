@@ -22,6 +22,8 @@
 #include "src/ai/ScriptBind_AI.h"
 #include "src/net/NetSystem.h"
 #include "src/net/ScriptBind_Net.h"
+#include "src/platform/DeviceServices.h"
+#include "src/platform/GameSdkMgr.h"
 #include "src/platform/ScriptBind_DataAnalyse.h"
 #include "src/script/AnalyticsStubs.h"
 #include "src/script/LuaFun.h"
@@ -80,12 +82,23 @@ GameApp::~GameApp() {
   CLuaFun::s_luaState = nullptr;
   engine::LuaEngine::destroyInstance();
   engine::localStorageFree();
+  delete CIDAward::ms_pInstance;
+  CIDAward::ms_pInstance = nullptr;
+  delete CUDID::ms_pInstance;
+  CUDID::ms_pInstance = nullptr;
+  delete CGameVideoPlay::ms_pInstance;
+  CGameVideoPlay::ms_pInstance = nullptr;
   if (ms_pInstance == this) ms_pInstance = nullptr;
 }
 
 void GameApp::Initialize() {
   if (m_initialized) return;
   m_initialized = true;
+
+  if (!CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance = new CGameVideoPlay();
+  // The other two device services live as long as the film service.
+  if (!CUDID::ms_pInstance) CUDID::ms_pInstance = new CUDID();
+  if (!CIDAward::ms_pInstance) CIDAward::ms_pInstance = new CIDAward();
 
   if (!VersionUpdateMgr::ms_pInstance) VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance->LoadPackVerison();
@@ -225,6 +238,12 @@ void GameApp::Pause(bool pause) {
 void GameApp::Reset() {
   engine::Director::getInstance()->getScheduler()->unscheduleAllScriptEntries();
   engine::FileUtils::getInstance()->purgeCachedEntries();
+  // Handler ids of the old state would name unrelated functions of the new one.
+  if (GameSdkMgr::s_pIAPOnline) {
+    GameSdkMgr::s_pIAPOnline->ResetState();
+    GameSdkMgr::s_pIAPOnline->setLogoutCallBack(0);
+  }
+  if (CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance->forgetEndCall();
   ReloadScriptSystem();
   Update();
 }
@@ -260,4 +279,4 @@ std::string GameApp::GetServerIDFromFile() {
   return "HW";
 }
 
-void GameApp::PrepareChannelSdk() {}
+void GameApp::PrepareChannelSdk() { GameSdkMgr::getInstance()->loadPlugin(); }

@@ -6,7 +6,10 @@
 
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
+#include "engine/jni/Device.h"
+#include "engine/script/LuaStack.h"
 #include "src/app/GameApp.h"
+#include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
 #include "src/script/TextHelpers.h"
@@ -51,6 +54,33 @@ int ExitGame(lua_State*) {
 int DoVesionUpdate(lua_State*) {
   if (GameApp::ms_pInstance) GameApp::ms_pInstance->Update();
   return 0;
+}
+
+int GetUdId(lua_State* L) {
+  std::string udid = CUDID::ms_pInstance ? CUDID::ms_pInstance->GetUDID() : "";
+  lua_pushlstring(L, udid.data(), udid.size());
+  return 1;
+}
+
+int IsUseAppStore(lua_State* L) {
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+int App_ShowWebByUrl(lua_State* L) {
+  if (const char* url = script_args::text(L, 1)) engine::Device::openUrl(url);
+  return 0;
+}
+
+// The function is kept for the film's end even when playback cannot start.
+int PlayGameMovie(lua_State* L) {
+  std::string path = script_args::textOr(L, 1);
+  engine::LuaStack* stack = engine::LuaStack::fromState(L);
+  int handler = stack ? stack->refFunction(2) : 0;
+  bool started = CGameVideoPlay::ms_pInstance &&
+                 CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, handler, script_args::boolean(L, 3));
+  lua_pushboolean(L, started);
+  return 1;
 }
 
 void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
@@ -103,7 +133,11 @@ void Script_UIBind::Create() {
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
       {"GetCurrentTime", guarded<GetCurrentTime>},
       {"ExitGame", guarded<ExitGame>},
+      {"GetUdId", guarded<GetUdId>},
+      {"IsUseAppStore", guarded<IsUseAppStore>},
+      {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
+      {"PlayGameMovie", guarded<PlayGameMovie>},
       {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
       {"GetASCIILength", guarded<GetASCIILength>},
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},

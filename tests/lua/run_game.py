@@ -34,6 +34,9 @@ def main():
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
+    p.add_argument("--forbid-config-value", action="append", default=[],
+                   help="FILE:KEY of the game copy whose value (a secret) must not appear, whole or in part, "
+                        "on standard output, standard error or in the log folder")
     p.add_argument("vantor_args", nargs="*", help="more options for vantor run, after --")
     a = p.parse_args()
 
@@ -56,11 +59,39 @@ def main():
     for name in a.remove:
         os.remove(os.path.join(game, name))
 
+    a.secrets = [config_value(game, entry) for entry in a.forbid_config_value]
     package = game
     if a.pack:
         package = os.path.join(a.work, "game.zip")
         subprocess.run([a.vantor, "pack", game, "-o", package], check=True)
     return run(a, package)
+
+
+def config_value(game, entry):
+    name, _, key = entry.partition(":")
+    with open(os.path.join(game, name)) as f:
+        for line in f:
+            k, sep, v = line.strip().partition("=")
+            if sep and k.strip() == key:
+                return v.strip()
+    raise SystemExit("no %s in %s" % (key, name))
+
+
+def leaks(secret, texts):
+    """True when the secret or any 16-character piece of it is in a text."""
+    pieces = {secret[i:i + 16] for i in range(0, max(1, len(secret) - 15))}
+    return any(piece in text for text in texts for piece in pieces)
+
+
+def log_texts(writable):
+    folder = os.path.join(writable, "log")
+    if not os.path.isdir(folder):
+        return []
+    texts = []
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), errors="replace") as f:
+            texts.append(f.read())
+    return texts
 
 
 def run(a, package):
@@ -84,9 +115,14 @@ def run(a, package):
             ok = failed("a check failed")
         if not a.allow_script_errors and "[LUA ERROR]" in r.stderr:
             ok = failed("a script error was reported")
+        if "left the stack unlike" in r.stderr:
+            ok = failed("a native function broke its stack promise")
         for pattern in a.expect:
             if not re.search(pattern, r.stdout, re.M):
                 ok = failed("output does not match %r" % pattern)
+        for secret in getattr(a, "secrets", []):
+            if leaks(secret, [r.stdout, r.stderr] + log_texts(writable)):
+                ok = failed("a configured secret appeared in the output or the log")
         for pattern in a.expect_stderr:
             if not re.search(pattern, r.stderr, re.M):
                 ok = failed("standard error does not match %r" % pattern)
