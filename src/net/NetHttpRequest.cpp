@@ -55,6 +55,19 @@ void COnceHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::HttpR
   system->UpdateNetInfo(info);
 }
 
+namespace {
+
+// An id taken before a reload names nothing in the new state: the answer to
+// a request of a game that has restarted is dropped, not reported as a
+// script error.
+bool Callable(engine::LuaStack* stack, int32_t handler) {
+  if (handler < 1 || !stack->pushFunctionByHandler(handler)) return false;
+  stack->clean();
+  return true;
+}
+
+}  // namespace
+
 CMutilHttpRequest::CMutilHttpRequest(int32_t successHandler, int32_t failureHandler)
     : m_successHandler(successHandler), m_failureHandler(failureHandler) {}
 
@@ -65,12 +78,12 @@ void CMutilHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::Http
   engine::LuaStack* stack = luaEngine ? luaEngine->getLuaStack() : nullptr;
   if (!stack) return;
   if (response->isSucceed()) {
-    if (m_successHandler > 0) {
+    if (Callable(stack, m_successHandler)) {
       std::string body = DecompressData(response->getResponseData());
       stack->pushString(body.data(), body.size());
       stack->executeFunctionByHandler(m_successHandler, 1);
     }
-  } else if (m_failureHandler > 0) {
+  } else if (Callable(stack, m_failureHandler)) {
     stack->pushInt(response->getResponseCode());
     stack->pushString(response->getErrorBuffer().c_str());
     stack->executeFunctionByHandler(m_failureHandler, 2);

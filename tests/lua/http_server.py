@@ -13,6 +13,7 @@ and a port where nothing listens in VANTOR_TEST_REFUSED_PORT. Paths:
   /nul-plain     200, b"ab\\0cd" uncompressed
   /nul-gzip      200, b"before\\0after" gzip-compressed
   /one           200, "1"
+  /slow          200, "slow", after half a second
 """
 import gzip
 import http.server
@@ -21,6 +22,7 @@ import socket
 import subprocess
 import sys
 import threading
+import time
 import zlib
 
 JSON = b'{"name": "vantor", "list": [1, 2, 3], "text": "a b\\u00e9"}'
@@ -63,6 +65,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             code = int(path[len("/status/"):].split("?")[0])
             return self.answer(code, ("status %d" % code).encode())
         key = path.split("?")[0]
+        if key == "/slow":
+            time.sleep(0.5)
+            return self.answer(200, b"slow")
         if key in BODIES:
             return self.answer(200, BODIES[key])
         self.answer(404, b"no such path")
