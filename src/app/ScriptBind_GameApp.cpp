@@ -14,6 +14,26 @@ int GameApp_GetVersion(lua_State* L) {
 
 int GameApp_BOOM(lua_State*) { return 0; }
 
+int GameApp_ExtractApp(lua_State* L) {
+  lua_pushboolean(L, GameApp::ms_pInstance ? GameApp::ms_pInstance->StartExtractToCacheFolder() : false);
+  return 1;
+}
+
+int GameApp_GetExtractTotalCount(lua_State* L) {
+  lua_pushinteger(L, GameApp::ms_pInstance ? GameApp::ms_pInstance->m_extractTotal.load() : 0);
+  return 1;
+}
+
+int GameApp_GetExtractCurrCount(lua_State* L) {
+  lua_pushinteger(L, GameApp::ms_pInstance ? GameApp::ms_pInstance->m_extractedCount.load() : 0);
+  return 1;
+}
+
+int GameApp_GetCacheState(lua_State* L) {
+  lua_pushboolean(L, GameApp::ms_pInstance && GameApp::ms_pInstance->m_cacheReady);
+  return 1;
+}
+
 int App_Restart(lua_State*) {
   engine::Director::getInstance()->requestReset();
   return 0;
@@ -27,6 +47,10 @@ void ScriptBind_GameApp::Create() {
       {"GameApp_GetVersion", guarded<GameApp_GetVersion>},
       {"GameApp_BOOM", guarded<GameApp_BOOM>},
       {"App_Restart", guarded<App_Restart>},
+      {"GameApp_ExtractApp", guarded<GameApp_ExtractApp>},
+      {"GameApp_GetExtractTotalCount", guarded<GameApp_GetExtractTotalCount>},
+      {"GameApp_GetExtractCurrCount", guarded<GameApp_GetExtractCurrCount>},
+      {"GameApp_GetCacheState", guarded<GameApp_GetCacheState>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }
