@@ -11,7 +11,7 @@ void printUsage() {
   std::fprintf(stderr,
                "usage: vantor run PACKAGE [--writable DIR] [--size WxH] [--frames N] [--dt SECONDS]\n"
                "                  [--timeout SECONDS] [--screenshot N:FILE]... [--input FILE]\n"
-               "       vantor pack GAME_DIR -o PACKAGE.zip\n");
+               "       vantor pack GAME_DIR -o PACKAGE.zip [--base-version N] [--pack-version N]\n");
 }
 
 }  // namespace
