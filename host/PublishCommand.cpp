@@ -251,7 +251,13 @@ std::string writeServerFolder(const Options& options, const std::vector<Version>
     fs::create_directories(folder, ec);
     if (ec) return "cannot create " + folder.string() + ": " + ec.message();
     for (const Change& c : changes[i]) {
-      if (c.flag == '-') continue;
+      if (c.flag == '-') {
+        // The updater deletes cached copies only; the package stays as it is.
+        if (versions.front().count(c.path))
+          std::fprintf(stderr, "vantor publish: warning: version %d removes %s, but the package's copy stays "
+                               "visible to the game\n", version, c.path.c_str());
+        continue;
+      }
       fs::path target = folder / c.path;
       fs::create_directories(target.parent_path(), ec);
       if (!ec) fs::copy_file(c.file->source, target, fs::copy_options::overwrite_existing, ec);

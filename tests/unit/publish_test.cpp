@@ -138,6 +138,51 @@ TEST_F(PublishTest, EveryVersionGetsItsPatchListAndChangedFiles) {
   EXPECT_EQ(readFile(server / "3/a.txt"), "a three");
 }
 
+// The updater's rules applied to the published folder, from the package's
+// version on: patch lists merged in ascending version (a later version
+// decides a path), then every file fetched from the folder of its version and
+// every removed file deleted. Resolved cache first, package second, the
+// result is the newest version.
+TEST_F(PublishTest, UpdaterRulesTurnThePackageIntoTheNewestVersion) {
+  // Changed in the version after the package's, then changed back.
+  writeFile(root / "v1/back.txt", "package content");
+  writeFile(root / "v2/back.txt", "changed");
+  writeFile(root / "v3/back.txt", "package content");
+  ASSERT_EQ(publish({"-o", p("out"), "--first-version", "4"}), 0);
+  fs::path server = root / "out/vantor/1";
+
+  struct Entry {
+    char flag;
+    int fileVersion;
+    std::string md5;
+  };
+  std::map<std::string, Entry> local;
+  for (int v = 5; v <= 6; ++v) {
+    fs::path folder = server / std::to_string(v);
+    expectCompanion(folder / "patchlist.ver", folder / "patchlist_md5.ver");
+    for (const auto& [path, record] : readPatchList(folder / "patchlist.ver")) {
+      auto it = local.find(path);
+      if (it == local.end() || it->second.fileVersion < v) local[path] = {record.flag, v, record.md5};
+    }
+  }
+  fs::path cache = root / "cache";
+  for (const auto& [path, entry] : local) {
+    if (entry.flag == '-') {
+      fs::remove(cache / path);
+      continue;
+    }
+    fs::path fetched = server / std::to_string(entry.fileVersion) / path;
+    EXPECT_EQ(CMd5().MDFile(fetched.c_str()), entry.md5) << path;
+    fs::create_directories((cache / path).parent_path());
+    fs::copy_file(fetched, cache / path, fs::copy_options::overwrite_existing);
+  }
+  for (const std::string& path : filesUnder(root / "v3")) {
+    fs::path resolved = fs::exists(cache / path) ? cache / path : root / "v1" / path;
+    EXPECT_EQ(readFile(resolved), readFile(root / "v3" / path)) << path;
+  }
+  for (const std::string& path : filesUnder(cache)) EXPECT_TRUE(fs::exists(root / "v3" / path)) << path;
+}
+
 TEST_F(PublishTest, OptionsNameTheFolderAndTheVersionFile) {
   ASSERT_EQ(publish({"--operator", "cn", "--base-version", "2", "--min-base-version", "1", "--first-version", "7",
                      "--web-url", "http://example.com/news?id=1", "-o", p("out")}),
