@@ -149,7 +149,6 @@ bool GameApp::StartExtractToCacheFolder() {
   }
   const std::string& package = engine::FileUtils::getInstance()->getApplicationFilePath();
   BrowseZipDir(package, kPackageFilter, &GameApp::CountFileInZip, nullptr);
-  if (m_extractThread.joinable()) m_extractThread.join();
   m_extracting = true;
   try {
     // Joined by the destructor rather than detached, so the worker never

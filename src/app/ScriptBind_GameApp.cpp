@@ -15,7 +15,8 @@ int GameApp_GetVersion(lua_State* L) {
 int GameApp_BOOM(lua_State*) { return 0; }
 
 int GameApp_ExtractApp(lua_State* L) {
-  lua_pushboolean(L, GameApp::ms_pInstance ? GameApp::ms_pInstance->StartExtractToCacheFolder() : false);
+  if (GameApp::ms_pInstance) GameApp::ms_pInstance->StartExtractToCacheFolder();
+  lua_pushboolean(L, 1);
   return 1;
 }
 
