@@ -13,6 +13,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 
 
 def main():
@@ -30,6 +31,8 @@ def main():
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
+    p.add_argument("--stop-when", help="regex: end the run once a line of standard output matches it; "
+                   "the run then counts as ended with the expected status")
     p.add_argument("vantor_args", nargs="*", help="more options for vantor run, after --")
     a = p.parse_args()
 
@@ -66,7 +69,7 @@ def run(a, package):
         cmd = [a.vantor, "run", package, "--writable", writable, "--dt", "0.033",
                "--frames", a.frames, "--timeout", "60"] + a.vantor_args
         env = dict(os.environ, VANTOR_TEST_RUN=str(run))
-        r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+        r = execute(cmd, env, a.stop_when, a.expect_status)
         sys.stdout.write(r.stdout)
         sys.stderr.write(r.stderr)
         def failed(why):
@@ -89,6 +92,28 @@ def run(a, package):
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
     return 0 if ok else 1
+
+
+def execute(cmd, env, stop_when, stopped_status):
+    if not stop_when:
+        return subprocess.run(cmd, capture_output=True, text=True, env=env)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    err = []
+    reader = threading.Thread(target=lambda: err.append(proc.stderr.read()))
+    reader.start()
+    out = []
+    stopped = False
+    for line in proc.stdout:
+        out.append(line)
+        if re.search(stop_when, line):
+            proc.terminate()
+            stopped = True
+            break
+    out.append(proc.stdout.read())
+    proc.wait()
+    reader.join()
+    status = stopped_status if stopped else proc.returncode
+    return subprocess.CompletedProcess(cmd, status, "".join(out), "".join(err))
 
 
 if __name__ == "__main__":
