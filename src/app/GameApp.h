@@ -44,8 +44,8 @@ class GameApp {
   // package has nothing to copy, so its cache is ready at once.
   bool StartExtractToCacheFolder();
   void ExtractToCacheFolder();
-  // False when a callback stopped the walk; an archive that cannot be read
-  // counts as walked.
+  // False when a callback stopped the walk or the archive's directory is
+  // damaged; an archive that cannot be opened counts as walked.
   bool BrowseZipDir(const std::string& archivePath, const char* filter, ZipEntryCallback callback,
                     void* userData);
   bool CountFileInZip(void* archive, const std::string& name, const unz_file_info64_s& info,

@@ -46,6 +46,15 @@ bool splitEntryName(const std::string& name, std::vector<std::string>* folders, 
   }
 }
 
+// An entry name fit for the log: it comes from the package, so control
+// characters (a NUL among them) are shown as '?'.
+std::string printable(const std::string& name) {
+  std::string text = name;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return text;
+}
+
 class Fd {
  public:
   explicit Fd(int fd = -1) : m_fd(fd) {}
@@ -188,21 +197,22 @@ bool GameApp::BrowseZipDir(const std::string& archivePath, const char* filter, Z
   if (archivePath.empty()) return true;
   unzFile zip = unzOpen64(archivePath.c_str());
   if (!zip) return true;
-  bool completed = true;
-  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+  // A damaged directory ends the walk as failed, not as complete: the stamp
+  // must not vouch for entries that were never reached.
+  int rc = unzGoToFirstFile(zip);
+  for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    rc = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK) break;
     // Read at full length: a name cut short could name another file.
     std::string name(info.size_filename, '\0');
-    if (unzGetCurrentFileInfo64(zip, &info, &name[0], name.size() + 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+    rc = unzGetCurrentFileInfo64(zip, &info, &name[0], name.size() + 1, nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK) break;
     if (filter && *filter && name.find(filter) == std::string::npos) continue;
-    if (!(this->*callback)(zip, name, info, userData)) {
-      completed = false;
-      break;
-    }
+    if (!(this->*callback)(zip, name, info, userData)) break;
   }
   unzClose(zip);
-  return completed;
+  return rc == UNZ_END_OF_LIST_OF_FILE;
 }
 
 bool GameApp::CountFileInZip(void*, const std::string&, const unz_file_info64_s&, void*) {
@@ -217,7 +227,7 @@ bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_f
   std::string leaf;
   bool written = false;
   if (!splitEntryName(name, &folders, &leaf)) {
-    engine::log("GameApp: package entry '%s' would leave the cache; extraction stops", name.c_str());
+    engine::log("GameApp: package entry '%s' is no plain path inside the cache; extraction stops", printable(name).c_str());
   } else {
     Fd dir(leaf.empty() ? -1 : openFolders(folder, folders));
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;

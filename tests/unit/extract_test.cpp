@@ -271,6 +271,22 @@ TEST_F(ExtractTest, DamagedEntryLeavesThePreviousFileAndNoPartialOne) {
   EXPECT_EQ(app->m_extractedCount, 2);
 }
 
+TEST_F(ExtractTest, DamagedDirectoryStopsTheWalkWithoutStamp) {
+  writeZip(package, {{"assets/a.txt", "a"}, {"assets/b.txt", "b"}, {"assets/c.txt", "c"}});
+  // The second central-directory header loses its signature.
+  std::string bytes = readFile(package);
+  size_t first = bytes.find("PK\x01\x02");
+  size_t second = bytes.find("PK\x01\x02", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  bytes[second + 3] = '\x09';
+  std::ofstream(package, std::ios::binary | std::ios::trunc) << bytes;
+  start(package);
+  extract();
+  EXPECT_EQ(readFile(cache / "assets/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(cache / "assets/c.txt"));
+  EXPECT_FALSE(fs::exists(cache / "check.ver"));
+}
+
 TEST_F(ExtractTest, SecondCallWhileTheWorkerRunsStartsNothing) {
   startZip(kGame);
   {
