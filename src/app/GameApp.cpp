@@ -20,6 +20,7 @@
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
+#include "src/net/NetSystem.h"
 #include "src/net/ScriptBind_Net.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
@@ -76,6 +77,8 @@ GameApp::~GameApp() {
     VersionUpdateMgr::ms_pInstance->release();
     VersionUpdateMgr::ms_pInstance = nullptr;
   }
+  delete CNetSystem::ms_pInstance;
+  CNetSystem::ms_pInstance = nullptr;
   engine::AudioEngine::end();
   cPriorityLogAssert::Terminate();
   engine::HttpClient::destroyInstance();
@@ -166,7 +169,10 @@ void GameApp::PrepareAssertSystem() {
     view->setDesignResolutionSize(563, designHeight, engine::ResolutionPolicy::SHOW_ALL);
 }
 
-void GameApp::PrepareNetworkSysytem() { engine::HttpClient::getInstance()->setTimeoutForConnect(10); }
+void GameApp::PrepareNetworkSysytem() {
+  if (!CNetSystem::ms_pInstance) CNetSystem::ms_pInstance = new CNetSystem();
+  engine::HttpClient::getInstance()->setTimeoutForConnect(10);
+}
 
 void GameApp::PrepareLogicSystem() {
   if (!AISystem::ms_pInstance) AISystem::ms_pInstance = new AISystem();

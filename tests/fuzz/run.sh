@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${FUZZ_BUILD_DIR:-/tmp/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_utf8_text fuzz_tokens_url fuzz_update_lists)
+targets=(fuzz_utf8_text fuzz_tokens_url fuzz_decompress fuzz_update_lists)
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTOR_FUZZ=ON >/dev/null

@@ -14,6 +14,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 
 
 def main():
@@ -37,6 +38,8 @@ def main():
     p.add_argument("--forbid-config-value", action="append", default=[],
                    help="FILE:KEY of the game copy whose value (a secret) must not appear, whole or in part, "
                         "on standard output, standard error or in the log folder")
+    p.add_argument("--stop-when", help="regex: end the run once a line of standard output matches it; "
+                   "the run then counts as ended with the expected status")
     p.add_argument("vantor_args", nargs="*", help="more options for vantor run, after --")
     a = p.parse_args()
 
@@ -101,7 +104,7 @@ def run(a, package):
         cmd = [a.vantor, "run", package, "--writable", writable, "--dt", "0.033",
                "--frames", a.frames, "--timeout", "60"] + a.vantor_args
         env = dict(os.environ, VANTOR_TEST_RUN=str(run))
-        r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+        r = execute(cmd, env, a.stop_when, a.expect_status)
         sys.stdout.write(r.stdout)
         sys.stderr.write(r.stderr)
         def failed(why):
@@ -135,6 +138,28 @@ def run(a, package):
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
     return 0 if ok else 1
+
+
+def execute(cmd, env, stop_when, stopped_status):
+    if not stop_when:
+        return subprocess.run(cmd, capture_output=True, text=True, env=env)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    err = []
+    reader = threading.Thread(target=lambda: err.append(proc.stderr.read()))
+    reader.start()
+    out = []
+    stopped = False
+    for line in proc.stdout:
+        out.append(line)
+        if re.search(stop_when, line):
+            proc.terminate()
+            stopped = True
+            break
+    out.append(proc.stdout.read())
+    proc.wait()
+    reader.join()
+    status = stopped_status if stopped else proc.returncode
+    return subprocess.CompletedProcess(cmd, status, "".join(out), "".join(err))
 
 
 if __name__ == "__main__":

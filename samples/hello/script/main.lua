@@ -1,4 +1,6 @@
--- The main script of the sample game.
+-- The main script of the sample game, resources version 1 (what the package
+-- holds; samples/hello-versions holds the later ones).
+local resources = 1
 local frames = 0
 
 function OnBegin()
@@ -6,7 +8,8 @@ function OnBegin()
   Director:getInstance():runWithScene(scene)
   local starts = tonumber(localStorageGetItem("hello.starts") or "0") + 1
   localStorageSetItem("hello.starts", tostring(starts))
-  print(string.format("hello: OnBegin, start number %d, writable folder %s", starts, engine.writablePath()))
+  print(string.format("hello: OnBegin, resources version %d, start number %d, writable folder %s", resources, starts,
+                      engine.writablePath()))
 
   engine.scheduleScript(function(dt)
     frames = frames + 1
