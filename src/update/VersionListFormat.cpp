@@ -88,10 +88,11 @@ FileUpdateType GetFileUpdateType(char flag) {
 
 namespace {
 
-// The update keeps its own files in the cache folder; a listed resource of
-// the same name would overwrite them.
+// The update and the package extraction keep their own files in the cache
+// folder; a listed resource of the same name would overwrite them.
 bool namesAnUpdateFile(std::string_view path) {
-  for (std::string_view own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver"})
+  for (std::string_view own :
+       {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver", "check.ver"})
     if (path == own) return true;
   size_t slash = path.find('/');
   if (slash == 0 || slash == std::string_view::npos) return false;

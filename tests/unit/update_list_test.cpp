@@ -75,7 +75,7 @@ TEST(UpdateFlags, SafeListPaths) {
   for (const std::string& bad : {std::string(""), std::string("/etc/passwd"), std::string(".."),
                                  std::string("../x"), std::string("a/../../x"), std::string("a/.."),
                                  std::string("a\\b"), std::string("a\0b", 3), std::string(441, 'a'),
-                                 std::string("VersionUpdateList.ver"), std::string("version_md5.ver"),
+                                 std::string("VersionUpdateList.ver"), std::string("version_md5.ver"), std::string("check.ver"),
                                  std::string("12/patchlist.ver"), std::string("3/patchlist_md5.ver")})
     EXPECT_FALSE(IsSafeListPath(bad)) << bad;
   EXPECT_TRUE(IsSafeListPath(std::string(440, 'a')));
