@@ -73,6 +73,8 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
 }
 
 void VersionUpdateMgr::BeginUpdate() {
+  // Answers still due to a run that is replaced must not end the new one.
+  if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   engine::Director::getInstance()->getScheduler()->schedule([this](float dt) { UpdatingSchedule(dt); }, this,
                                                           kScheduleKey, 0, engine::Scheduler::kRepeatForever, 0,
                                                           false);
