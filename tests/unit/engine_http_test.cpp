@@ -190,8 +190,10 @@ class TestServer {
       waitUntilStopped();
     } else if (path.rfind("/gate/", 0) == 0) {
       enterGate();
-      sendAll(connection, answer(200, path.substr(6)));
+      // Out of the gate before the answer: once it is sent, the client may
+      // start the next request before this thread runs again.
       leaveGate();
+      sendAll(connection, answer(200, path.substr(6)));
     } else {
       sendAll(connection, answer(404, "no route"));
     }
