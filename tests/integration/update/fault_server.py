@@ -3,7 +3,8 @@
 Faults are queued per request path (the query is ignored): each request of
 that path takes the next fault from its queue, and an empty queue serves the
 file as it is. Faults: ("status", N) answers N; "stall" reads the request and
-answers nothing until the server stops; "corrupt" serves the file with its
+answers nothing until the server stops; "stall-body" sends the headers and
+half the file, then nothing; "corrupt" serves the file with its
 bytes changed; "truncate" serves half the file with an honest length; "drop"
 promises the whole length, sends half and closes. Every request is logged.
 """
@@ -52,12 +53,14 @@ class FaultServer:
                     body = bytes(b ^ 0x5A for b in body) or b"x"
                 elif fault == "truncate":
                     body = body[: len(body) // 2]
-                elif fault == "drop":
+                elif fault in ("drop", "stall-body"):
                     self.send_response(200)
                     self.send_header("Content-Length", str(len(body)))
                     self.end_headers()
                     self.wfile.write(body[: len(body) // 2])
                     self.wfile.flush()
+                    if fault == "stall-body":
+                        server._stopping.wait(60)
                     self.close_connection = True
                     return
                 self._answer(200, body)

@@ -299,10 +299,13 @@ def stalled_server(h):
     publish(h.server_root, 2, 1, [(2, files("s", 4), [])])
     # A stall once is outlived by a resend; a stall every time is no response.
     h.server.fail("/vantor/1/version.ver", "stall")
+    h.server.fail("/vantor/1/2/s/f000.bin", "stall-body")
     h.server.fail_always("/vantor/1/2/s/f002.bin", "stall")
     r = h.run()
     expect(r["error"] == 99000, r)
     expect(h.list_text() == b"-1\n", h.list_text())
+    tries = [p for p in h.server.logged() if "/s/f000.bin" in p]
+    expect(len(tries) == 2, "a body stalled half-way was not sent again: %s" % tries)
     h.server.reset()
 
 
