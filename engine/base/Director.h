@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class ActionManager;
 class GLView;
 class Node;
 class Scene;
@@ -61,6 +62,8 @@ class Director {
   bool isResetRequested() const { return m_resetRequested; }
 
   Scheduler* getScheduler() const { return m_scheduler; }
+  // Stepped by the scheduler before every other update.
+  ActionManager* getActionManager() const { return m_actionManager; }
   // The design resolution size, or the frame size when none is set.
   Size getWinSize() const;
   Size getVisibleSize() const;
@@ -88,6 +91,7 @@ class Director {
 
   GLView* m_view = nullptr;
   Scheduler* m_scheduler = nullptr;
+  ActionManager* m_actionManager = nullptr;
   Scene* m_runningScene = nullptr;
   Node* m_notificationNode = nullptr;
   DirectorListener* m_listener = nullptr;
