@@ -5,6 +5,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/render/GLProgram.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/ActionManager.h"
@@ -33,6 +34,14 @@ Node::~Node() {
   m_scheduler->release();
   m_actionManager->removeAllActionsFromTarget(this);
   m_actionManager->release();
+  if (m_shaderProgram) m_shaderProgram->release();
+}
+
+void Node::setShaderProgram(GLProgram* program) {
+  if (program == m_shaderProgram) return;
+  if (program) program->retain();
+  if (m_shaderProgram) m_shaderProgram->release();
+  m_shaderProgram = program;
 }
 
 Node* Node::create() {

@@ -15,6 +15,7 @@ namespace engine {
 
 class Action;
 class ActionManager;
+class GLProgram;
 
 class Node : public Ref {
  public:
@@ -87,6 +88,10 @@ class Node : public Ref {
   virtual void visit();
   virtual void draw();
 
+  // The program that draw() uses (retained); drawn nodes pick a built-in one.
+  void setShaderProgram(GLProgram* program);
+  GLProgram* getShaderProgram() const { return m_shaderProgram; }
+
   // The action starts at once and steps each frame while the node runs.
   Action* runAction(Action* action);
   void stopAllActions();
@@ -135,6 +140,7 @@ class Node : public Ref {
   Color3B m_color{255, 255, 255};
   Scheduler* m_scheduler;  // the director's at construction, retained
   ActionManager* m_actionManager;  // likewise
+  GLProgram* m_shaderProgram = nullptr;
 };
 
 }  // namespace engine
