@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/render/MatrixStack.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/LabelTTF.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
@@ -464,6 +466,62 @@ TEST_F(RenderTest, TextureParametersAndRepeatWrap) {
   const Frame f = drawFrame();
   const Color4B want[4] = {kRed, kGreen, kRed, kGreen};
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(near(f.at(i * 4 + 2, 2), want[i])) << i;
+}
+
+struct Counts {
+  int fill = 0, outline = 0, other = 0;
+  Rect inked;  // frame pixels with anything drawn
+};
+
+// White counts as fill, pure red as outline; blends of the two and the edges are "other".
+Counts countInk(const Frame& f) {
+  Counts c;
+  int minX = f.width, minY = f.height, maxX = -1, maxY = -1;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const Color4B p = f.at(x, y);
+      if (p.r < 8 && p.g < 8 && p.b < 8) continue;
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      if (p.r > 240 && p.g > 240 && p.b > 240)
+        ++c.fill;
+      else if (p.r > 240 && p.g < 16 && p.b < 16)
+        ++c.outline;
+      else
+        ++c.other;
+    }
+  if (maxX >= 0) c.inked = Rect(float(minX), float(minY), float(maxX - minX + 1), float(maxY - minY + 1));
+  return c;
+}
+
+TEST_F(RenderTest, LabelWithAndWithoutOutline) {
+  LabelTTF* label = LabelTTF::create("HI", "no-such-font.ttf", 20);
+  ASSERT_NE(label, nullptr) << "the fallback font is missing";
+  label->setPosition(32, 16);
+  scene->addChild(label);
+  const Size plainSize = label->getContentSize();
+  EXPECT_GT(plainSize.width, 10.f);
+  const Counts plain = countInk(drawFrame());
+  EXPECT_GT(plain.fill, 40);
+  EXPECT_EQ(plain.outline, 0);
+  // Centred on its position.
+  EXPECT_NEAR(plain.inked.getMidX(), 32, 2);
+
+  label->enableStroke(Color3B(255, 0, 0), 2);
+  EXPECT_TRUE(label->isStrokeEnabled());
+  EXPECT_EQ(label->getContentSize().width, plainSize.width + 4);
+  const Counts outlined = countInk(drawFrame());
+  EXPECT_GT(outlined.outline, 40);
+  EXPECT_GT(outlined.fill, plain.fill / 2);
+  EXPECT_GT(outlined.inked.size.width, plain.inked.size.width + 2);
+
+  label->disableStroke();
+  const Counts again = countInk(drawFrame());
+  EXPECT_EQ(again.outline, 0);
+  EXPECT_EQ(again.fill, plain.fill);
+
+  label->setString("HIHI");
+  EXPECT_GT(label->getContentSize().width, plainSize.width * 1.5f);
+  EXPECT_EQ(label->getString(), "HIHI");
 }
 
 }  // namespace
