@@ -8,7 +8,12 @@ namespace engine {
 
 namespace {
 TextureCache* g_cache = nullptr;
-}
+TextureCacheListener* g_listener = nullptr;
+}  // namespace
+
+void TextureCache::setListener(TextureCacheListener* listener) { g_listener = listener; }
+
+TextureCacheListener* TextureCache::getListener() { return g_listener; }
 
 TextureCache* TextureCache::getInstance() {
   if (!g_cache) g_cache = new TextureCache();
@@ -53,7 +58,7 @@ void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
   } else {
     m_textures.emplace(key, texture);
   }
-  if (m_listener) m_listener->OnTextureCached(texture, key);
+  if (g_listener) g_listener->OnTextureCached(texture, key);
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {

@@ -18,7 +18,7 @@ class TextureCacheListener {
 class TextureCache {
  public:
   static TextureCache* getInstance();
-  // Purge: releases every texture (and forgets the watcher).
+  // Purge: releases every texture; the watcher slot stays.
   static void destroyInstance();
 
   // The cached texture of the file, or a new one loaded through the file
@@ -33,9 +33,9 @@ class TextureCache {
   void removeTextureForKey(const std::string& key);
   size_t size() const { return m_textures.size(); }
 
-  // Not owned; nullptr clears.
-  void setListener(TextureCacheListener* listener) { m_listener = listener; }
-  TextureCacheListener* getListener() const { return m_listener; }
+  // The process-wide watcher slot. Not owned; nullptr clears.
+  static void setListener(TextureCacheListener* listener);
+  static TextureCacheListener* getListener();
 
  private:
   TextureCache() = default;
@@ -43,7 +43,6 @@ class TextureCache {
   std::string keyFor(const std::string& path) const;
 
   std::unordered_map<std::string, Texture2D*> m_textures;
-  TextureCacheListener* m_listener = nullptr;
 };
 
 }  // namespace engine

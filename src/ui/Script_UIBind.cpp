@@ -6,6 +6,9 @@
 
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaStack.h"
+#include "engine/spine/SkeletonSoundEvent.h"
 #include "src/app/GameApp.h"
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
@@ -52,6 +55,15 @@ int DoVesionUpdate(lua_State*) {
   return 0;
 }
 
+// Any argument that is not a function stores 0; the result is always true.
+int combatSoundRegister(lua_State* L) {
+  int handler = 0;
+  if (lua_isfunction(L, 1)) handler = engine::LuaEngine::getInstance()->getLuaStack()->refFunction(1);
+  engine::SkeletonSoundEvent::m_soundHandler = handler < 0 ? 0 : handler;
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
 }  // namespace
 
 void Script_UIBind::Create() {
@@ -63,6 +75,7 @@ void Script_UIBind::Create() {
       {"GetCurrentTime", guarded<GetCurrentTime>},
       {"ExitGame", guarded<ExitGame>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
+      {"combatSoundRegister", guarded<combatSoundRegister>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }
