@@ -78,7 +78,6 @@ class RenderTest : public ::testing::Test {
     view = GLView::createHeadless(64, 32);
     ASSERT_NE(view, nullptr) << "no headless EGL context";
     view->retain();
-    GLStateCache::invalidateStateCache();
     Director::getInstance()->setOpenGLView(view);
     scene = Scene::create();
     Director::getInstance()->runWithScene(scene);
