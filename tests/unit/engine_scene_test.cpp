@@ -325,6 +325,7 @@ TEST_F(SceneTest, ScrollViewDragsItsContainerWithinLimits) {
 
 TEST_F(SceneTest, ActionsStepWithTheFramesWhileTheNodeRuns) {
   Node* node = Node::create();
+  node->retain();  // checked after it leaves the scene
   scene->addChild(node);
   node->runAction(MoveTo::create(1.f, Vec2(100, 0)));
   Director* d = Director::getInstance();
@@ -355,6 +356,7 @@ TEST_F(SceneTest, ActionsStepWithTheFramesWhileTheNodeRuns) {
   EXPECT_NEAR(node->getRotation(), 180.f, 1e-3);
   node->removeFromParent();
   EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+  node->release();
 }
 
 TEST_F(SceneTest, CachesHoldByNameUntilPurged) {
