@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
+#include "engine/render/GLStateCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/scene/ActionManager.h"
@@ -116,6 +117,19 @@ Size Director::getWinSize() const {
 Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize() : Size(); }
 
 Vec2 Director::getVisibleOrigin() const { return m_view ? m_view->getVisibleOrigin() : Vec2(); }
+
+void Director::setAlphaBlending(bool on) {
+  if (on)
+    GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  else
+    GLStateCache::blendFunc(GL_ONE, GL_ZERO);
+}
+
+void Director::setViewport() {
+  if (!m_view) return;
+  const Size win = getWinSize();
+  m_view->setViewPortInPoints(0, 0, win.width, win.height);
+}
 
 void Director::mainLoop(float dt) {
   if (m_ended) return;

@@ -75,6 +75,11 @@ class Director {
   // Called after drawing, before presenting (frame capture).
   void setFrameEndCallback(std::function<void()> callback) { m_frameEnd = std::move(callback); }
 
+  // On: the engine's blend function for premultiplied alpha; off: no blending.
+  void setAlphaBlending(bool on);
+  // The GL viewport back to the design resolution's (after drawing in pixels).
+  void setViewport();
+
   void mainLoop(float dt);
 
   // Exits the scene and the notification node and hands them to the

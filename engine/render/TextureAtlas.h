@@ -42,6 +42,8 @@ class TextureAtlas : public Ref {
   void insertQuad(const V3F_C4B_T2F_Quad& quad, size_t index);
   void removeQuadAtIndex(size_t index);
   void removeAllQuads() { m_quads.clear(); }
+  // New quads are degenerate (all corners at the origin: nothing drawn).
+  void resizeQuads(size_t count) { m_quads.resize(count, V3F_C4B_T2F_Quad{}); }
 
   // With the current program, blend function and matrices.
   void drawQuads();

@@ -7,6 +7,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/SpriteBatchNode.h"
 
 namespace engine {
 
@@ -174,16 +175,63 @@ void Sprite::setColor(const Color3B& color) {
   updateColor();
 }
 
-V3F_C4B_T2F_Quad Sprite::quadInBatchSpace() const {
-  Mat4 t = getNodeToParentTransform();
-  for (const Node* p = getParent(); p && p != reinterpret_cast<const Node*>(m_batchNode); p = p->getParent())
-    t = p->getNodeToParentTransform() * t;
+void Sprite::setBatchNode(SpriteBatchNode* batch) {
+  m_batchNode = batch;
+  for (Node* child : getChildren())
+    if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->setBatchNode(batch);
+}
+
+TextureAtlas* Sprite::getTextureAtlas() const { return m_batchNode ? m_batchNode->getTextureAtlas() : nullptr; }
+
+void Sprite::addChild(Node* child, int localZOrder, int tag) {
+  if (m_batchNode) {
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (!sprite || sprite->getTexture() != m_texture) {
+      log("Sprite::addChild: a batched sprite takes only sprites of its texture; ignored");
+      return;
+    }
+    if (sprite->getParent()) {
+      log("Sprite::addChild: child already has a parent; ignored");
+      return;
+    }
+    Node::addChild(child, localZOrder, tag);
+    sprite->setBatchNode(m_batchNode);
+    return;
+  }
+  Node::addChild(child, localZOrder, tag);
+}
+
+V3F_C4B_T2F_Quad Sprite::quadTransformedBy(const Mat4& t) const {
   V3F_C4B_T2F_Quad q = m_quad;
   for (V3F_C4B_T2F* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
     const Vec2 p = t.transformPoint(Vec2(v->x, v->y));
     v->x = p.x, v->y = p.y;
   }
   return q;
+}
+
+void Sprite::writeToAtlas(const V3F_C4B_T2F_Quad& quad) {
+  if (TextureAtlas* atlas = getTextureAtlas()) atlas->updateQuad(quad, m_atlasIndex);
+}
+
+void Sprite::updateChildrenTransform() {
+  for (Node* child : getChildren())
+    if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->updateTransform();
+}
+
+void Sprite::updateTransform() {
+  auto* parentSprite = dynamic_cast<Sprite*>(getParent());
+  const bool parentHidden = parentSprite && parentSprite->getBatchNode() == m_batchNode && parentSprite->m_shouldBeHidden;
+  m_shouldBeHidden = !isVisible() || parentHidden;
+  if (m_shouldBeHidden) {
+    writeToAtlas(V3F_C4B_T2F_Quad{});
+  } else {
+    m_transformToBatch = getNodeToParentTransform();
+    if (parentSprite && getParent() != reinterpret_cast<Node*>(m_batchNode))
+      m_transformToBatch = parentSprite->m_transformToBatch * m_transformToBatch;
+    writeToAtlas(quadTransformedBy(m_transformToBatch));
+  }
+  updateChildrenTransform();
 }
 
 void Sprite::draw() {

@@ -56,17 +56,36 @@ class Sprite : public Node {
 
   void draw() override;
 
-  // Set by the batch node that draws this sprite from its atlas.
-  void setBatchNode(SpriteBatchNode* batch) { m_batchNode = batch; }
+  // Batched drawing: the batch node that draws this sprite from its atlas
+  // (set for the whole subtree when the sprite joins it), and the sprite's
+  // quad index there, given in drawing order at every draw.
+  void setBatchNode(SpriteBatchNode* batch);
   SpriteBatchNode* getBatchNode() const { return m_batchNode; }
-  // The quad moved into the batch node's space, by the transforms up to it.
-  V3F_C4B_T2F_Quad quadInBatchSpace() const;
+  void setAtlasIndex(size_t index) { m_atlasIndex = index; }
+  size_t getAtlasIndex() const { return m_atlasIndex; }
+  TextureAtlas* getTextureAtlas() const;
+  // In a batch only sprites of the batch's texture are taken (others logged, ignored).
+  void addChild(Node* child, int localZOrder = 0, int tag = -1) override;
+  // Called by the batch node for each child on every draw: moves the quad
+  // into the batch's space (its own node-to-parent transform after the
+  // parent sprite's), writes it to the atlas and goes on with the children.
+  // A hidden sprite, or one under a hidden sprite, writes an empty quad.
+  virtual void updateTransform();
+  const Mat4& getTransformToBatch() const { return m_transformToBatch; }
+  // Hidden in the batch, itself or through a parent.
+  bool shouldBeHidden() const { return m_shouldBeHidden; }
 
  protected:
   Sprite() = default;
   void updateTexCoords();
   void updateVertices();
   void updateColor();
+  // For sprites that work out their own batch transform (updateTransform overrides).
+  V3F_C4B_T2F_Quad quadTransformedBy(const Mat4& transform) const;
+  void writeToAtlas(const V3F_C4B_T2F_Quad& quad);
+  void setTransformToBatch(const Mat4& t) { m_transformToBatch = t; }
+  void setShouldBeHidden(bool hidden) { m_shouldBeHidden = hidden; }
+  void updateChildrenTransform();
 
   Texture2D* m_texture = nullptr;
   Rect m_rect;
@@ -75,6 +94,9 @@ class Sprite : public Node {
   BlendFunc m_blend;
   V3F_C4B_T2F_Quad m_quad;
   SpriteBatchNode* m_batchNode = nullptr;
+  size_t m_atlasIndex = 0;
+  Mat4 m_transformToBatch;
+  bool m_shouldBeHidden = false;
 };
 
 }  // namespace engine

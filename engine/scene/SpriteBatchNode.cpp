@@ -61,18 +61,21 @@ void SpriteBatchNode::removeChild(Node* child, bool cleanup) {
   Node::removeChild(child, cleanup);
 }
 
-void SpriteBatchNode::collect(Node* node) {
+void SpriteBatchNode::assignIndices(Node* node, size_t* next) {
   for (Node* child : node->getChildren()) {
     auto* sprite = dynamic_cast<Sprite*>(child);
-    if (!sprite || !sprite->isVisible()) continue;
-    m_atlas->insertQuad(sprite->quadInBatchSpace(), m_atlas->getTotalQuads());
-    collect(sprite);
+    if (!sprite) continue;
+    sprite->setAtlasIndex((*next)++);
+    assignIndices(sprite, next);
   }
 }
 
 void SpriteBatchNode::updateAtlas() {
-  m_atlas->removeAllQuads();
-  collect(this);
+  size_t count = 0;
+  assignIndices(this, &count);
+  m_atlas->resizeQuads(count);
+  for (Node* child : getChildren())
+    if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->updateTransform();
 }
 
 void SpriteBatchNode::visit() {

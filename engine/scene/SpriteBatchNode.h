@@ -25,7 +25,8 @@ class SpriteBatchNode : public Node {
   void setBlendFunc(const BlendFunc& blend) { m_blend = blend; }
   const BlendFunc& getBlendFunc() const { return m_blend; }
 
-  // Refreshes every child's quad in the atlas, in drawing order.
+  // Gives every sprite of the subtree its atlas index in drawing order
+  // (a sprite before its children) and has each child update its quad.
   void updateAtlas();
   void visit() override;
   void draw() override;
@@ -33,7 +34,7 @@ class SpriteBatchNode : public Node {
  private:
   SpriteBatchNode() = default;
   bool initWithTexture(Texture2D* texture, size_t capacity);
-  void collect(Node* node);
+  void assignIndices(Node* node, size_t* next);
 
   TextureAtlas* m_atlas = nullptr;
   BlendFunc m_blend;

@@ -278,6 +278,38 @@ TEST_F(RenderTest, BatchNodeDrawsItsSpritesFromTheAtlas) {
   EXPECT_TRUE(near(g.at(50, 20), kGreen));
 }
 
+TEST_F(RenderTest, BatchedChildSpritesFollowTheirParentAndItsVisibility) {
+  Texture2D* t = texture(2, 1, pixels(2, 1, [](int x, int) { return x == 0 ? kRed : kGreen; }));
+  t->setAliasTexParameters();
+  SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(t);
+  scene->addChild(batch);
+  Sprite* parent = Sprite::createWithTexture(t, Rect(0, 0, 1, 1));
+  parent->setAnchorPoint(Vec2(0, 0));
+  parent->setPosition(10, 10);
+  parent->setScale(4);  // frame (10, 10)-(14, 14)
+  batch->addChild(parent);
+  Sprite* child = Sprite::createWithTexture(t, Rect(1, 0, 1, 1));
+  child->setAnchorPoint(Vec2(0, 0));
+  child->setPosition(3, 0);  // in the parent's space: frame (22, 10)-(26, 14)
+  parent->addChild(child);
+  EXPECT_EQ(child->getBatchNode(), batch);
+  parent->addChild(Sprite::createWithTexture(texture(1, 1, {255, 255, 255, 255})));
+  EXPECT_EQ(parent->getChildrenCount(), 1u);
+
+  const Frame f = drawFrame();
+  EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 2u);
+  EXPECT_EQ(child->getAtlasIndex(), 1u);
+  EXPECT_TRUE(near(f.at(11, 11), kRed));
+  EXPECT_TRUE(near(f.at(23, 11), kGreen));
+  EXPECT_TRUE(near(f.at(18, 11), kBlack));
+
+  parent->setVisible(false);
+  const Frame g = drawFrame();
+  EXPECT_TRUE(child->shouldBeHidden());
+  EXPECT_TRUE(near(g.at(11, 11), kBlack));
+  EXPECT_TRUE(near(g.at(23, 11), kBlack));
+}
+
 TEST_F(RenderTest, ScissorInPointsUnderEachPolicy) {
   struct Case {
     const char* name;
