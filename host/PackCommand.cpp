@@ -21,7 +21,7 @@ constexpr int kWriteFailed = 1;
 constexpr int kBadInput = 2;
 
 void usage() {
-  std::fprintf(stderr, "usage: vantor pack GAME_DIR -o PACKAGE.zip\n");
+  std::fprintf(stderr, "usage: vantor pack GAME_DIR -o PACKAGE.zip [--base-version N] [--pack-version N]\n");
 }
 
 int fail(int status, const std::string& message) {
@@ -31,8 +31,45 @@ int fail(int status, const std::string& message) {
 
 struct Source {
   std::string entryName;  // "assets/" + path relative to the game folder
-  fs::path path;
+  fs::path path;          // empty for an entry made from `content`
+  std::string content;
 };
+
+constexpr const char* kPackVersionFile = "VerisonPack.cfg";
+
+// A version option's value: a whole number from 1 up.
+bool parseVersion(const std::string& text, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < 1 || value > 2147483647L) return false;
+  *out = static_cast<int>(value);
+  return true;
+}
+
+// The package always states its base and pack versions: the options where
+// given, else the game folder's own file (as the device reads it, 1 for a
+// missing number), else 1 and 1. Returns false when the folder's file is
+// kept unchanged.
+bool packVersionEntry(const fs::path& gameDir, int base, int pack, Source* entry) {
+  fs::path own = gameDir / kPackVersionFile;
+  std::error_code ec;
+  bool hasOwn = fs::is_regular_file(own, ec);
+  if (hasOwn && base == 0 && pack == 0) return false;
+  int ownBase = 1, ownPack = 1;
+  if (hasOwn) {
+    if (std::FILE* in = std::fopen(own.c_str(), "r")) {
+      int first = 1, second = 1;
+      int read = std::fscanf(in, "%d %d", &first, &second);
+      if (read >= 1) ownBase = first;
+      if (read >= 2) ownPack = second;
+      std::fclose(in);
+    }
+  }
+  entry->entryName = std::string("assets/") + kPackVersionFile;
+  entry->content = std::to_string(base ? base : ownBase) + " " + std::to_string(pack ? pack : ownPack) + "\n";
+  return true;
+}
 
 // Collects the game folder's files, or returns an error text. Symlinks and
 // special files are refused rather than followed: a package must not pick up
@@ -58,7 +95,7 @@ std::string collectFiles(const fs::path& gameDir, const fs::path& output,
     // The engine treats a backslash in an entry name as invalid.
     if (relative.find('\\') != std::string::npos)
       return "file name with a backslash cannot be packed: " + path.string();
-    files->push_back({"assets/" + relative, path});
+    files->push_back({"assets/" + relative, path, {}});
   }
   if (ec) return "cannot read " + gameDir.string() + ": " + ec.message();
   // Byte order of the entry names, so the same folder gives the same zip.
@@ -70,13 +107,15 @@ std::string collectFiles(const fs::path& gameDir, const fs::path& output,
 // Appends one file as a deflated entry; returns an error text and whether
 // the fault lies with the input (kBadInput) or the output.
 std::string addEntry(zipFile zip, const Source& source, int* status) {
-  std::FILE* in = std::fopen(source.path.c_str(), "rb");
+  bool generated = source.path.empty();
+  std::FILE* in = generated ? fmemopen(const_cast<char*>(source.content.data()), source.content.size(), "rb")
+                            : std::fopen(source.path.c_str(), "rb");
   if (!in) {
-    *status = kBadInput;
-    return "cannot read " + source.path.string() + ": " + std::strerror(errno);
+    *status = generated ? kWriteFailed : kBadInput;
+    return "cannot read " + (generated ? source.entryName : source.path.string()) + ": " + std::strerror(errno);
   }
   std::error_code ec;
-  uintmax_t size = fs::file_size(source.path, ec);
+  uintmax_t size = generated ? source.content.size() : fs::file_size(source.path, ec);
   zip_fileinfo info{};
   // A fixed time stamp (1980-01-01, the zip epoch) keeps packages reproducible.
   info.tmz_date.tm_year = 1980;
@@ -122,9 +161,17 @@ void showProgress(size_t done, size_t total, bool terminal) {
 int runPackCommand(const std::vector<std::string>& args) {
   std::string gameDirArg;
   std::string outputArg;
+  int baseVersion = 0, packVersion = 0;  // 0: not given
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-o") {
+    if (arg == "--base-version" || arg == "--pack-version") {
+      int* target = arg == "--base-version" ? &baseVersion : &packVersion;
+      if (i + 1 >= args.size() || *target != 0 || !parseVersion(args[i + 1], target)) {
+        usage();
+        return fail(kBadInput, arg + " needs one whole number from 1 up");
+      }
+      ++i;
+    } else if (arg == "-o") {
       if (i + 1 >= args.size() || !outputArg.empty()) {
         usage();
         return fail(kBadInput, "-o needs one package path");
@@ -157,6 +204,15 @@ int runPackCommand(const std::vector<std::string>& args) {
   if (!error.empty()) return fail(kBadInput, error);
   // An empty package would be useless, and the zip reader cannot open one.
   if (files.empty()) return fail(kBadInput, "no files to pack in " + gameDirArg);
+  Source versions;
+  if (packVersionEntry(gameDir, baseVersion, packVersion, &versions)) {
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const Source& s) { return s.entryName == versions.entryName; }),
+                files.end());
+    files.insert(std::upper_bound(files.begin(), files.end(), versions,
+                                  [](const Source& a, const Source& b) { return a.entryName < b.entryName; }),
+                 versions);
+  }
 
   // Written under a temporary name beside the target and renamed over it
   // only when complete: a failed pack leaves no half package.

@@ -1,6 +1,7 @@
 #pragma once
-// `vantor pack GAME_DIR -o PACKAGE.zip`: the game folder as a package zip
-// with every file under "assets/", the layout the engine reads on the device.
+// `vantor pack GAME_DIR -o PACKAGE.zip [--base-version N] [--pack-version N]`:
+// the game folder as a package zip with every file under "assets/", the
+// layout the engine reads on the device, and always a "VerisonPack.cfg".
 #include <string>
 #include <vector>
 

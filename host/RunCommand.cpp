@@ -13,6 +13,7 @@
 #include "engine/base/Application.h"
 #include "engine/base/Director.h"
 #include "engine/render/GLView.h"
+#include "engine/sdk/DesktopUserPlugin.h"
 #include "host/TouchScript.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "src/jni/RendererEntry.h"
@@ -29,6 +30,8 @@ struct RunOptions {
   double timeout = 0;
   std::map<long, std::string> screenshots;
   std::string inputFile;
+  // Frame before which the host pauses -> frame before which it resumes.
+  std::map<long, long> backgrounds;
 };
 
 int fail(const std::string& message) {
@@ -103,6 +106,13 @@ int parseOptions(const std::vector<std::string>& args, RunOptions* options) {
           frame < 1 || colon + 1 >= v.size())
         return fail("--screenshot needs N:FILE with a frame number from 1");
       options->screenshots[frame] = v.substr(colon + 1);
+    } else if (arg == "--background") {
+      long from = 0, to = 0;
+      size_t colon;
+      if (!value(&v) || (colon = v.find(':')) == std::string::npos || !parseCount(v.substr(0, colon), &from) ||
+          !parseCount(v.substr(colon + 1), &to) || from < 1 || to <= from)
+        return fail("--background needs FROM:TO with frame numbers 1 <= FROM < TO");
+      options->backgrounds[from] = to;
     } else if (arg == "--input") {
       if (!value(&options->inputFile) || options->inputFile.empty()) return fail("--input needs a file");
     } else {
@@ -150,6 +160,11 @@ int runRunCommand(const std::vector<std::string>& args) {
     return fail("cannot open the package '" + options.package + "'");
   if (options.timeout > 0) startWatchdog(options.timeout);
 
+  // The desktop's channel SDK, made ready the way the device's main activity
+  // does it: before the renderer starts.
+  engine::DesktopUserPlugin::registerFromEnvironment();
+  HostChannelSdkInit();
+
   long frame = 0;
   engine::Director* director = engine::Director::getInstance();
   director->setFrameEndCallback([&] {
@@ -169,10 +184,19 @@ int runRunCommand(const std::vector<std::string>& args) {
   size_t nextTouch = 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
+  long resumeAt = 0;
   while (options.frames < 0 || frame < options.frames) {
     ++frame;
+    if (auto pause = options.backgrounds.find(frame); pause != options.backgrounds.end() && resumeAt == 0) {
+      RendererOnPause();
+      resumeAt = pause->second;
+    } else if (frame == resumeAt) {
+      RendererOnResume();
+      resumeAt = 0;
+    }
     float dt;
-    if (options.dt > 0) {
+    // A paused device idles in real time, whatever the fixed frame time.
+    if (options.dt > 0 && resumeAt == 0) {
       dt = static_cast<float>(options.dt);
     } else {
       auto next = last + std::chrono::duration_cast<Clock::duration>(

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/PackCommand.h"
+#include "host/PublishCommand.h"
 #include "host/RunCommand.h"
 
 namespace {
@@ -11,7 +12,10 @@ void printUsage() {
   std::fprintf(stderr,
                "usage: vantor run PACKAGE [--writable DIR] [--size WxH] [--frames N] [--dt SECONDS]\n"
                "                  [--timeout SECONDS] [--screenshot N:FILE]... [--input FILE]\n"
-               "       vantor pack GAME_DIR -o PACKAGE.zip\n");
+               "                  [--background FROM:TO]...\n"
+               "       vantor pack GAME_DIR -o PACKAGE.zip [--base-version N] [--pack-version N]\n"
+               "       vantor publish -o SERVER_DIR [--base-version N] [--min-base-version N]\n"
+               "                      [--first-version N] [--operator NAME] [--web-url URL] VERSION_DIR...\n");
 }
 
 }  // namespace
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "run") return runRunCommand(args);
   if (command == "pack") return runPackCommand(args);
+  if (command == "publish") return runPublishCommand(args);
   if (command == "--help" || command == "-h" || command == "help") {
     printUsage();
     return 0;

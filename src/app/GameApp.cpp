@@ -29,10 +29,14 @@
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
+#include "src/net/NetSystem.h"
 #include "src/net/ScriptBind_Net.h"
+#include "src/platform/DeviceServices.h"
+#include "src/platform/GameSdkMgr.h"
 #include "src/platform/ScriptBind_DataAnalyse.h"
 #include "src/script/AnalyticsStubs.h"
 #include "src/script/LuaFun.h"
+#include "src/script/PowerManager.h"
 #include "src/script/ScriptBind_Common.h"
 #include "src/script/ScriptBind_Util.h"
 #include "src/script/ScriptModules.h"
@@ -76,10 +80,13 @@ GameApp::~GameApp() {
   m_textureListener = nullptr;
   delete AISystem::ms_pInstance;
   AISystem::ms_pInstance = nullptr;
+  cPowerManager::destroyInstance();
   if (VersionUpdateMgr::ms_pInstance) {
     VersionUpdateMgr::ms_pInstance->release();
     VersionUpdateMgr::ms_pInstance = nullptr;
   }
+  delete CNetSystem::ms_pInstance;
+  CNetSystem::ms_pInstance = nullptr;
   engine::AudioEngine::end();
   cPriorityLogAssert::Terminate();
   engine::ControlButton::unregisterListener();
@@ -91,12 +98,23 @@ GameApp::~GameApp() {
   CLuaFun::s_luaState = nullptr;
   engine::LuaEngine::destroyInstance();
   engine::localStorageFree();
+  delete CIDAward::ms_pInstance;
+  CIDAward::ms_pInstance = nullptr;
+  delete CUDID::ms_pInstance;
+  CUDID::ms_pInstance = nullptr;
+  delete CGameVideoPlay::ms_pInstance;
+  CGameVideoPlay::ms_pInstance = nullptr;
   if (ms_pInstance == this) ms_pInstance = nullptr;
 }
 
 void GameApp::Initialize() {
   if (m_initialized) return;
   m_initialized = true;
+
+  if (!CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance = new CGameVideoPlay();
+  // The other two device services live as long as the film service.
+  if (!CUDID::ms_pInstance) CUDID::ms_pInstance = new CUDID();
+  if (!CIDAward::ms_pInstance) CIDAward::ms_pInstance = new CIDAward();
 
   if (!VersionUpdateMgr::ms_pInstance) VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance->LoadPackVerison();
@@ -159,7 +177,10 @@ void GameApp::PrepareAssertSystem() {
     view->setDesignResolutionSize(563, designHeight, engine::ResolutionPolicy::SHOW_ALL);
 }
 
-void GameApp::PrepareNetworkSysytem() { engine::HttpClient::getInstance()->setTimeoutForConnect(10); }
+void GameApp::PrepareNetworkSysytem() {
+  if (!CNetSystem::ms_pInstance) CNetSystem::ms_pInstance = new CNetSystem();
+  engine::HttpClient::getInstance()->setTimeoutForConnect(10);
+}
 
 void GameApp::PrepareLogicSystem() {
   if (!AISystem::ms_pInstance) AISystem::ms_pInstance = new AISystem();
@@ -239,9 +260,20 @@ void GameApp::Reset() {
   engine::TextureCache::destroyInstance();
   engine::GLProgramCache::destroyInstance();
   engine::FileUtils::getInstance()->purgeCachedEntries();
+  // Handler ids of the old state would name unrelated functions of the new one.
+  if (GameSdkMgr::s_pIAPOnline) {
+    GameSdkMgr::s_pIAPOnline->ResetState();
+    GameSdkMgr::s_pIAPOnline->setLogoutCallBack(0);
+  }
+  if (CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance->forgetEndCall();
   ReloadScriptSystem();
   Update();
 }
+
+bool GameApp::isIpv6Net() { return false; }
+
+// isIpv6Net is false here, so there is no network to map an address to.
+std::string GameApp::GetIpv6ByIpv4(const std::string& address) { return address; }
 
 std::string GameApp::GetVersion() {
   std::string version = "0.0.0";
@@ -269,4 +301,4 @@ std::string GameApp::GetServerIDFromFile() {
   return "HW";
 }
 
-void GameApp::PrepareChannelSdk() {}
+void GameApp::PrepareChannelSdk() { GameSdkMgr::getInstance()->loadPlugin(); }

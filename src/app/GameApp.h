@@ -7,6 +7,10 @@
 #include <thread>
 
 class GameTextureCacheListener;
+struct unz_file_info64_s;
+
+// The extraction worker's entry: runs ExtractToCacheFolder on the instance.
+void Thread_ExtractToCacheFolder();
 
 class GameApp {
  public:
@@ -25,8 +29,36 @@ class GameApp {
 
   std::string GetVersionCheckerFilePath() const { return m_cachePath + "check.ver"; }
   static std::string GetVersion();
+  // Network address adaptation. This platform is always treated as IPv4, so
+  // addresses pass unchanged.
+  static bool isIpv6Net();
+  static std::string GetIpv6ByIpv4(const std::string& address);
   static std::string GetServerIDFromFile();
   static void PrepareChannelSdk();
+
+  // Package extraction: the package zip's "assets/" entries copied into the
+  // cache on a worker; "check.ver" records the base version they came from.
+  // Entries never land outside m_cachePath: an absolute name, a ".."
+  // segment, a backslash, a NUL or a symbolic link on the way stops the walk
+  // like an entry that cannot be written.
+  using ZipEntryCallback = bool (GameApp::*)(void* archive, const std::string& name,
+                                             const unz_file_info64_s& info, void* userData);
+  bool DoesNeedExtractAppPackageToCache();
+  // Starts nothing while a worker runs or once the cache is ready; a folder
+  // package has nothing to copy, so its cache is ready at once.
+  bool StartExtractToCacheFolder();
+  void ExtractToCacheFolder();
+  // False when a callback stopped the walk or the archive's directory is
+  // damaged; an archive that cannot be opened counts as walked.
+  bool BrowseZipDir(const std::string& archivePath, const char* filter, ZipEntryCallback callback,
+                    void* userData);
+  bool CountFileInZip(void* archive, const std::string& name, const unz_file_info64_s& info,
+                      void* userData);
+  // userData: the target folder (std::string, ending in "/"). The entry is
+  // written beside its target and renamed over it, so a failed read leaves
+  // the previous file, never a partial one.
+  bool UnzipFileToDir(void* archive, const std::string& name, const unz_file_info64_s& info,
+                      void* userData);
 
   GameTextureCacheListener* m_textureListener = nullptr;
   std::string m_cachePath;
@@ -36,6 +68,8 @@ class GameApp {
   std::atomic<int> m_extractTotal{0};
   std::mutex m_extractMutex;
   std::thread m_extractThread;
+  // Set by the main thread before the worker starts, cleared by the worker.
+  std::atomic<bool> m_extracting{false};
 
  private:
   void PrepareRenderSystem();

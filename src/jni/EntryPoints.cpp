@@ -8,9 +8,11 @@
 #include "engine/io/FileUtils.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
+#include "engine/sdk/Plugin.h"
 #include "src/app/AppHost.h"
 #include "src/app/GameApp.h"
 #include "src/jni/RendererEntry.h"
+#include "src/platform/DeviceServices.h"
 
 bool HostSetPaths(const std::string& packagePath, const std::string& writablePath) {
   engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -30,6 +32,17 @@ void RendererNativeInit(int width, int height) {
   engine::Application::getInstance()->run();
 }
 
+void HostChannelSdkInit() {
+  // The host's activity may call before the engine's thread exists, or from
+  // its own thread; the plug-in then loads at the start of the next frame.
+  if (engine::MainThreadQueue::isMainThread())
+    GameApp::PrepareChannelSdk();
+  else
+    engine::MainThreadQueue::getInstance()->post(&GameApp::PrepareChannelSdk);
+}
+
+void HostMovieEnded() { CGameVideoPlay::reportMovieEnd(); }
+
 void RendererDrawFrame(float dt) { engine::Director::getInstance()->mainLoop(dt); }
 
 void RendererOnPause() {
@@ -44,6 +57,7 @@ extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   engine::JniHelper::setJavaVM(vm);
+  engine::PluginJni::setJavaVM(vm);
   return JNI_VERSION_1_4;
 }
 
@@ -68,8 +82,8 @@ JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnPause(JNIEnv*,
 
 JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnResume(JNIEnv*, jobject) { RendererOnResume(); }
 
-JNIEXPORT void JNICALL Java_com_vantor_Vantor_nativeInit(JNIEnv*, jobject) { GameApp::PrepareChannelSdk(); }
+JNIEXPORT void JNICALL Java_com_vantor_Vantor_nativeInit(JNIEnv*, jobject) { HostChannelSdkInit(); }
 
-JNIEXPORT void JNICALL Java_com_vantor_MediaPlayerActivity_nativeInit(JNIEnv*, jobject) {}
+JNIEXPORT void JNICALL Java_com_vantor_MediaPlayerActivity_nativeInit(JNIEnv*, jobject) { HostMovieEnded(); }
 
 }  // extern "C"

@@ -14,3 +14,9 @@ void RendererNativeInit(int width, int height);
 void RendererDrawFrame(float dt);
 void RendererOnPause();
 void RendererOnResume();
+
+// What the host's activities call, from any thread: the main activity when it
+// is ready for the channel SDK, the video activity when a film has ended.
+// The work moves to the main thread when called elsewhere.
+void HostChannelSdkInit();
+void HostMovieEnded();

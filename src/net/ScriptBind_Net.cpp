@@ -1,3 +1,97 @@
 #include "src/net/ScriptBind_Net.h"
 
-void ScriptBind_Net::Create() {}
+#include <string>
+
+#include "engine/script/LuaStack.h"
+#include "src/net/NetHttpRequest.h"
+#include "src/net/NetSystem.h"
+#include "src/script/LuaFun.h"
+#include "src/script/ScriptArgs.h"
+#include "src/util/StringTool.h"
+
+namespace {
+
+using script_args::boolean;
+using script_args::textOr;
+
+// A handler id for the function argument at `index`, 0 when it is none.
+int RefFunctionArg(lua_State* L, int index) {
+  engine::LuaStack* stack = engine::LuaStack::fromState(L);
+  if (!stack || !lua_isfunction(L, index)) return 0;
+  // References live in the registry of the stack's own thread.
+  lua_State* main = stack->getLuaState();
+  lua_pushvalue(L, index);
+  if (main != L) lua_xmove(L, main, 1);
+  int handler = stack->refFunction(-1);
+  lua_pop(main, 1);
+  return handler;
+}
+
+// GET gets "?" and the parameters appended, even empty ones; POST sends the
+// parameters as the body.
+void Send(CNetHttpRequestBase* request, bool post, const std::string& url, const std::string& params) {
+  if (post)
+    request->HttpPostRequest(url, params.data(), static_cast<uint32_t>(params.size()));
+  else
+    request->HttpGetRequest(url + "?" + params);
+}
+
+int Http_Request(lua_State* L) {
+  CNetSystem* system = CNetSystem::ms_pInstance;
+  if (!system) return 0;
+  SNetInfo info;
+  system->QueryNetInfo(info);
+  lua_pushnumber(L, info.state);
+  if (info.state != 0) return 1;
+
+  info.state = 1;
+  system->UpdateNetInfo(info);
+  auto* request = new COnceHttpRequest();
+  Send(request, boolean(L, 1), textOr(L, 2), StringTool::ConvertBlankForHttp(textOr(L, 3)));
+  // The pending response holds the request from here on.
+  request->release();
+  lua_pushnumber(L, 1);
+  return 2;
+}
+
+int Http_Response(lua_State* L) {
+  SNetInfo info;
+  CNetSystem* system = CNetSystem::ms_pInstance;
+  if (system) system->QueryNetInfo(info);
+  lua_pushnumber(L, info.state);
+  lua_pushnumber(L, info.code);
+  const std::string& text = info.code == 200 ? info.body : info.message;
+  lua_pushlstring(L, text.data(), text.size());
+  if (system && info.state == 2) system->UpdateNetInfo(SNetInfo());
+  return 3;
+}
+
+int MultiRequest(lua_State* L, bool encodeSpaces) {
+  const int success = RefFunctionArg(L, 1);
+  const int failure = RefFunctionArg(L, 2);
+  std::string params = textOr(L, 5);
+  if (encodeSpaces) params = StringTool::ConvertBlankForHttp(params);
+  auto* request = new CMutilHttpRequest(success, failure);
+  Send(request, boolean(L, 3), textOr(L, 4), params);
+  request->release();
+  return 0;
+}
+
+int Http_Multi_Request(lua_State* L) { return MultiRequest(L, true); }
+
+int Http_Multi_Request2(lua_State* L) { return MultiRequest(L, false); }
+
+}  // namespace
+
+void ScriptBind_Net::Create() {
+  lua_State* L = CLuaFun::s_luaState;
+  if (!L) return;
+  using script_args::guarded;
+  static const script_args::Function functions[] = {
+      {"Http_Request", guarded<Http_Request>},
+      {"Http_Response", guarded<Http_Response>},
+      {"Http_Multi_Request", guarded<Http_Multi_Request>},
+      {"Http_Multi_Request2", guarded<Http_Multi_Request2>},
+  };
+  script_args::registerGlobals(L, functions);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The common script functions: tracing, random tables, auto-lock.
+// The common script functions: tracing and script assertions, the random
+// table, screen auto-lock.
 class ScriptBind_Common {
  public:
   static void Create();

@@ -1,3 +1,22 @@
 #include "src/script/ScriptBind_Util.h"
 
-void ScriptBind_Util::Create() {}
+#include "src/script/HeapSnapshot.h"
+#include "src/script/LuaFun.h"
+#include "src/script/ScriptArgs.h"
+
+namespace {
+
+int snapshot(lua_State* L) {
+  PushHeapSnapshot(L);
+  return 1;
+}
+
+}  // namespace
+
+void ScriptBind_Util::Create() {
+  using script_args::guarded;
+  static const script_args::Function functions[] = {
+      {"snapshot", guarded<snapshot>},
+  };
+  script_args::registerGlobals(CLuaFun::s_luaState, functions);
+}

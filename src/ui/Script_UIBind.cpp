@@ -6,12 +6,15 @@
 
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
+#include "engine/jni/Device.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/app/GameApp.h"
+#include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
+#include "src/script/TextHelpers.h"
 #include "src/util/CurrentTime.h"
 
 namespace {
@@ -55,6 +58,73 @@ int DoVesionUpdate(lua_State*) {
   return 0;
 }
 
+int GetUdId(lua_State* L) {
+  std::string udid = CUDID::ms_pInstance ? CUDID::ms_pInstance->GetUDID() : "";
+  lua_pushlstring(L, udid.data(), udid.size());
+  return 1;
+}
+
+int IsUseAppStore(lua_State* L) {
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+int App_ShowWebByUrl(lua_State* L) {
+  if (const char* url = script_args::text(L, 1)) engine::Device::openUrl(url);
+  return 0;
+}
+
+// The function is kept for the film's end even when playback cannot start.
+int PlayGameMovie(lua_State* L) {
+  std::string path = script_args::textOr(L, 1);
+  engine::LuaStack* stack = engine::LuaStack::fromState(L);
+  int handler = stack ? stack->refFunction(2) : 0;
+  bool started = CGameVideoPlay::ms_pInstance &&
+                 CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, handler, script_args::boolean(L, 3));
+  lua_pushboolean(L, started);
+  return 1;
+}
+
+void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+
+// The text functions: a missing text is the empty text.
+int GetUTF8StringLen(lua_State* L) {
+  lua_pushnumber(L, text_helpers::GetUTF8StringLen(script_args::text(L, 1)));
+  return 1;
+}
+
+int GetASCIILength(lua_State* L) {
+  lua_pushnumber(L, text_helpers::GetASCIILength(script_args::text(L, 1)));
+  return 1;
+}
+
+int GetUTF8CharAt(lua_State* L) {
+  pushText(L, text_helpers::GetUTF8CharAt(script_args::text(L, 1), script_args::integer(L, 2)));
+  return 1;
+}
+
+int ParseString(lua_State* L) {
+  pushText(L, text_helpers::ParseString(script_args::text(L, 1)));
+  return 1;
+}
+
+int ParseStringCN(lua_State* L) {
+  pushText(L, text_helpers::ParseStringCN(script_args::text(L, 1)));
+  return 1;
+}
+
+// The fourth argument is accepted and has no meaning.
+int ReplaceStringAll(lua_State* L) {
+  pushText(L, text_helpers::ReplaceStringAll(script_args::text(L, 1), script_args::text(L, 2),
+                                             script_args::text(L, 3)));
+  return 1;
+}
+
+int changeIpAddrByNet(lua_State* L) {
+  pushText(L, GameApp::GetIpv6ByIpv4(script_args::textOr(L, 1)));
+  return 1;
+}
+
 // Any argument that is not a function stores 0; the result is always true.
 int combatSoundRegister(lua_State* L) {
   int handler = 0;
@@ -74,7 +144,18 @@ void Script_UIBind::Create() {
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
       {"GetCurrentTime", guarded<GetCurrentTime>},
       {"ExitGame", guarded<ExitGame>},
+      {"GetUdId", guarded<GetUdId>},
+      {"IsUseAppStore", guarded<IsUseAppStore>},
+      {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
+      {"PlayGameMovie", guarded<PlayGameMovie>},
+      {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
+      {"GetASCIILength", guarded<GetASCIILength>},
+      {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
+      {"ParseString", guarded<ParseString>},
+      {"ParseStringCN", guarded<ParseStringCN>},
+      {"ReplaceStringAll", guarded<ReplaceStringAll>},
+      {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
       {"combatSoundRegister", guarded<combatSoundRegister>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);

@@ -4,8 +4,9 @@
 The game folder is copied into a fresh work folder together with the check
 helpers of lib/, so a test may change its copy (--file, --remove) freely.
 A run passes when vantor exits with the expected status, standard output has
-"PASS" and no "FAIL", standard error has no script error, and every --expect
-pattern is found in standard output.
+"PASS" and no "FAIL", standard error has no script error, every --expect
+pattern is found in standard output and the --expect-stderr and
+--reject-stderr patterns hold for standard error.
 """
 import argparse
 import os
@@ -13,6 +14,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 
 
 def main():
@@ -26,10 +28,18 @@ def main():
     p.add_argument("--remove", action="append", default=[], help="file removed from the game copy")
     p.add_argument("--pack", action="store_true", help="run the game as a zip made by vantor pack")
     p.add_argument("--expect", action="append", default=[], help="regex that standard output must match")
+    p.add_argument("--expect-stderr", action="append", default=[],
+                   help="regex that standard error must match (the engine log and a script's io.stderr, in order)")
+    p.add_argument("--reject-stderr", action="append", default=[], help="regex that standard error must not match")
     p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
+    p.add_argument("--forbid-config-value", action="append", default=[],
+                   help="FILE:KEY of the game copy whose value (a secret) must not appear, whole or in part, "
+                        "on standard output, standard error or in the log folder")
+    p.add_argument("--stop-when", help="regex: end the run once a line of standard output matches it; "
+                   "the run then counts as ended with the expected status")
     p.add_argument("vantor_args", nargs="*", help="more options for vantor run, after --")
     a = p.parse_args()
 
@@ -52,11 +62,39 @@ def main():
     for name in a.remove:
         os.remove(os.path.join(game, name))
 
+    a.secrets = [config_value(game, entry) for entry in a.forbid_config_value]
     package = game
     if a.pack:
         package = os.path.join(a.work, "game.zip")
         subprocess.run([a.vantor, "pack", game, "-o", package], check=True)
     return run(a, package)
+
+
+def config_value(game, entry):
+    name, _, key = entry.partition(":")
+    with open(os.path.join(game, name)) as f:
+        for line in f:
+            k, sep, v = line.strip().partition("=")
+            if sep and k.strip() == key:
+                return v.strip()
+    raise SystemExit("no %s in %s" % (key, name))
+
+
+def leaks(secret, texts):
+    """True when the secret or any 16-character piece of it is in a text."""
+    pieces = {secret[i:i + 16] for i in range(0, max(1, len(secret) - 15))}
+    return any(piece in text for text in texts for piece in pieces)
+
+
+def log_texts(writable):
+    folder = os.path.join(writable, "log")
+    if not os.path.isdir(folder):
+        return []
+    texts = []
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), errors="replace") as f:
+            texts.append(f.read())
+    return texts
 
 
 def run(a, package):
@@ -66,7 +104,7 @@ def run(a, package):
         cmd = [a.vantor, "run", package, "--writable", writable, "--dt", "0.033",
                "--frames", a.frames, "--timeout", "60"] + a.vantor_args
         env = dict(os.environ, VANTOR_TEST_RUN=str(run))
-        r = subprocess.run(cmd, capture_output=True, text=True, env=env)
+        r = execute(cmd, env, a.stop_when, a.expect_status)
         sys.stdout.write(r.stdout)
         sys.stderr.write(r.stderr)
         def failed(why):
@@ -80,15 +118,48 @@ def run(a, package):
             ok = failed("a check failed")
         if not a.allow_script_errors and "[LUA ERROR]" in r.stderr:
             ok = failed("a script error was reported")
+        if "left the stack unlike" in r.stderr:
+            ok = failed("a native function broke its stack promise")
         for pattern in a.expect:
             if not re.search(pattern, r.stdout, re.M):
                 ok = failed("output does not match %r" % pattern)
+        for secret in getattr(a, "secrets", []):
+            if leaks(secret, [r.stdout, r.stderr] + log_texts(writable)):
+                ok = failed("a configured secret appeared in the output or the log")
+        for pattern in a.expect_stderr:
+            if not re.search(pattern, r.stderr, re.M):
+                ok = failed("standard error does not match %r" % pattern)
+        for pattern in a.reject_stderr:
+            if re.search(pattern, r.stderr, re.M):
+                ok = failed("standard error matches %r" % pattern)
         for name in a.expect_png:
             path = os.path.join(a.work, name)
             with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
     return 0 if ok else 1
+
+
+def execute(cmd, env, stop_when, stopped_status):
+    if not stop_when:
+        return subprocess.run(cmd, capture_output=True, text=True, env=env)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    err = []
+    reader = threading.Thread(target=lambda: err.append(proc.stderr.read()))
+    reader.start()
+    out = []
+    stopped = False
+    for line in proc.stdout:
+        out.append(line)
+        if re.search(stop_when, line):
+            proc.terminate()
+            stopped = True
+            break
+    out.append(proc.stdout.read())
+    proc.wait()
+    reader.join()
+    status = stopped_status if stopped else proc.returncode
+    return subprocess.CompletedProcess(cmd, status, "".join(out), "".join(err))
 
 
 if __name__ == "__main__":

@@ -472,7 +472,7 @@ TEST_F(PackTest, RoundTrip) {
   ASSERT_EQ(runPackCommand({path("game"), "-o", zip}), 0);
   EXPECT_EQ(zipEntryNames(zip),
             (std::vector<std::string>{"assets/B.txt", "assets/CCB/GameRes/pic.png",
-                                      "assets/ServerID.cfg", "assets/script/main.lua",
+                                      "assets/ServerID.cfg", "assets/VerisonPack.cfg", "assets/script/main.lua",
                                       "assets/script/update.lua"}));
   EXPECT_EQ(folderNames(m_dir / "out"), std::vector<std::string>{"game.zip"});
 
@@ -484,6 +484,38 @@ TEST_F(PackTest, RoundTrip) {
   EXPECT_EQ(files->getStringFromFile("pic.png"), kBinary);
   EXPECT_EQ(files->fullPathForFilename("pic.png"), "assets/CCB/GameRes/pic.png");
   EXPECT_FALSE(files->isDirectoryExist("empty"));  // folders are not stored
+}
+
+TEST_F(PackTest, PackageAlwaysStatesItsVersions) {
+  struct Case {
+    const char* name;
+    const char* own;  // the game folder's VerisonPack.cfg, null for none
+    std::vector<std::string> options;
+    std::string packaged;
+  } cases[] = {
+      {"none", nullptr, {}, "1 1\n"},
+      {"own file kept byte for byte", "4\t9 extra", {}, "4\t9 extra"},
+      {"options", nullptr, {"--base-version", "3", "--pack-version", "7"}, "3 7\n"},
+      {"option over own file", "5 2", {"--pack-version", "8"}, "5 8\n"},
+      {"own file with one number", "6", {"--base-version", "2"}, "2 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_dir / "game/VerisonPack.cfg");
+    if (c.own) writeFile(m_dir / "game/VerisonPack.cfg", c.own);
+    std::vector<std::string> args = {path("game"), "-o", path("out/v.zip")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(runPackCommand(args), 0);
+    std::vector<std::string> names = zipEntryNames(path("out/v.zip"));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "assets/VerisonPack.cfg"), 1);
+    FileUtils* files = FileUtils::getInstance();
+    ASSERT_TRUE(files->openPackage(path("out/v.zip")));
+    EXPECT_EQ(files->getStringFromFile("VerisonPack.cfg"), c.packaged);
+  }
+  for (const char* bad : {"0", "-1", "x", "2.5", ""})
+    EXPECT_EQ(runPackCommand({path("game"), "-o", path("out/bad.zip"), "--base-version", bad}), 2) << bad;
+  EXPECT_EQ(runPackCommand({path("game"), "-o", path("out/bad.zip"), "--pack-version"}), 2);
+  EXPECT_FALSE(fs::exists(m_dir / "out/bad.zip"));
 }
 
 TEST_F(PackTest, SameFolderGivesSameBytes) {
@@ -499,7 +531,7 @@ TEST_F(PackTest, RepackOverwritesAndSkipsItsOwnOutput) {
   writeFile(m_dir / "game/new.txt", "new");
   ASSERT_EQ(runPackCommand({path("game"), "-o", zip}), 0);
   std::vector<std::string> names = zipEntryNames(zip);
-  EXPECT_EQ(names.size(), 6u);
+  EXPECT_EQ(names.size(), 7u);
   EXPECT_EQ(std::count(names.begin(), names.end(), "assets/game.zip"), 0);
   EXPECT_EQ(std::count(names.begin(), names.end(), "assets/new.txt"), 1);
 }

@@ -15,6 +15,9 @@
 #include "engine/render/GLView.h"
 #include "src/app/AppHost.h"
 #include "src/app/GameApp.h"
+#include "src/script/LuaFun.h"
+
+#include <lua.hpp>
 #include "src/update/VersionUpdateMgr.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +130,27 @@ TEST(AppHostLifeCycle, LaunchBackgroundForeground) {
   std::vector<std::string> expected = {"pauseBackgroundMusic", "pauseAllEffects", "resumeBackgroundMusic",
                                        "resumeAllEffects"};
   EXPECT_EQ(requests, expected);
+
+  // Start: the main script, then OnBegin; a failing main script stops there,
+  // a missing OnBegin still counts as started.
+  GameApp* app = GameApp::ms_pInstance;
+  struct Case {
+    const char* main;
+    bool started;
+    const char* marker;
+  } cases[] = {
+      {"function OnBegin() marker = 'began' end", true, "began"},
+      {"marker = 'ran' error('main fails') function OnBegin() marker = 'began' end", false, "ran"},
+      {"marker = 'no OnBegin' OnBegin = nil", true, "no OnBegin"},
+  };
+  for (const Case& c : cases) {
+    package.write("script/main.lua", c.main);
+    EXPECT_EQ(app->Start(), c.started) << c.main;
+    lua_State* L = CLuaFun::s_luaState;
+    lua_getglobal(L, "marker");
+    EXPECT_STREQ(lua_tostring(L, -1), c.marker) << c.main;
+    lua_pop(L, 1);
+  }
 
   delete host;
   EXPECT_EQ(GameApp::ms_pInstance, nullptr);

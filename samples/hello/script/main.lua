@@ -1,4 +1,7 @@
 -- The main script of the sample game: a scene of sprites and labels.
+-- Resources version 1 (what the package holds; samples/hello-versions
+-- holds the later ones).
+local resources = 1
 local frames = 0
 
 local function buildScene()
@@ -54,7 +57,8 @@ end
 function OnBegin()
   local starts = tonumber(localStorageGetItem("hello.starts") or "0") + 1
   localStorageSetItem("hello.starts", tostring(starts))
-  print(string.format("hello: OnBegin, start number %d, writable folder %s", starts, engine.writablePath()))
+  print(string.format("hello: OnBegin, resources version %d, start number %d, writable folder %s", resources, starts,
+                      engine.writablePath()))
   local _, footer = buildScene()
 
   engine.scheduleScript(function(dt)

@@ -1,15 +1,42 @@
+import com.vantor.MediaPlayerActivity;
 import com.vantor.lib.VantorHelper;
 import com.vantor.lib.VantorRenderer;
 
 // A stand-in for the device's host application: loads the library, hands it
 // the package and writable folders, starts the renderer and draws frames
-// until the game exits the process.
+// until the game exits the process. With "report-film-end" it also readies
+// the channel SDK from a thread of its own before the renderer starts, as
+// the main activity may, and reports the end of a film twice from another
+// thread after the launch, as a video activity may.
 public class HostMain {
-    public static void main(String[] args) {
+    public static void main(String[] args) throws Exception {
         System.load(args[0]);
         VantorHelper.nativeSetPaths(args[1], args[2]);
+        boolean device = args.length > 3 && args[3].equals("report-film-end");
+        if (device) {
+            // The variants' main activity class is not known when this compiles.
+            Object activity = Class.forName("com.vantor.Vantor").getDeclaredConstructor().newInstance();
+            Thread main = new Thread(() -> {
+                try {
+                    activity.getClass().getMethod("nativeInit").invoke(activity);
+                } catch (ReflectiveOperationException e) {
+                    throw new RuntimeException(e);
+                }
+            });
+            main.start();
+            main.join();
+        }
         VantorRenderer renderer = new VantorRenderer();
         renderer.nativeInit(1334, 750);
+        if (device) {
+            Thread video = new Thread(() -> {
+                MediaPlayerActivity activity = new MediaPlayerActivity();
+                activity.nativeInit();
+                activity.nativeInit();
+            });
+            video.start();
+            video.join();
+        }
         for (int i = 0; i < 100; i++) {
             renderer.nativeRender();
         }

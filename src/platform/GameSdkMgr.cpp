@@ -1,0 +1,185 @@
+#include "src/platform/GameSdkMgr.h"
+
+#include "engine/base/Application.h"
+#include "engine/base/Director.h"
+#include "engine/base/MainThreadQueue.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/ScriptEngineProtocol.h"
+#include "engine/script/LuaEngine.h"
+#include "src/platform/PlatformConfig.h"
+#include "src/util/PriorityLogAssert.h"
+
+GameSdkMgr* GameSdkMgr::s_pIAPOnline = nullptr;
+
+namespace {
+
+constexpr const char* kCheckKey = "GameSdkMgr::sdkActionCheckCallback";
+
+void logLine(const char* function, int line, const char* text) {
+  cPriorityLogAssert::PreSetting(function, line, 3, false);
+  cPriorityLogAssert::PrintLogSimple("%s", text);
+}
+
+// The active script engine's stack, or none while no Lua engine is active.
+engine::LuaStack* activeLuaStack() {
+  engine::ScriptEngineProtocol* active = engine::ScriptEngineManager::getInstance()->getScriptEngine();
+  auto* lua = dynamic_cast<engine::LuaEngine*>(active);
+  return lua ? lua->getLuaStack() : nullptr;
+}
+
+}  // namespace
+
+void CUserListener::onActionResult(engine::UserAccountPlugin*, int code, const char* message) {
+  if (engine::MainThreadQueue::isMainThread()) {
+    GameSdkMgr::getInstance()->setState(code, message);
+    return;
+  }
+  // Null and empty messages differ: null keeps the last message.
+  bool hasMessage = message != nullptr;
+  std::string text = hasMessage ? message : "";
+  engine::MainThreadQueue::getInstance()->post([code, hasMessage, text] {
+    GameSdkMgr::getInstance()->setState(code, hasMessage ? text.c_str() : nullptr);
+  });
+}
+
+GameSdkMgr* GameSdkMgr::getInstance() {
+  if (!s_pIAPOnline) s_pIAPOnline = new GameSdkMgr();
+  return s_pIAPOnline;
+}
+
+GameSdkMgr::~GameSdkMgr() {
+  engine::Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+  unloadPlugin();
+  delete m_listener;
+  if (s_pIAPOnline == this) s_pIAPOnline = nullptr;
+}
+
+void GameSdkMgr::loadPlugin() {
+  if (!m_listener) m_listener = new CUserListener();
+  engine::Plugin* plugin = engine::PluginLoader::getInstance()->loadPlugin(kPluginName);
+  m_plugin = plugin ? plugin->asUserAccountPlugin() : nullptr;
+  if (m_plugin) {
+    m_plugin->setDebugMode(false);
+    m_plugin->setActionListener(m_listener);
+  }
+  initeSdk();
+}
+
+void GameSdkMgr::unloadPlugin() {
+  if (!m_plugin) return;
+  m_plugin->setActionListener(nullptr);
+  engine::PluginLoader::getInstance()->unloadPlugin(kPluginName);
+  m_plugin = nullptr;
+}
+
+void GameSdkMgr::initeSdk() {
+  if (m_initialised) {
+    logLine(__FUNCTION__, __LINE__, "SDK inited");
+    return;
+  }
+  ResetState();
+  logLine(__FUNCTION__, __LINE__, "SDK not inited");
+
+  // The values are the build's settings; the private key among them is a
+  // secret, so only the keys are ever logged.
+  PlatformConfig config = PlatformConfig::load();
+  engine::DeveloperInfo info;
+  for (const char* key : {PlatformConfig::kAppId, PlatformConfig::kFloatId, PlatformConfig::kFloatKey}) {
+    info[key] = config.get(key);
+    logLine(__FUNCTION__, __LINE__, key);
+    if (!config.has(key)) {
+      std::string missing = std::string(key) + " is not set in " + PlatformConfig::kFileName;
+      logLine(__FUNCTION__, __LINE__, missing.c_str());
+    }
+  }
+  if (m_plugin) m_plugin->configDeveloperInfo(info);
+}
+
+void GameSdkMgr::ResetState() {
+  m_lastCode = 0;
+  m_lastMessage.clear();
+  m_pendingHandler = 0;
+  // A forgotten result must not reach the function of the next exchange.
+  engine::Director::getInstance()->getScheduler()->unschedule(kCheckKey, this);
+}
+
+void GameSdkMgr::login(int handler) {
+  ResetState();
+  m_pendingHandler = handler;
+  if (m_plugin) m_plugin->login();
+}
+
+void GameSdkMgr::logout(int handler) {
+  ResetState();
+  m_pendingHandler = handler;
+  if (m_plugin) m_plugin->logout();
+}
+
+void GameSdkMgr::showUserCenter() {
+  if (m_plugin) m_plugin->showUserCenter();
+}
+
+void GameSdkMgr::showFloatButton(bool show) {
+  if (m_plugin) m_plugin->showFloatButton(show);
+}
+
+void GameSdkMgr::setPlayerId(int id) {
+  m_playerId = id;
+  if (m_plugin) m_plugin->setPlayerId(id);
+}
+
+void GameSdkMgr::setZoneId(int id) {
+  m_zoneId = id;
+  if (m_plugin) m_plugin->setZoneId(id);
+}
+
+void GameSdkMgr::setPlayerName(const std::string& name) {
+  if (m_plugin) m_plugin->setPlayerName(name);
+}
+
+void GameSdkMgr::setZoneName(const std::string& name) {
+  if (m_plugin) m_plugin->setZoneName(name);
+}
+
+std::string GameSdkMgr::getSessionId() { return m_plugin ? m_plugin->getSessionId() : ""; }
+
+std::string GameSdkMgr::getAge() { return m_plugin ? m_plugin->getAge() : ""; }
+
+std::string GameSdkMgr::getUserId() { return m_plugin ? m_plugin->getUserId() : ""; }
+
+void GameSdkMgr::setSdkStringParam(int key, const std::string& text) {
+  if (m_plugin) m_plugin->setStringParam(key, text);
+}
+
+void GameSdkMgr::setState(int code, const char* message) {
+  m_lastCode = code;
+  if (message) m_lastMessage = message;
+  if ((code == 3 || code == 6) && m_logoutHandler != 0) {
+    m_pendingHandler = m_logoutHandler;
+    scheduleCheck();
+    return;
+  }
+  if (code == 4) m_initialised = true;
+  if (m_pendingHandler != 0) scheduleCheck();
+}
+
+void GameSdkMgr::scheduleCheck() {
+  // Scheduling the same key again leaves one registration.
+  engine::Director::getInstance()->getScheduler()->schedule(
+      [this](float dt) { sdkActionCheckCallback(dt); }, this, kCheckKey, 0, engine::Scheduler::kRepeatForever, 0,
+      false);
+}
+
+void GameSdkMgr::sdkActionCheckCallback(float) {
+  engine::Application* app = engine::Application::getInstance();
+  if (app && !app->isForeground()) return;
+  // Removed before the call, so that a result the script's function brings
+  // about schedules a check of its own.
+  engine::Director::getInstance()->getScheduler()->unschedule(kCheckKey, this);
+  if (engine::LuaStack* stack = activeLuaStack()) {
+    stack->pushInt(m_lastCode);
+    stack->pushString(m_lastMessage.c_str(), m_lastMessage.size());
+    stack->executeFunctionByHandler(m_pendingHandler, 2);
+    stack->clean();
+  }
+}

@@ -1,0 +1,6 @@
+package com.vantor;
+
+// A host without the film method.
+public class Vantor {
+    public native void nativeInit();
+}
