@@ -31,9 +31,11 @@ class SpriteBatchNode : public Node {
   void visit() override;
   void draw() override;
 
- private:
+ protected:
   SpriteBatchNode() = default;
   bool initWithTexture(Texture2D* texture, size_t capacity);
+
+ private:
   void assignIndices(Node* node, size_t* next);
 
   TextureAtlas* m_atlas = nullptr;

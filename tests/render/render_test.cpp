@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "engine/render/MatrixStack.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/LabelBMFont.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -553,6 +556,44 @@ TEST_F(RenderTest, LabelWithAndWithoutOutline) {
   label->setString("HIHI");
   EXPECT_GT(label->getContentSize().width, plainSize.width * 1.5f);
   EXPECT_EQ(label->getString(), "HIHI");
+}
+
+TEST_F(RenderTest, BitmapFontLabelPlacesItsGlyphsByLine) {
+  // Page: "A" a red 4x4 square at (0, 0), "B" a green one at (4, 0).
+  const std::string page = writePng("font.png", 8, 4, pixels(8, 4, [](int x, int) { return x < 4 ? kRed : kGreen; }));
+  const std::string pageName = page.substr(page.rfind('/') + 1);
+  const std::string fnt = page.substr(0, page.rfind('/') + 1) + "vantor_font_" + std::to_string(getpid()) + ".fnt";
+  FILE* f = std::fopen(fnt.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f,
+               "common lineHeight=4 base=4\npage id=0 file=\"%s\"\n"
+               "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5\n"
+               "char id=66 x=4 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5\n",
+               pageName.c_str());
+  std::fclose(f);
+
+  LabelBMFont* label = LabelBMFont::create("AB\nBZ", fnt);  // no "Z" in the font
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(BMFontConfiguration::cachedCount(), 1u);
+  label->getTexture()->setAliasTexParameters();
+  EXPECT_EQ(label->getContentSize(), Size(10, 8));
+  EXPECT_EQ(label->getChildrenCount(), 3u);
+  label->setAnchorPoint(Vec2(0, 0));
+  label->setPosition(10, 10);
+  scene->addChild(label);
+
+  const Frame fr = drawFrame();
+  EXPECT_TRUE(near(fr.at(11, 15), kRed));    // "A", first line
+  EXPECT_TRUE(near(fr.at(16, 15), kGreen));  // "B", first line
+  EXPECT_TRUE(near(fr.at(11, 11), kGreen));  // "B", second line
+  EXPECT_TRUE(near(fr.at(16, 11), kBlack));  // nothing for "Z"
+  EXPECT_TRUE(near(fr.at(14, 15), kBlack));  // the gap of the advance
+
+  // The label keeps its font through a purge of the cache.
+  BMFontConfiguration::purgeCachedData();
+  label->setString("BA");
+  EXPECT_EQ(label->getContentSize(), Size(10, 4));
+  std::remove(fnt.c_str());
 }
 
 }  // namespace
