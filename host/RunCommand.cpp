@@ -15,6 +15,7 @@
 #include "engine/render/GLView.h"
 #include "engine/sdk/DesktopUserPlugin.h"
 #include "host/TouchScript.h"
+#include "engine/scene/TouchDispatcher.h"
 #include "src/jni/RendererEntry.h"
 
 namespace {
@@ -134,6 +135,16 @@ void startWatchdog(double seconds) {
   }).detach();
 }
 
+engine::TouchPhase phaseOf(TouchEvent::Phase phase) {
+  switch (phase) {
+    case TouchEvent::Phase::Began: return engine::TouchPhase::Began;
+    case TouchEvent::Phase::Moved: return engine::TouchPhase::Moved;
+    case TouchEvent::Phase::Ended: return engine::TouchPhase::Ended;
+    case TouchEvent::Phase::Cancelled: return engine::TouchPhase::Cancelled;
+  }
+  return engine::TouchPhase::Cancelled;
+}
+
 }  // namespace
 
 int runRunCommand(const std::vector<std::string>& args) {
@@ -170,6 +181,7 @@ int runRunCommand(const std::vector<std::string>& args) {
     return 2;
   }
 
+  size_t nextTouch = 0;
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   long resumeAt = 0;
@@ -193,6 +205,12 @@ int runRunCommand(const std::vector<std::string>& args) {
       Clock::time_point now = Clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
+    }
+    // This frame's touches reach the dispatcher before the frame runs, as
+    // the host's input thread would have queued them.
+    for (; nextTouch < touches.events().size() && touches.events()[nextTouch].frame <= frame; ++nextTouch) {
+      const TouchEvent& e = touches.events()[nextTouch];
+      engine::TouchDispatcher::getInstance()->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y);
     }
     RendererDrawFrame(dt);
   }

@@ -1,10 +1,15 @@
 #include "engine/base/Director.h"
 
+#include <climits>
+
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
+#include "engine/render/GLStateCache.h"
 #include "engine/render/GLView.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/scene/ActionManager.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -28,10 +33,18 @@ void Director::destroyInstance() {
   delete director;
 }
 
-Director::Director() : m_scheduler(new Scheduler()) {}
+Director::Director() : m_scheduler(new Scheduler()), m_actionManager(new ActionManager()) {
+  ActionManager* actions = m_actionManager;
+  m_scheduler->scheduleUpdate(actions, INT_MIN, false, [actions](float dt) { actions->update(dt); });
+}
 
-// Nodes retain the scheduler, so it outlives the director while they live.
-Director::~Director() { m_scheduler->release(); }
+// Nodes retain the scheduler and the action manager, so they outlive the
+// director while nodes live.
+Director::~Director() {
+  m_scheduler->unscheduleUpdate(m_actionManager);
+  m_actionManager->release();
+  m_scheduler->release();
+}
 
 void Director::setOpenGLView(GLView* view) {
   if (view == m_view) return;
@@ -105,6 +118,19 @@ Size Director::getVisibleSize() const { return m_view ? m_view->getVisibleSize()
 
 Vec2 Director::getVisibleOrigin() const { return m_view ? m_view->getVisibleOrigin() : Vec2(); }
 
+void Director::setAlphaBlending(bool on) {
+  if (on)
+    GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  else
+    GLStateCache::blendFunc(GL_ONE, GL_ZERO);
+}
+
+void Director::setViewport() {
+  if (!m_view) return;
+  const Size win = getWinSize();
+  m_view->setViewPortInPoints(0, 0, win.width, win.height);
+}
+
 void Director::mainLoop(float dt) {
   if (m_ended) return;
   // The host's frame thread is the main thread, unless the host said otherwise.
@@ -130,6 +156,10 @@ void Director::drawFrame(float dt) {
     m_view->makeCurrent();
     m_view->clear(Color4F(0.f, 0.f, 0.f, 1.f));
   }
+  const Size win = getWinSize();
+  MatrixStack::reset();
+  if (win.width > 0.f && win.height > 0.f)
+    MatrixStack::load(MatrixMode::Projection, MatrixStack::ortho(0.f, win.width, 0.f, win.height));
   if (m_runningScene) m_runningScene->visit();
   if (m_notificationNode) m_notificationNode->visit();
   ++m_totalFrames;

@@ -7,6 +7,7 @@
 
 namespace engine {
 
+class ActionManager;
 class GLView;
 class Node;
 class Scene;
@@ -61,6 +62,8 @@ class Director {
   bool isResetRequested() const { return m_resetRequested; }
 
   Scheduler* getScheduler() const { return m_scheduler; }
+  // Stepped by the scheduler before every other update.
+  ActionManager* getActionManager() const { return m_actionManager; }
   // The design resolution size, or the frame size when none is set.
   Size getWinSize() const;
   Size getVisibleSize() const;
@@ -71,6 +74,11 @@ class Director {
 
   // Called after drawing, before presenting (frame capture).
   void setFrameEndCallback(std::function<void()> callback) { m_frameEnd = std::move(callback); }
+
+  // On: the engine's blend function for premultiplied alpha; off: no blending.
+  void setAlphaBlending(bool on);
+  // The GL viewport back to the design resolution's (after drawing in pixels).
+  void setViewport();
 
   void mainLoop(float dt);
 
@@ -88,6 +96,7 @@ class Director {
 
   GLView* m_view = nullptr;
   Scheduler* m_scheduler = nullptr;
+  ActionManager* m_actionManager = nullptr;
   Scene* m_runningScene = nullptr;
   Node* m_notificationNode = nullptr;
   DirectorListener* m_listener = nullptr;

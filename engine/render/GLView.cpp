@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/render/GLProgramCache.h"
+#include "engine/render/GLStateCache.h"
 
 namespace engine {
 
@@ -201,6 +203,9 @@ bool GLView::initHeadless(float width, float height) {
   }
   log("GLView: %s, %s, frame %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION),
       toPixels(width), toPixels(height));
+  // Cached GL state and programs belong to the context they were made in.
+  GLStateCache::invalidateStateCache();
+  GLProgramCache::destroyInstance();
   updateDesignResolution();
   return true;
 }

@@ -5,6 +5,10 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/ActionManager.h"
 
 namespace engine {
 
@@ -12,7 +16,12 @@ namespace {
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.f;
 }  // namespace
 
-Node::Node() : m_scheduler(Director::getInstance()->getScheduler()) { m_scheduler->retain(); }
+Node::Node()
+    : m_scheduler(Director::getInstance()->getScheduler()),
+      m_actionManager(Director::getInstance()->getActionManager()) {
+  m_scheduler->retain();
+  m_actionManager->retain();
+}
 
 Node::~Node() {
   for (Node* child : m_children) {
@@ -23,6 +32,16 @@ Node::~Node() {
   // Nothing may call back into a dead node.
   m_scheduler->unscheduleAllForTarget(this);
   m_scheduler->release();
+  m_actionManager->removeAllActionsFromTarget(this);
+  m_actionManager->release();
+  if (m_shaderProgram) m_shaderProgram->release();
+}
+
+void Node::setShaderProgram(GLProgram* program) {
+  if (program == m_shaderProgram) return;
+  if (program) program->retain();
+  if (m_shaderProgram) m_shaderProgram->release();
+  m_shaderProgram = program;
 }
 
 Node* Node::create() {
@@ -168,22 +187,50 @@ void Node::onExit() {
 
 void Node::cleanup() {
   m_scheduler->unscheduleAllForTarget(this);
+  m_actionManager->removeAllActionsFromTarget(this);
   for (Node* child : m_children) child->cleanup();
 }
 
 void Node::visit() {
   if (!m_visible) return;
+  MatrixStack::push(MatrixMode::ModelView);
+  MatrixStack::multiply(MatrixMode::ModelView, getNodeToParentTransform());
   size_t i = 0;
   for (; i < m_children.size() && m_children[i]->m_localZOrder < 0; ++i) m_children[i]->visit();
   draw();
   for (; i < m_children.size(); ++i) m_children[i]->visit();
+  MatrixStack::pop(MatrixMode::ModelView);
 }
 
 void Node::draw() {}
 
-void Node::pause() { m_scheduler->pauseTarget(this); }
+void Node::pause() {
+  m_scheduler->pauseTarget(this);
+  m_actionManager->pauseTarget(this);
+}
 
-void Node::resume() { m_scheduler->resumeTarget(this); }
+void Node::resume() {
+  m_scheduler->resumeTarget(this);
+  m_actionManager->resumeTarget(this);
+}
+
+Action* Node::runAction(Action* action) {
+  if (!action) return nullptr;
+  m_actionManager->addAction(action, this, !m_running);
+  return action;
+}
+
+void Node::stopAllActions() { m_actionManager->removeAllActionsFromTarget(this); }
+
+void Node::stopAction(Action* action) { m_actionManager->removeAction(action); }
+
+void Node::stopActionByTag(int tag) { m_actionManager->removeActionByTag(tag, this); }
+
+Action* Node::getActionByTag(int tag) const { return m_actionManager->getActionByTag(tag, const_cast<Node*>(this)); }
+
+size_t Node::getNumberOfRunningActions() const {
+  return m_actionManager->numberOfRunningActionsInTarget(const_cast<Node*>(this));
+}
 
 void Node::scheduleUpdate() {
   m_scheduler->scheduleUpdate(this, 0, !m_running, [this](float dt) { update(dt); });

@@ -1,6 +1,7 @@
 #pragma once
 // Scene-graph node: children by z order then arrival, transforms, enter/exit
 // with the running scene (entering resumes its scheduled callbacks, leaving pauses).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,12 @@
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
 
+
 namespace engine {
+
+class Action;
+class ActionManager;
+class GLProgram;
 
 class Node : public Ref {
  public:
@@ -56,6 +62,11 @@ class Node : public Ref {
   float getRotation() const { return m_rotation; }
   void setVisible(bool visible) { m_visible = visible; }
   bool isVisible() const { return m_visible; }
+  // Kept by every node (fade actions use it); drawn nodes show them.
+  virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
+  uint8_t getOpacity() const { return m_opacity; }
+  virtual void setColor(const Color3B& color) { m_color = color; }
+  const Color3B& getColor() const { return m_color; }
 
   Mat4 getNodeToParentTransform() const;
   Mat4 getNodeToWorldTransform() const;
@@ -71,12 +82,26 @@ class Node : public Ref {
   // Unschedules everything of this node and its subtree.
   virtual void cleanup();
 
-  // Skips invisible nodes; children with z < 0, then the node, then the rest.
+  // Skips invisible nodes; pushes the model-view matrix times the node's
+  // transform, then draws children with z < 0, the node, the rest; pops.
   // Drawing must not change the tree.
   virtual void visit();
   virtual void draw();
 
-  // Pause or resume this node's entries in its scheduler.
+  // The program that draw() uses (retained); drawn nodes pick a built-in one.
+  void setShaderProgram(GLProgram* program);
+  GLProgram* getShaderProgram() const { return m_shaderProgram; }
+
+  // The action starts at once and steps each frame while the node runs.
+  Action* runAction(Action* action);
+  void stopAllActions();
+  void stopAction(Action* action);
+  void stopActionByTag(int tag);
+  Action* getActionByTag(int tag) const;
+  size_t getNumberOfRunningActions() const;
+  ActionManager* getActionManager() const { return m_actionManager; }
+
+  // Pause or resume this node's scheduled entries and actions.
   void pause();
   void resume();
 
@@ -111,7 +136,11 @@ class Node : public Ref {
   float m_rotation = 0.f;
   bool m_visible = true;
   bool m_running = false;
+  uint8_t m_opacity = 255;
+  Color3B m_color{255, 255, 255};
   Scheduler* m_scheduler;  // the director's at construction, retained
+  ActionManager* m_actionManager;  // likewise
+  GLProgram* m_shaderProgram = nullptr;
 };
 
 }  // namespace engine

@@ -15,8 +15,17 @@
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
-#include "engine/render/Image.h"
+#include "engine/render/GLProgramCache.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/AnimationCache.h"
+#include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/ControlButton.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/script/LuaEngine.h"
+#include "src/app/EngineHooks.h"
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
@@ -62,10 +71,14 @@ GameApp::GameApp() {
     engine::localStorageSetItem("Init", "LocalStorage_InitOK");
     for (const char* key : kDefaultStoreItems) engine::localStorageSetItem(key, "");
   }
+  m_textureListener = new GameTextureCacheListener();
 }
 
 GameApp::~GameApp() {
   if (m_extractThread.joinable()) m_extractThread.join();
+  if (engine::TextureCache::getListener() == m_textureListener) engine::TextureCache::setListener(nullptr);
+  delete m_textureListener;
+  m_textureListener = nullptr;
   delete AISystem::ms_pInstance;
   AISystem::ms_pInstance = nullptr;
   cPowerManager::destroyInstance();
@@ -81,8 +94,11 @@ GameApp::~GameApp() {
   CNetSystem::ms_pInstance = nullptr;
   engine::AudioEngine::end();
   cPriorityLogAssert::Terminate();
+  engine::ControlButton::unregisterListener();
+  engine::MenuItem::unregisterListener();
   engine::HttpClient::destroyInstance();
   engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+  engine::Layer::unregisterListener();
   engine::ScriptEngineManager::destroyInstance();
   CLuaFun::s_luaState = nullptr;
   engine::LuaEngine::destroyInstance();
@@ -131,6 +147,7 @@ void GameApp::Initialize() {
   if (!FileDownloader::ms_pInstance) FileDownloader::ms_pInstance = new FileDownloader();
   VersionUpdateMgr::ms_pInstance->Initialize(m_cachePath, m_downloadPath);
   VersionUpdateMgr::ms_pInstance->SetGameStarter([this] { Start(); });
+  engine::TextureCache::setListener(m_textureListener);
 }
 
 void GameApp::PrepareRenderSystem() {
@@ -191,11 +208,11 @@ void GameApp::PrepareScriptSystem() {
   ReloadScriptSystem();
 }
 
-void GameApp::PrepareControlBtnSystem() {}
+void GameApp::PrepareControlBtnSystem() { engine::ControlButton::registerListener(new ControlButtonSoundListener()); }
 
-void GameApp::PrepareSoundSystem() {}
+void GameApp::PrepareSoundSystem() { engine::MenuItem::registerListener(new MenuItemSoundListener()); }
 
-void GameApp::PrepareLayerSoundSystem() {}
+void GameApp::PrepareLayerSoundSystem() { engine::Layer::registerListener(new LayerSelectListener()); }
 
 void GameApp::ReloadScriptSystem() {
   engine::LuaEngine* luaEngine = engine::LuaEngine::getInstance();
@@ -217,8 +234,8 @@ void GameApp::ReloadScriptSystem() {
 }
 
 bool GameApp::PlaySdkLogo() {
-  engine::Image logo;
-  if (!logo.initWithFile("sdkLogo.png")) return false;
+  // The sprite only proves that the picture loads; it goes with the frame's pool.
+  if (!engine::Sprite::create("sdkLogo.png")) return false;
   return engine::LuaEngine::getInstance()->executeScriptFile("script/sdkLogo.lua") == 0;
 }
 
@@ -246,6 +263,11 @@ void GameApp::Pause(bool pause) {
 
 void GameApp::Reset() {
   engine::Director::getInstance()->getScheduler()->unscheduleAllScriptEntries();
+  engine::BMFontConfiguration::purgeCachedData();
+  engine::AnimationCache::destroyInstance();
+  engine::SpriteFrameCache::destroyInstance();
+  engine::TextureCache::destroyInstance();
+  engine::GLProgramCache::destroyInstance();
   engine::FileUtils::getInstance()->purgeCachedEntries();
   // Handler ids of the old state would name unrelated functions of the new one.
   if (GameSdkMgr::s_pIAPOnline) {

@@ -4,6 +4,7 @@
 
 #include "engine/base/Director.h"
 #include "engine/jni/Device.h"
+#include "engine/render/TextureCache.h"
 #include "engine/script/LuaStack.h"
 #include "src/app/GameApp.h"
 #include "src/app/ScriptBind_Update.h"
@@ -192,6 +193,17 @@ int App_ShowWebByUrl(lua_State* L) {
   return 0;
 }
 
+// Recording of the texture cache is switched off in this system: start and
+// stop do nothing; cleaning drops the textures nothing uses.
+int App_StartRecordTextureCache(lua_State*) { return 0; }
+
+int App_StopRecordTextureCache(lua_State*) { return 0; }
+
+int App_CleanRecordTextureCache(lua_State*) {
+  engine::TextureCache::getInstance()->removeUnusedTextures();
+  return 0;
+}
+
 }  // namespace
 
 void ScriptBind_GameApp::Create() {
@@ -246,6 +258,9 @@ void ScriptBind_GameApp::Create() {
       {"GameApp_GetExtractTotalCount", guarded<GameApp_GetExtractTotalCount>},
       {"GameApp_GetExtractCurrCount", guarded<GameApp_GetExtractCurrCount>},
       {"GameApp_GetCacheState", guarded<GameApp_GetCacheState>},
+      {"App_StartRecordTextureCache", guarded<App_StartRecordTextureCache>},
+      {"App_StopRecordTextureCache", guarded<App_StopRecordTextureCache>},
+      {"App_CleanRecordTextureCache", guarded<App_CleanRecordTextureCache>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
   registerUpdateScriptFunctions(CLuaFun::s_luaState);

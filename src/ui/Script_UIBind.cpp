@@ -7,7 +7,9 @@
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
+#include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
+#include "engine/spine/SkeletonSoundEvent.h"
 #include "src/app/GameApp.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
@@ -123,6 +125,15 @@ int changeIpAddrByNet(lua_State* L) {
   return 1;
 }
 
+// Any argument that is not a function stores 0; the result is always true.
+int combatSoundRegister(lua_State* L) {
+  int handler = 0;
+  if (lua_isfunction(L, 1)) handler = engine::LuaEngine::getInstance()->getLuaStack()->refFunction(1);
+  engine::SkeletonSoundEvent::m_soundHandler = handler < 0 ? 0 : handler;
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
 }  // namespace
 
 void Script_UIBind::Create() {
@@ -145,6 +156,7 @@ void Script_UIBind::Create() {
       {"ParseStringCN", guarded<ParseStringCN>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
       {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
+      {"combatSoundRegister", guarded<combatSoundRegister>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }

@@ -1,0 +1,171 @@
+#include "engine/render/GLProgram.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/MatrixStack.h"
+
+namespace engine {
+
+const char* GLProgram::vertexHeader() {
+  return "uniform mat4 CC_PMatrix;\n"
+         "uniform mat4 CC_MVMatrix;\n"
+         "uniform mat4 CC_MVPMatrix;\n"
+         "#line 1\n";
+}
+
+// Matrices stay out of the fragment stage: ES 2.0 rejects a uniform declared
+// in both stages with different precisions.
+const char* GLProgram::fragmentHeader() {
+  return "precision mediump float;\n"
+         "uniform sampler2D CC_Texture0;\n"
+         "#line 1\n";
+}
+
+GLProgram* GLProgram::createWithByteArrays(const char* vertexSource, const char* fragmentSource) {
+  GLProgram* program = new GLProgram();
+  if (!program->initWithByteArrays(vertexSource, fragmentSource)) {
+    delete program;
+    return nullptr;
+  }
+  program->autorelease();
+  return program;
+}
+
+GLProgram::~GLProgram() {
+  if (m_vertShader) glDeleteShader(m_vertShader);
+  if (m_fragShader) glDeleteShader(m_fragShader);
+  if (m_program) GLStateCache::deleteProgram(m_program);
+}
+
+bool GLProgram::compile(GLuint* shader, GLenum type, const char* header, const char* source) {
+  if (!source) {
+    m_log = "no shader source";
+    return false;
+  }
+  *shader = glCreateShader(type);
+  if (!*shader) {
+    m_log = "glCreateShader failed";
+    return false;
+  }
+  const GLchar* sources[] = {header, source};
+  glShaderSource(*shader, 2, sources, nullptr);
+  glCompileShader(*shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(*shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return true;
+  GLint length = 0;
+  glGetShaderiv(*shader, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+  glGetShaderInfoLog(*shader, static_cast<GLsizei>(text.size()), nullptr, text.data());
+  m_log = text.data();
+  glDeleteShader(*shader);
+  *shader = 0;
+  return false;
+}
+
+bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmentSource) {
+  m_program = glCreateProgram();
+  if (!m_program) {
+    log("GLProgram: glCreateProgram failed (no GL context?)");
+    return false;
+  }
+  if (!compile(&m_vertShader, GL_VERTEX_SHADER, vertexHeader(), vertexSource) ||
+      !compile(&m_fragShader, GL_FRAGMENT_SHADER, fragmentHeader(), fragmentSource)) {
+    log("GLProgram: compile failed: %s", m_log.c_str());
+    return false;
+  }
+  glAttachShader(m_program, m_vertShader);
+  glAttachShader(m_program, m_fragShader);
+  bindAttribLocation(kAttributeNamePosition, kVertexAttribPosition);
+  bindAttribLocation(kAttributeNameColor, kVertexAttribColor);
+  bindAttribLocation(kAttributeNameTexCoord, kVertexAttribTexCoord);
+  return link();
+}
+
+void GLProgram::bindAttribLocation(const std::string& name, GLuint index) {
+  glBindAttribLocation(m_program, index, name.c_str());
+}
+
+bool GLProgram::link() {
+  glLinkProgram(m_program);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(m_program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(m_program, static_cast<GLsizei>(text.size()), nullptr, text.data());
+    m_log = text.data();
+    log("GLProgram: link failed: %s", m_log.c_str());
+    return false;
+  }
+  m_uniformValues.clear();
+  m_uniformP = glGetUniformLocation(m_program, kUniformNamePMatrix);
+  m_uniformMV = glGetUniformLocation(m_program, kUniformNameMVMatrix);
+  m_uniformMVP = glGetUniformLocation(m_program, kUniformNameMVPMatrix);
+  m_uniformSampler = glGetUniformLocation(m_program, kUniformNameSampler);
+  if (m_uniformSampler >= 0) {
+    use();
+    setUniformLocationWith1i(m_uniformSampler, 0);
+  }
+  return true;
+}
+
+void GLProgram::use() { GLStateCache::useProgram(m_program); }
+
+GLint GLProgram::getUniformLocation(const std::string& name) const {
+  return glGetUniformLocation(m_program, name.c_str());
+}
+
+GLint GLProgram::getAttribLocation(const std::string& name) const {
+  return glGetAttribLocation(m_program, name.c_str());
+}
+
+bool GLProgram::setCachedUniform(GLint location, const void* data, size_t bytes) {
+  if (location < 0) return false;
+  std::string value(static_cast<const char*>(data), bytes);
+  auto it = m_uniformValues.find(location);
+  if (it != m_uniformValues.end() && it->second == value) return false;
+  m_uniformValues[location] = std::move(value);
+  return true;
+}
+
+void GLProgram::setUniformLocationWith1i(GLint location, GLint value) {
+  if (setCachedUniform(location, &value, sizeof value)) glUniform1i(location, value);
+}
+
+void GLProgram::setUniformLocationWith1f(GLint location, GLfloat value) {
+  if (setCachedUniform(location, &value, sizeof value)) glUniform1f(location, value);
+}
+
+void GLProgram::setUniformLocationWith2f(GLint location, GLfloat a, GLfloat b) {
+  const GLfloat v[2] = {a, b};
+  if (setCachedUniform(location, v, sizeof v)) glUniform2f(location, a, b);
+}
+
+void GLProgram::setUniformLocationWith4f(GLint location, GLfloat a, GLfloat b, GLfloat c, GLfloat d) {
+  const GLfloat v[4] = {a, b, c, d};
+  if (setCachedUniform(location, v, sizeof v)) glUniform4f(location, a, b, c, d);
+}
+
+void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* values) {
+  if (setCachedUniform(location, values, sizeof(GLfloat) * 16))
+    glUniformMatrix4fv(location, 1, GL_FALSE, values);
+}
+
+void GLProgram::setUniformsForBuiltins() { setUniformsForBuiltins(MatrixStack::top(MatrixMode::ModelView)); }
+
+void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
+  const Mat4& projection = MatrixStack::top(MatrixMode::Projection);
+  // The uniform calls act on the current program.
+  use();
+  setUniformLocationWithMatrix4fv(m_uniformP, projection.m);
+  setUniformLocationWithMatrix4fv(m_uniformMV, modelView.m);
+  const Mat4 mvp = projection * modelView;
+  setUniformLocationWithMatrix4fv(m_uniformMVP, mvp.m);
+}
+
+}  // namespace engine

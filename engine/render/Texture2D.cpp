@@ -1,0 +1,104 @@
+#include "engine/render/Texture2D.h"
+
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+namespace {
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+}  // namespace
+
+Texture2D* Texture2D::create() {
+  auto* texture = new Texture2D();
+  texture->autorelease();
+  return texture;
+}
+
+Texture2D::~Texture2D() {
+  if (m_name) GLStateCache::deleteTexture(m_name);
+}
+
+bool Texture2D::initWithImage(const Image& image) {
+  if (image.getWidth() <= 0 || image.getHeight() <= 0) {
+    log("Texture2D: empty picture");
+    return false;
+  }
+  return initWithRGBA(image.getData().data(), image.getWidth(), image.getHeight());
+}
+
+bool Texture2D::initWithRGBA(const unsigned char* rgba, int width, int height) {
+  if (!rgba || width <= 0 || height <= 0) {
+    log("Texture2D: no pixels");
+    return false;
+  }
+  std::vector<unsigned char> pixels(rgba, rgba + static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    const unsigned a = pixels[i + 3];
+    for (size_t c = 0; c < 3; ++c) pixels[i + c] = static_cast<unsigned char>((pixels[i + c] * a + 127) / 255);
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  if (!name) {
+    log("Texture2D: glGenTextures failed (no GL context?)");
+    return false;
+  }
+  if (m_name) GLStateCache::deleteTexture(m_name);
+  m_name = name;
+  m_width = width;
+  m_height = height;
+  GLStateCache::bindTexture2D(m_name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  m_params = TexParams();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(m_params.minFilter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(m_params.magFilter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(m_params.wrapS));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(m_params.wrapT));
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) {
+    log("Texture2D: upload failed (0x%x)", error);
+    return false;
+  }
+  return true;
+}
+
+Size Texture2D::getContentSize() const {
+  const float scale = Director::getInstance()->getContentScaleFactor();
+  return Size(m_width / scale, m_height / scale);
+}
+
+bool Texture2D::setTexParameters(const TexParams& params) {
+  if (!m_name) return false;
+  const bool repeat = params.wrapS == GL_REPEAT || params.wrapT == GL_REPEAT ||
+                      params.wrapS == GL_MIRRORED_REPEAT || params.wrapT == GL_MIRRORED_REPEAT;
+  if (repeat && !(isPowerOfTwo(m_width) && isPowerOfTwo(m_height))) {
+    log("Texture2D: repeat wrap needs a power-of-two size, not %dx%d", m_width, m_height);
+    return false;
+  }
+  m_params = params;
+  GLStateCache::bindTexture2D(m_name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params.minFilter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params.magFilter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params.wrapS));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params.wrapT));
+  return true;
+}
+
+void Texture2D::setAntiAliasTexParameters() {
+  TexParams p = m_params;
+  p.minFilter = p.magFilter = GL_LINEAR;
+  setTexParameters(p);
+}
+
+void Texture2D::setAliasTexParameters() {
+  TexParams p = m_params;
+  p.minFilter = p.magFilter = GL_NEAREST;
+  setTexParameters(p);
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// A GL texture from a decoded picture or raw RGBA pixels, stored with
+// premultiplied alpha; effects rely on its name, size and parameters.
+#include <GLES2/gl2.h>
+
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Image;
+
+struct TexParams {
+  GLenum minFilter = GL_LINEAR;
+  GLenum magFilter = GL_LINEAR;
+  GLenum wrapS = GL_CLAMP_TO_EDGE;
+  GLenum wrapT = GL_CLAMP_TO_EDGE;
+};
+
+class Texture2D : public Ref {
+ public:
+  static Texture2D* create();
+  ~Texture2D() override;
+
+  // False (logged) for an empty picture or without a GL context.
+  bool initWithImage(const Image& image);
+  // rgba: width * height straight-alpha pixels, top row first.
+  bool initWithRGBA(const unsigned char* rgba, int width, int height);
+
+  GLuint getName() const { return m_name; }
+  int getPixelsWide() const { return m_width; }
+  int getPixelsHigh() const { return m_height; }
+  // In points (pixels divided by the content scale factor of the director).
+  Size getContentSize() const;
+  Size getContentSizeInPixels() const { return Size(float(m_width), float(m_height)); }
+  bool hasPremultipliedAlpha() const { return true; }
+
+  // Repeat wrap needs power-of-two sizes in ES 2.0: refused (logged) otherwise.
+  bool setTexParameters(const TexParams& params);
+  const TexParams& getTexParameters() const { return m_params; }
+  void setAntiAliasTexParameters();
+  void setAliasTexParameters();
+
+ private:
+  Texture2D() = default;
+
+  GLuint m_name = 0;
+  int m_width = 0;
+  int m_height = 0;
+  TexParams m_params;
+};
+
+}  // namespace engine

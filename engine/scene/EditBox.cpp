@@ -1,0 +1,35 @@
+#include "engine/scene/EditBox.h"
+
+namespace engine {
+
+EditBox* EditBox::create(const Size& size, Node* background) {
+  auto* box = new EditBox();
+  box->init();
+  box->setContentSize(size);
+  if (background) {
+    background->setAnchorPoint(Vec2(0.5f, 0.5f));
+    background->setPosition(size.width / 2, size.height / 2);
+    box->addChild(background, -1);
+  }
+  box->autorelease();
+  return box;
+}
+
+void EditBox::setText(const std::string& text) {
+  m_text = m_maxLength >= 0 && text.size() > size_t(m_maxLength) ? text.substr(0, size_t(m_maxLength)) : text;
+}
+
+void EditBox::freshText(const std::string& text) {
+  setText(text);
+  if (m_delegate) m_delegate->editBoxTextChanged(this, m_text);
+}
+
+void EditBox::ccTouchEnded(Touch* touch) {
+  const bool inside = isTouchInside(touch);
+  ControlButton::ccTouchEnded(touch);
+  if (!inside || !m_canTouchDown) return;
+  ++m_editingStarts;
+  if (m_delegate) m_delegate->editBoxEditingDidBegin(this);
+}
+
+}  // namespace engine

@@ -1,0 +1,291 @@
+#include "engine/scene/LabelTTF.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+namespace {
+
+FT_Library library() {
+  static FT_Library lib = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (FT_Init_FreeType(&lib) != 0) {
+      log("LabelTTF: FreeType could not start");
+      lib = nullptr;
+    }
+  }
+  return lib;
+}
+
+// Faces stay open for the process: labels redraw often with few fonts.
+FT_Face faceFor(const std::string& path) {
+  static std::map<std::string, FT_Face> faces;
+  auto it = faces.find(path);
+  if (it != faces.end()) return it->second;
+  FT_Library lib = library();
+  FT_Face face = nullptr;
+  if (!lib || FT_New_Face(lib, path.c_str(), 0, &face) != 0) return nullptr;
+  faces.emplace(path, face);
+  return face;
+}
+
+std::string resolveFont(const std::string& name) {
+  if (!name.empty()) {
+    const std::string full = FileUtils::getInstance()->fullPathForFilename(name);
+    if (!full.empty() && faceFor(full)) return full;
+  }
+  return faceFor(LabelTTF::kFallbackFont) ? LabelTTF::kFallbackFont : std::string();
+}
+
+// UTF-8 to code points; a bad byte becomes U+FFFD.
+std::vector<std::vector<FT_ULong>> decodeLines(const std::string& text) {
+  std::vector<std::vector<FT_ULong>> lines(1);
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    FT_ULong cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6 || (c >> 4) == 0xE || (c >> 3) == 0x1E) {
+      len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+      if (i + len <= text.size()) {
+        cp = c & (0x3F >> (len - 1));
+        for (size_t k = 1; k < len; ++k) {
+          const auto cc = static_cast<unsigned char>(text[i + k]);
+          if ((cc >> 6) != 0x2) {
+            cp = 0xFFFD;
+            len = k;
+            break;
+          }
+          cp = (cp << 6) | (cc & 0x3F);
+        }
+      } else {
+        len = text.size() - i;
+      }
+    }
+    i += len;
+    if (cp == '\n')
+      lines.emplace_back();
+    else
+      lines.back().push_back(cp);
+  }
+  return lines;
+}
+
+struct Coverage {
+  int left = 0, top = 0;  // bitmap origin relative to the pen, y up
+  int width = 0, rows = 0, pitch = 0;
+  std::vector<unsigned char> alpha;
+};
+
+bool render(FT_Glyph glyph, FT_Stroker stroker, Coverage* out) {
+  FT_Glyph copy = nullptr;
+  if (FT_Glyph_Copy(glyph, &copy) != 0) return false;
+  if (stroker && FT_Glyph_StrokeBorder(&copy, stroker, 0, 1) != 0) {
+    FT_Done_Glyph(copy);
+    return false;
+  }
+  if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+    FT_Done_Glyph(copy);
+    return false;
+  }
+  auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(copy);
+  const FT_Bitmap& bm = bitmapGlyph->bitmap;
+  out->left = bitmapGlyph->left;
+  out->top = bitmapGlyph->top;
+  out->width = int(bm.width);
+  out->rows = int(bm.rows);
+  out->alpha.assign(static_cast<size_t>(out->width) * out->rows, 0);
+  for (int y = 0; y < out->rows; ++y)
+    for (int x = 0; x < out->width; ++x) out->alpha[size_t(y) * out->width + x] = bm.buffer[y * bm.pitch + x];
+  FT_Done_Glyph(copy);
+  return true;
+}
+
+// Straight-alpha "over" of one colour with coverage a onto the canvas pixel.
+void blendOver(unsigned char* px, const Color3B& c, unsigned a) {
+  if (a == 0) return;
+  const float sa = a / 255.f, da = px[3] / 255.f;
+  const float oa = sa + da * (1.f - sa);
+  const unsigned char src[3] = {c.r, c.g, c.b};
+  for (int k = 0; k < 3; ++k) px[k] = static_cast<unsigned char>((src[k] * sa + px[k] * da * (1.f - sa)) / oa + 0.5f);
+  px[3] = static_cast<unsigned char>(oa * 255.f + 0.5f);
+}
+
+}  // namespace
+
+LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
+                           TextHAlignment alignment) {
+  auto* label = new LabelTTF();
+  if (!label->initWithString(text, fontName, fontSize, alignment)) {
+    delete label;
+    return nullptr;
+  }
+  label->autorelease();
+  return label;
+}
+
+bool LabelTTF::initWithString(const std::string& text, const std::string& fontName, float fontSize,
+                              TextHAlignment alignment) {
+  Sprite::init();
+  m_text = text;
+  m_fontName = fontName;
+  m_fontPath = resolveFont(fontName);
+  if (m_fontPath.empty()) {
+    log("LabelTTF: no font for \"%s\" and no fallback font", fontName.c_str());
+    return false;
+  }
+  m_fontSize = fontSize > 0.f ? fontSize : 12.f;
+  m_alignment = alignment;
+  return updateTexture();
+}
+
+void LabelTTF::setString(const std::string& text) {
+  if (text == m_text) return;
+  m_text = text;
+  updateTexture();
+}
+
+void LabelTTF::setFontSize(float size) {
+  if (!(size > 0.f) || size == m_fontSize) return;
+  m_fontSize = size;
+  updateTexture();
+}
+
+void LabelTTF::setFontName(const std::string& fontName) {
+  const std::string path = resolveFont(fontName);
+  if (path.empty()) return;
+  m_fontName = fontName;
+  m_fontPath = path;
+  updateTexture();
+}
+
+void LabelTTF::setHorizontalAlignment(TextHAlignment alignment) {
+  if (alignment == m_alignment) return;
+  m_alignment = alignment;
+  updateTexture();
+}
+
+void LabelTTF::setFontFillColor(const Color3B& color, bool mustUpdateTexture) {
+  m_fillColor = color;
+  if (mustUpdateTexture) updateTexture();
+}
+
+void LabelTTF::enableStroke(const Color3B& color, float size, bool mustUpdateTexture) {
+  if (!(size > 0.f)) {
+    disableStroke(mustUpdateTexture);
+    return;
+  }
+  m_strokeEnabled = true;
+  m_strokeColor = color;
+  m_strokeSize = size;
+  if (mustUpdateTexture) updateTexture();
+}
+
+void LabelTTF::disableStroke(bool mustUpdateTexture) {
+  m_strokeEnabled = false;
+  m_strokeSize = 0.f;
+  if (mustUpdateTexture) updateTexture();
+}
+
+bool LabelTTF::updateTexture() {
+  FT_Face face = faceFor(m_fontPath);
+  if (!face) return false;
+  const float scale = Director::getInstance()->getContentScaleFactor();
+  const auto pixelSize = static_cast<FT_UInt>(std::max(1.f, std::round(m_fontSize * scale)));
+  if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
+  const int stroke = m_strokeEnabled ? std::max(1, int(std::round(m_strokeSize * scale))) : 0;
+  FT_Stroker stroker = nullptr;
+  if (stroke > 0 && FT_Stroker_New(library(), &stroker) == 0)
+    FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+
+  struct Placed {
+    int penX;
+    Coverage fill, outline;
+  };
+  const int ascender = int(face->size->metrics.ascender >> 6);
+  const int lineHeight = int(face->size->metrics.height >> 6);
+  std::vector<std::vector<Placed>> lines;
+  std::vector<int> widths;
+  for (const auto& codepoints : decodeLines(m_text)) {
+    lines.emplace_back();
+    int pen = 0;
+    FT_UInt previous = 0;
+    for (FT_ULong cp : codepoints) {
+      const FT_UInt index = FT_Get_Char_Index(face, cp);
+      if (previous && index && FT_HAS_KERNING(face)) {
+        FT_Vector kern;
+        if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) pen += int(kern.x >> 6);
+      }
+      previous = index;
+      if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+      FT_Glyph glyph = nullptr;
+      if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
+      Placed placed;
+      placed.penX = pen;
+      render(glyph, nullptr, &placed.fill);
+      if (stroker) render(glyph, stroker, &placed.outline);
+      FT_Done_Glyph(glyph);
+      pen += int(face->glyph->advance.x >> 6);
+      lines.back().push_back(std::move(placed));
+    }
+    widths.push_back(pen);
+  }
+  if (stroker) FT_Stroker_Done(stroker);
+
+  const int textWidth = *std::max_element(widths.begin(), widths.end());
+  const int width = std::max(1, textWidth + 2 * stroke);
+  const int height = std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
+  std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
+  auto paint = [&](const Coverage& cov, int originX, int baseline, const Color3B& color) {
+    for (int y = 0; y < cov.rows; ++y) {
+      const int cy = baseline - cov.top + y;
+      if (cy < 0 || cy >= height) continue;
+      for (int x = 0; x < cov.width; ++x) {
+        const int cx = originX + cov.left + x;
+        if (cx < 0 || cx >= width) continue;
+        blendOver(&canvas[(size_t(cy) * width + cx) * 4], color, cov.alpha[size_t(y) * cov.width + x]);
+      }
+    }
+  };
+  // All outlines first, so a glyph's outline never covers its neighbour's fill.
+  for (int pass = stroke > 0 ? 0 : 1; pass < 2; ++pass) {
+    for (size_t l = 0; l < lines.size(); ++l) {
+      int offset = 0;
+      if (m_alignment == TextHAlignment::CENTER) offset = (textWidth - widths[l]) / 2;
+      if (m_alignment == TextHAlignment::RIGHT) offset = textWidth - widths[l];
+      const int baseline = stroke + ascender + lineHeight * int(l);
+      for (const Placed& g : lines[l]) {
+        const int x = stroke + offset + g.penX;
+        if (pass == 0)
+          paint(g.outline, x, baseline, m_strokeColor);
+        else
+          paint(g.fill, x, baseline, m_fillColor);
+      }
+    }
+  }
+
+  Texture2D* texture = Texture2D::create();
+  if (!texture->initWithRGBA(canvas.data(), width, height)) return false;
+  setTexture(texture);
+  const Size size = texture->getContentSize();
+  setTextureRect(Rect(0, 0, size.width, size.height));
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+#pragma once
+// Text drawn by FreeType into the label's texture, with the label's own
+// outline (stroke) baked in; scripts rely on setString and enableStroke
+// redrawing the texture at once.
+#include <string>
+
+#include "engine/scene/Sprite.h"
+
+namespace engine {
+
+enum class TextHAlignment { LEFT, CENTER, RIGHT };
+
+class LabelTTF : public Sprite {
+ public:
+  // The font used when a font name resolves to no readable font file.
+  static constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+  // fontName: a .ttf file found through the file utilities, else the fallback
+  // font. fontSize in points. nullptr (logged) when no font can be opened.
+  static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
+                          TextHAlignment alignment = TextHAlignment::CENTER);
+  bool initWithString(const std::string& text, const std::string& fontName, float fontSize,
+                      TextHAlignment alignment);
+
+  // Each of these redraws the texture.
+  void setString(const std::string& text);
+  const std::string& getString() const { return m_text; }
+  void setFontSize(float size);
+  float getFontSize() const { return m_fontSize; }
+  void setFontName(const std::string& fontName);
+  const std::string& getFontName() const { return m_fontName; }
+  void setHorizontalAlignment(TextHAlignment alignment);
+  void setFontFillColor(const Color3B& color, bool mustUpdateTexture = true);
+  const Color3B& getFontFillColor() const { return m_fillColor; }
+
+  // size in points; <= 0 turns the outline off.
+  void enableStroke(const Color3B& color, float size, bool mustUpdateTexture = true);
+  void disableStroke(bool mustUpdateTexture = true);
+  bool isStrokeEnabled() const { return m_strokeEnabled; }
+  const Color3B& getStrokeColor() const { return m_strokeColor; }
+  float getStrokeSize() const { return m_strokeSize; }
+
+ private:
+  LabelTTF() = default;
+  bool updateTexture();
+
+  std::string m_text;
+  std::string m_fontName;
+  std::string m_fontPath;
+  float m_fontSize = 12.f;
+  TextHAlignment m_alignment = TextHAlignment::CENTER;
+  Color3B m_fillColor{255, 255, 255};
+  bool m_strokeEnabled = false;
+  Color3B m_strokeColor{0, 0, 0};
+  float m_strokeSize = 0.f;
+};
+
+}  // namespace engine

@@ -1,0 +1,250 @@
+#include "engine/scene/Sprite.h"
+
+#include <utility>
+
+#include "engine/base/Log.h"
+#include "engine/render/GLProgramCache.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/SpriteBatchNode.h"
+
+namespace engine {
+
+namespace {
+// A plain sprite samples this, so its quad shows its colour.
+Texture2D* whiteTexture() {
+  static const char* const kKey = "/engine/white-pixel";
+  TextureCache* cache = TextureCache::getInstance();
+  if (Texture2D* t = cache->getTextureForKey(kKey)) return t;
+  const unsigned char white[4] = {255, 255, 255, 255};
+  Texture2D* t = Texture2D::create();
+  if (!t->initWithRGBA(white, 1, 1)) return nullptr;
+  cache->addTexture(t, kKey);
+  return t;
+}
+
+Sprite* finish(Sprite* sprite, bool ok) {
+  if (!ok) {
+    delete sprite;
+    return nullptr;
+  }
+  sprite->autorelease();
+  return sprite;
+}
+}  // namespace
+
+Sprite* Sprite::create() {
+  auto* s = new Sprite();
+  return finish(s, s->init());
+}
+
+Sprite* Sprite::create(const std::string& filename) {
+  auto* s = new Sprite();
+  return finish(s, s->initWithFile(filename));
+}
+
+Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
+  auto* s = new Sprite();
+  return finish(s, s->initWithFile(filename, rect));
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+  auto* s = new Sprite();
+  return finish(s, s->initWithTexture(texture));
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
+  auto* s = new Sprite();
+  return finish(s, s->initWithTexture(texture, rect));
+}
+
+Sprite::~Sprite() {
+  if (m_texture) m_texture->release();
+}
+
+bool Sprite::init() {
+  setAnchorPoint(Vec2(0.5f, 0.5f));
+  setShaderProgram(GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionTextureColor));
+  setTexture(nullptr);
+  setTextureRect(Rect());
+  return true;
+}
+
+bool Sprite::initWithFile(const std::string& filename) {
+  Texture2D* texture = TextureCache::getInstance()->addImage(filename);
+  if (!texture) {
+    log("Sprite: no picture \"%s\"", filename.c_str());
+    return false;
+  }
+  return initWithTexture(texture);
+}
+
+bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
+  Texture2D* texture = TextureCache::getInstance()->addImage(filename);
+  if (!texture) {
+    log("Sprite: no picture \"%s\"", filename.c_str());
+    return false;
+  }
+  return initWithTexture(texture, rect);
+}
+
+bool Sprite::initWithTexture(Texture2D* texture) {
+  if (!texture) return false;
+  const Size size = texture->getContentSize();
+  return initWithTexture(texture, Rect(0, 0, size.width, size.height));
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
+  if (!texture) return false;
+  init();
+  setTexture(texture);
+  setTextureRect(rect);
+  return true;
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+  if (!texture) texture = whiteTexture();
+  if (texture == m_texture) return;
+  if (texture) texture->retain();
+  if (m_texture) m_texture->release();
+  m_texture = texture;
+  updateTexCoords();
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+  m_rect = rect;
+  setContentSize(rect.size);
+  updateVertices();
+  updateTexCoords();
+  updateColor();
+}
+
+void Sprite::setFlipX(bool flip) {
+  m_flipX = flip;
+  updateTexCoords();
+}
+
+void Sprite::setFlipY(bool flip) {
+  m_flipY = flip;
+  updateTexCoords();
+}
+
+void Sprite::updateVertices() {
+  const float w = m_rect.size.width, h = m_rect.size.height;
+  m_quad.bl.x = 0, m_quad.bl.y = 0;
+  m_quad.br.x = w, m_quad.br.y = 0;
+  m_quad.tl.x = 0, m_quad.tl.y = h;
+  m_quad.tr.x = w, m_quad.tr.y = h;
+}
+
+void Sprite::updateTexCoords() {
+  if (!m_texture) return;
+  const float wide = float(m_texture->getPixelsWide()), high = float(m_texture->getPixelsHigh());
+  const float scale = m_texture->getContentSize().width > 0.f ? wide / m_texture->getContentSize().width : 1.f;
+  // Pictures are uploaded top row first, so v grows downwards like the rect.
+  float left = m_rect.origin.x * scale / wide;
+  float right = (m_rect.origin.x + m_rect.size.width) * scale / wide;
+  float top = m_rect.origin.y * scale / high;
+  float bottom = (m_rect.origin.y + m_rect.size.height) * scale / high;
+  if (m_flipX) std::swap(left, right);
+  if (m_flipY) std::swap(top, bottom);
+  m_quad.bl.u = left, m_quad.bl.v = bottom;
+  m_quad.br.u = right, m_quad.br.v = bottom;
+  m_quad.tl.u = left, m_quad.tl.v = top;
+  m_quad.tr.u = right, m_quad.tr.v = top;
+}
+
+void Sprite::updateColor() {
+  const Color3B c = getColor();
+  const unsigned a = getOpacity();
+  // Premultiplied, like the textures.
+  const auto r = uint8_t(c.r * a / 255), g = uint8_t(c.g * a / 255), b = uint8_t(c.b * a / 255);
+  for (V3F_C4B_T2F* v : {&m_quad.bl, &m_quad.br, &m_quad.tl, &m_quad.tr}) {
+    v->r = r, v->g = g, v->b = b, v->a = uint8_t(a);
+  }
+}
+
+void Sprite::setOpacity(uint8_t opacity) {
+  Node::setOpacity(opacity);
+  updateColor();
+}
+
+void Sprite::setColor(const Color3B& color) {
+  Node::setColor(color);
+  updateColor();
+}
+
+void Sprite::setBatchNode(SpriteBatchNode* batch) {
+  m_batchNode = batch;
+  for (Node* child : getChildren())
+    if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->setBatchNode(batch);
+}
+
+TextureAtlas* Sprite::getTextureAtlas() const { return m_batchNode ? m_batchNode->getTextureAtlas() : nullptr; }
+
+void Sprite::addChild(Node* child, int localZOrder, int tag) {
+  if (m_batchNode) {
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (!sprite || sprite->getTexture() != m_texture) {
+      log("Sprite::addChild: a batched sprite takes only sprites of its texture; ignored");
+      return;
+    }
+    if (sprite->getParent()) {
+      log("Sprite::addChild: child already has a parent; ignored");
+      return;
+    }
+    Node::addChild(child, localZOrder, tag);
+    sprite->setBatchNode(m_batchNode);
+    return;
+  }
+  Node::addChild(child, localZOrder, tag);
+}
+
+V3F_C4B_T2F_Quad Sprite::quadTransformedBy(const Mat4& t) const {
+  V3F_C4B_T2F_Quad q = m_quad;
+  for (V3F_C4B_T2F* v : {&q.bl, &q.br, &q.tl, &q.tr}) {
+    const Vec2 p = t.transformPoint(Vec2(v->x, v->y));
+    v->x = p.x, v->y = p.y;
+  }
+  return q;
+}
+
+void Sprite::writeToAtlas(const V3F_C4B_T2F_Quad& quad) {
+  if (TextureAtlas* atlas = getTextureAtlas()) atlas->updateQuad(quad, m_atlasIndex);
+}
+
+void Sprite::updateChildrenTransform() {
+  for (Node* child : getChildren())
+    if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->updateTransform();
+}
+
+void Sprite::updateTransform() {
+  auto* parentSprite = dynamic_cast<Sprite*>(getParent());
+  const bool parentHidden = parentSprite && parentSprite->getBatchNode() == m_batchNode && parentSprite->m_shouldBeHidden;
+  m_shouldBeHidden = !isVisible() || parentHidden;
+  if (m_shouldBeHidden) {
+    writeToAtlas(V3F_C4B_T2F_Quad{});
+  } else {
+    m_transformToBatch = getNodeToParentTransform();
+    if (parentSprite && getParent() != reinterpret_cast<Node*>(m_batchNode))
+      m_transformToBatch = parentSprite->m_transformToBatch * m_transformToBatch;
+    writeToAtlas(quadTransformedBy(m_transformToBatch));
+  }
+  updateChildrenTransform();
+}
+
+void Sprite::draw() {
+  if (m_batchNode || !m_texture) return;
+  GLProgram* program = getShaderProgram();
+  if (!program) return;
+  program->use();
+  program->setUniformsForBuiltins();
+  GLStateCache::blendFunc(m_blend.src, m_blend.dst);
+  GLStateCache::bindTexture2D(m_texture->getName());
+  GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
+  setQuadVertexPointers(&m_quad.bl);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// A textured quad: texture rectangle, four 24-byte vertices, colour and
+// opacity, blend function; effect sprites rely on the quad and the program.
+#include <GLES2/gl2.h>
+
+#include <string>
+
+#include "engine/render/TextureAtlas.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class SpriteBatchNode;
+class Texture2D;
+
+struct BlendFunc {
+  GLenum src = GL_ONE;
+  GLenum dst = GL_ONE_MINUS_SRC_ALPHA;
+  bool operator==(const BlendFunc& o) const { return src == o.src && dst == o.dst; }
+};
+
+class Sprite : public Node {
+ public:
+  // Each nullptr (logged) when the picture cannot be loaded. Autoreleased.
+  static Sprite* create();
+  static Sprite* create(const std::string& filename);
+  static Sprite* create(const std::string& filename, const Rect& rect);
+  static Sprite* createWithTexture(Texture2D* texture);
+  static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+
+  // Plain: no texture, a white quad of size 0 until a rect is set.
+  bool init() override;
+  bool initWithFile(const std::string& filename);
+  bool initWithFile(const std::string& filename, const Rect& rect);
+  // rect in points of the texture, origin top left; the whole texture by default.
+  bool initWithTexture(Texture2D* texture);
+  bool initWithTexture(Texture2D* texture, const Rect& rect);
+  ~Sprite() override;
+
+  void setTexture(Texture2D* texture);
+  Texture2D* getTexture() const { return m_texture; }
+  // Also the content size.
+  void setTextureRect(const Rect& rect);
+  const Rect& getTextureRect() const { return m_rect; }
+  void setFlipX(bool flip);
+  void setFlipY(bool flip);
+  bool isFlipX() const { return m_flipX; }
+  bool isFlipY() const { return m_flipY; }
+
+  // Vertices in the sprite's own space (or the batch node's when batched).
+  const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }
+  void setOpacity(uint8_t opacity) override;
+  void setColor(const Color3B& color) override;
+  void setBlendFunc(const BlendFunc& blend) { m_blend = blend; }
+  const BlendFunc& getBlendFunc() const { return m_blend; }
+
+  void draw() override;
+
+  // Batched drawing: the batch node that draws this sprite from its atlas
+  // (set for the whole subtree when the sprite joins it), and the sprite's
+  // quad index there, given in drawing order at every draw.
+  void setBatchNode(SpriteBatchNode* batch);
+  SpriteBatchNode* getBatchNode() const { return m_batchNode; }
+  void setAtlasIndex(size_t index) { m_atlasIndex = index; }
+  size_t getAtlasIndex() const { return m_atlasIndex; }
+  TextureAtlas* getTextureAtlas() const;
+  // In a batch only sprites of the batch's texture are taken (others logged, ignored).
+  void addChild(Node* child, int localZOrder = 0, int tag = -1) override;
+  // Called by the batch node for each child on every draw: moves the quad
+  // into the batch's space (its own node-to-parent transform after the
+  // parent sprite's), writes it to the atlas and goes on with the children.
+  // A hidden sprite, or one under a hidden sprite, writes an empty quad.
+  virtual void updateTransform();
+  const Mat4& getTransformToBatch() const { return m_transformToBatch; }
+  // Hidden in the batch, itself or through a parent.
+  bool shouldBeHidden() const { return m_shouldBeHidden; }
+
+ protected:
+  Sprite() = default;
+  void updateTexCoords();
+  void updateVertices();
+  void updateColor();
+  // For sprites that work out their own batch transform (updateTransform overrides).
+  V3F_C4B_T2F_Quad quadTransformedBy(const Mat4& transform) const;
+  void writeToAtlas(const V3F_C4B_T2F_Quad& quad);
+  void setTransformToBatch(const Mat4& t) { m_transformToBatch = t; }
+  void setShouldBeHidden(bool hidden) { m_shouldBeHidden = hidden; }
+  void updateChildrenTransform();
+
+  Texture2D* m_texture = nullptr;
+  Rect m_rect;
+  bool m_flipX = false;
+  bool m_flipY = false;
+  BlendFunc m_blend;
+  V3F_C4B_T2F_Quad m_quad;
+  SpriteBatchNode* m_batchNode = nullptr;
+  size_t m_atlasIndex = 0;
+  Mat4 m_transformToBatch;
+  bool m_shouldBeHidden = false;
+};
+
+}  // namespace engine
