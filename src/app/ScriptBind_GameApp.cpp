@@ -13,6 +13,7 @@
 #include "src/platform/KYReport.h"
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
+#include "src/update/VersionUpdateMgr.h"
 
 namespace {
 
@@ -193,6 +194,13 @@ int App_ShowWebByUrl(lua_State* L) {
   return 0;
 }
 
+// The page named by the server's version file; nothing before one was read.
+int App_ShowWeb(lua_State*) {
+  VersionUpdateMgr* manager = VersionUpdateMgr::ms_pInstance;
+  if (manager && !manager->GetWebPageUrl().empty()) engine::Device::openUrl(manager->GetWebPageUrl());
+  return 0;
+}
+
 // Recording of the texture cache is switched off in this system: start and
 // stop do nothing; cleaning drops the textures nothing uses.
 int App_StartRecordTextureCache(lua_State*) { return 0; }
@@ -253,6 +261,7 @@ void ScriptBind_GameApp::Create() {
       {"WeChatShareImage", guarded<weChatNil>},
       {"WeChatShareLink", guarded<weChatNil>},
       {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
+      {"App_ShowWeb", guarded<App_ShowWeb>},
       {"App_GetIPAddress", guarded<App_GetIPAddress>},
       {"GameApp_ExtractApp", guarded<GameApp_ExtractApp>},
       {"GameApp_GetExtractTotalCount", guarded<GameApp_GetExtractTotalCount>},

@@ -13,7 +13,10 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/jni/Device.h"
+#include "src/app/ScriptBind_GameApp.h"
 #include "src/app/ScriptBind_Update.h"
+#include "src/update/Md5.h"
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/VersionUpdateMgr.h"
@@ -113,3 +116,29 @@ TEST_F(UpdateScriptTest, ARunThatMissesTheVersionFile) {
 }
 
 }  // namespace
+
+TEST_F(UpdateScriptTest, ShowWebOpensThePageOfTheVersionFile) {
+  ScriptBind_GameApp::Create();
+  engine::Device::clearOpenedUrls();
+  Run("App_ShowWeb()");
+  EXPECT_TRUE(engine::Device::openedUrls().empty()) << "no version file read yet";
+
+  // A server already at the package's version: the run reads the version
+  // file, skips, and keeps the page address, the file's third word.
+  std::string folder = dir + "server/vantor/1/";
+  std::system(("mkdir -p " + folder).c_str());
+  FILE* version = std::fopen((folder + "version.ver").c_str(), "w");
+  ASSERT_NE(version, nullptr);
+  std::fputs("1 1 http://example.invalid/news", version);
+  std::fclose(version);
+  FILE* digest = std::fopen((folder + "version_md5.ver").c_str(), "w");
+  ASSERT_NE(digest, nullptr);
+  std::fputs(CMd5().MDFile((folder + "version.ver").c_str()).c_str(), digest);
+  std::fclose(digest);
+
+  Run("VersionMgr_FileServer('file://" + dir + "server/') VersionMg_ModuleName('UpdateUI') VersionMgr_Start()");
+  for (int i = 0; i < 2000 && Eval("tostring(VersionMgr_UpdateEnd())") != "true"; ++i) Frame();
+  ASSERT_EQ(Eval("VersionMgr_HasAnyErro(), VersionMgr_IsSkiped()"), "0,1");
+  Run("App_ShowWeb()");
+  EXPECT_EQ(engine::Device::openedUrls(), std::vector<std::string>{"http://example.invalid/news"});
+}
