@@ -1,7 +1,7 @@
 -- The main script of the sample game: a scene of sprites and labels.
--- Resources version 1 (what the package holds; samples/hello-versions
--- holds the later ones).
-local resources = 1
+-- The resources version this cache holds: 1 in the package, later ones
+-- from the update server (samples/hello-versions).
+local resources = require("resources")
 local frames = 0
 
 local function buildScene()
