@@ -57,6 +57,26 @@ T* object(lua_State* L, int index) {
   return engine::ObjectRegistry::find<T>(tolua_touserdata(L, index, nullptr));
 }
 
+// A plain value argument (point, size, rectangle, colour) of the script class
+// `type`, or null. Values are no engine objects, so a bare address cannot be
+// checked and counts as missing.
+template <class T>
+T* value(lua_State* L, int index, const char* type) {
+  tolua_Error error;
+  if (!tolua_isusertype(L, index, type, 0, &error)) return nullptr;
+  return static_cast<T*>(tolua_tousertype(L, index, nullptr));
+}
+
+// The one result of a function that hands back its own last argument (nil
+// when it has none). Pushed as a copy, so the stack holds what is returned.
+inline int echo(lua_State* L) {
+  if (lua_gettop(L) == 0)
+    lua_pushnil(L);
+  else
+    lua_pushvalue(L, -1);
+  return 1;
+}
+
 // Wraps a native function: a C++ exception becomes an engine log line and no
 // results. Lua's own errors pass through untouched (LuaJIT unwinds with them).
 template <lua_CFunction F>

@@ -7,6 +7,7 @@
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
+#include "engine/scene/Node.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
@@ -15,6 +16,8 @@
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
 #include "src/script/TextHelpers.h"
+#include "src/ui/DebugRectNode.h"
+#include "src/ui/ScreenShake.h"
 #include "src/util/CurrentTime.h"
 
 namespace {
@@ -134,6 +137,35 @@ int combatSoundRegister(lua_State* L) {
   return 1;
 }
 
+// Any live node can be shaken; the scripts hand it their running scene.
+int StartShake(lua_State* L) {
+  if (engine::Node* scene = script_args::object<engine::Node>(L, 3))
+    ScreenShakeMgr::ms_pInstance->StartShake(static_cast<float>(script_args::number(L, 1)),
+                                             static_cast<float>(script_args::number(L, 2)), scene);
+  return script_args::echo(L);
+}
+
+int Create_DebugDrawNode(lua_State* L) {
+  engine::Node* parent = script_args::object<engine::Node>(L, 1);
+  if (!parent) return script_args::echo(L);
+  DebugRectNode* node = DebugRectNode::create();
+  if (node) parent->addChild(node, script_args::integer(L, 2));
+  lua_pushlightuserdata(L, static_cast<engine::Ref*>(node));
+  return 1;
+}
+
+int Add_DebugDrawRect(lua_State* L) {
+  DebugRectNode* node = script_args::object<DebugRectNode>(L, 1);
+  engine::Rect* rect = script_args::value<engine::Rect>(L, 2, "Rect");
+  if (node && rect) node->AddRect(*rect);
+  return 0;
+}
+
+int Clean_DebugDrawNode(lua_State* L) {
+  if (DebugRectNode* node = script_args::object<DebugRectNode>(L, 1)) node->Clear();
+  return 0;
+}
+
 }  // namespace
 
 void Script_UIBind::Create() {
@@ -145,6 +177,7 @@ void Script_UIBind::Create() {
       {"GetCurrentTime", guarded<GetCurrentTime>},
       {"ExitGame", guarded<ExitGame>},
       {"GetUdId", guarded<GetUdId>},
+      {"StartShake", guarded<StartShake>},
       {"IsUseAppStore", guarded<IsUseAppStore>},
       {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
@@ -156,6 +189,9 @@ void Script_UIBind::Create() {
       {"ParseStringCN", guarded<ParseStringCN>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
       {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
+      {"Create_DebugDrawNode", guarded<Create_DebugDrawNode>},
+      {"Add_DebugDrawRect", guarded<Add_DebugDrawRect>},
+      {"Clean_DebugDrawNode", guarded<Clean_DebugDrawNode>},
       {"combatSoundRegister", guarded<combatSoundRegister>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);

@@ -23,6 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "src/ui/DebugRectNode.h"
 
 using namespace engine;
 
@@ -597,3 +598,35 @@ TEST_F(RenderTest, BitmapFontLabelPlacesItsGlyphsByLine) {
 }
 
 }  // namespace
+
+// Translucent green (0, 0.6, 0, alpha 0.5) in the node's space, each
+// rectangle blended over what is below, the one drawn before included.
+TEST_F(RenderTest, DebugRectanglesDrawTranslucentGreenInTheNodesSpace) {
+  DebugRectNode* rects = DebugRectNode::create();
+  ASSERT_NE(rects, nullptr);
+  rects->setPosition(10, 8);
+  rects->AddRect(Rect(0, 0, 12, 8));  // frame 10..22 x 8..16
+  rects->AddRect(Rect(8, 4, 12, 8));  // frame 18..30 x 12..20
+  scene->addChild(rects);
+
+  const Color4B once(0, 77, 0, 255);
+  const Color4B twice(0, 115, 0, 255);
+  Frame f = drawFrame();
+  EXPECT_TRUE(near(f.at(12, 10), once));
+  EXPECT_TRUE(near(f.at(21, 15), twice));
+  EXPECT_TRUE(near(f.at(28, 18), once));
+  EXPECT_TRUE(near(f.at(9, 10), kBlack));
+  EXPECT_TRUE(near(f.at(12, 17), kBlack));
+  EXPECT_TRUE(near(f.at(31, 18), kBlack));
+
+  // Cleared, then given one rectangle: only that one shows.
+  rects->Clear();
+  rects->AddRect(Rect(30, 0, 4, 4));  // frame 40..44 x 8..12
+  f = drawFrame();
+  EXPECT_TRUE(near(f.at(42, 10), once));
+  EXPECT_TRUE(near(f.at(12, 10), kBlack));
+  EXPECT_TRUE(near(f.at(21, 15), kBlack));
+
+  rects->Clear();
+  EXPECT_TRUE(near(drawFrame().at(42, 10), kBlack));
+}
