@@ -175,6 +175,8 @@ void BM_FullUpdate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     runProgram({"rm", "-rf", g_dir + "cache"});
+    // The game creates its cache folder before the manager starts.
+    engine::FileUtils::getInstance()->createDirectory(g_dir + "cache");
     state.ResumeTiming();
     int error = -1;
     runManager(g_dir + "cache/", &error);
