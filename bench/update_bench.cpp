@@ -119,11 +119,22 @@ bool startServer() {
     std::string root = g_dir + "server";
     dup2(probe[1], STDOUT_FILENO);
     close(probe[0]);
+    // Served like a real file server: connections kept open (HTTP/1.1, no
+    // Nagle delay on the small header write) and a listen backlog that holds
+    // eight connects at once. Python's defaults (HTTP/1.0 closing every
+    // connection, backlog 5) drop SYNs of parallel connects into 1 s
+    // retransmits; curl's --parallel dodges that only by waiting on one
+    // connection at a time, so the defaults measured the server, not the
+    // clients.
     execlp("python3", "python3", "-u", "-c",
            "import http.server,functools,sys\n"
            "class H(http.server.SimpleHTTPRequestHandler):\n"
+           "  protocol_version='HTTP/1.1'\n"
+           "  disable_nagle_algorithm=True\n"
            "  def log_message(self,*a): pass\n"
-           "s=http.server.ThreadingHTTPServer(('127.0.0.1',0),functools.partial(H,directory=sys.argv[1]))\n"
+           "class S(http.server.ThreadingHTTPServer):\n"
+           "  request_queue_size=128\n"
+           "s=S(('127.0.0.1',0),functools.partial(H,directory=sys.argv[1]))\n"
            "print(s.server_address[1]);s.serve_forever()\n",
            root.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -164,6 +175,8 @@ void BM_FullUpdate(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     runProgram({"rm", "-rf", g_dir + "cache"});
+    // The game creates its cache folder before the manager starts.
+    engine::FileUtils::getInstance()->createDirectory(g_dir + "cache");
     state.ResumeTiming();
     int error = -1;
     runManager(g_dir + "cache/", &error);

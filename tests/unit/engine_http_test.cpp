@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +34,10 @@ std::string patternBytes(size_t size) {
 }
 
 // A small HTTP/1.1 server on 127.0.0.1, one thread per connection, every
-// answer with "Connection: close". Paths:
+// answer but /keep's with "Connection: close". Paths:
 //   /bytes/N      200, N bytes of patternBytes
+//   /keep/N       200, N bytes of patternBytes, the connection kept open for
+//                 the next request
 //   /status/N     status N with the body "status N"
 //   /echo         200, the request body back; the method is recorded
 //   /chunked      200 in three chunks
@@ -70,6 +73,11 @@ class TestServer {
       m_stopping = true;
     }
     m_changed.notify_all();
+    {
+      // Kept-open connections wait in recv for a next request.
+      std::lock_guard<std::mutex> lock(m_mutex);
+      for (int connection : m_open) shutdown(connection, SHUT_RDWR);
+    }
     shutdown(m_listener, SHUT_RDWR);
     close(m_listener);
     if (m_acceptor.joinable()) m_acceptor.join();
@@ -96,6 +104,10 @@ class TestServer {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastMethod;
   }
+  int acceptedConnections() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_accepted;
+  }
 
  private:
   void acceptLoop() {
@@ -107,8 +119,13 @@ class TestServer {
         close(connection);
         return;
       }
+      ++m_accepted;
+      m_open.insert(connection);
       m_handlers.emplace_back([this, connection] {
-        handle(connection);
+        while (handle(connection)) {
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open.erase(connection);
         close(connection);
       });
     }
@@ -162,15 +179,20 @@ class TestServer {
     m_changed.wait(lock, [this] { return m_stopping; });
   }
 
-  void handle(int connection) {
+  // True when the connection stays open for another request.
+  bool handle(int connection) {
     std::string method, path, body;
-    if (!readRequest(connection, method, path, body)) return;
+    if (!readRequest(connection, method, path, body)) return false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_lastMethod = method;
     }
     if (path.rfind("/bytes/", 0) == 0) {
       sendAll(connection, answer(200, patternBytes(std::strtoul(path.c_str() + 7, nullptr, 10))));
+    } else if (path.rfind("/keep/", 0) == 0) {
+      std::string bytes = patternBytes(std::strtoul(path.c_str() + 6, nullptr, 10));
+      sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes.size()) + "\r\n\r\n" + bytes);
+      return true;
     } else if (path.rfind("/status/", 0) == 0) {
       int status = std::atoi(path.c_str() + 8);
       std::string text = "status " + std::to_string(status);
@@ -197,6 +219,7 @@ class TestServer {
     } else {
       sendAll(connection, answer(404, "no route"));
     }
+    return false;
   }
 
   // Holds each request until kGateWidth are inside at once, or until no more
@@ -234,6 +257,8 @@ class TestServer {
   int m_gateExpected = 0;
   int m_gatePeak = 0;
   int m_gateGeneration = 0;
+  int m_accepted = 0;
+  std::set<int> m_open;  // connections whose handler still runs
   std::string m_lastMethod;
 };
 
@@ -428,6 +453,20 @@ TEST_F(HttpClientTest, HundredsOfRequestsRunConcurrentlyWithinTheBoundEachDelive
   EXPECT_EQ(seen.size(), static_cast<size_t>(count));
   for (const auto& entry : seen) EXPECT_EQ(entry.second, 1) << entry.first;
   EXPECT_EQ(m_server.gatePeak(), HttpClient::kMaxConcurrentTransfers);
+}
+
+TEST_F(HttpClientTest, RequestsOneAfterAnotherShareTheServersKeptOpenConnection) {
+  // A connection per file would cost every small update file a handshake.
+  const int count = 5;
+  for (int i = 0; i < count; ++i) {
+    send(m_server.url("/keep/" + std::to_string(1000 + i)), std::to_string(i));
+    deliver(static_cast<size_t>(i) + 1);
+  }
+  for (const Recorder::Delivery& d : m_recorder->deliveries()) {
+    EXPECT_TRUE(d.succeed) << d.tag << ": " << d.error;
+    EXPECT_TRUE(d.data == patternBytes(1000 + std::atoi(d.tag.c_str()))) << d.tag;
+  }
+  EXPECT_EQ(m_server.acceptedConnections(), 1);
 }
 
 TEST_F(HttpClientTest, DeliveryWaitsForTheMainThreadQueueAndHoldsTheTarget) {
