@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/ResourceFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,33 +73,23 @@ bool packVersionEntry(const fs::path& gameDir, int base, int pack, Source* entry
   return true;
 }
 
-// Collects the game folder's files, or returns an error text. Symlinks and
-// special files are refused rather than followed: a package must not pick up
-// content from outside the game folder.
+// Collects the game folder's files (links and special files refused, see
+// forEachResourceFile), or returns an error text.
 std::string collectFiles(const fs::path& gameDir, const fs::path& output,
                          std::vector<Source>* files) {
   std::error_code ec;
-  fs::recursive_directory_iterator it(gameDir, fs::directory_options::none, ec);
-  if (ec) return "cannot read " + gameDir.string() + ": " + ec.message();
   fs::path outputCanonical = fs::weakly_canonical(output, ec);
-  for (fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return "cannot read " + gameDir.string() + ": " + ec.message();
-    const fs::path& path = it->path();
-    fs::file_status status = it->symlink_status(ec);
-    if (ec) return "cannot read " + path.string() + ": " + ec.message();
-    if (fs::is_symlink(status)) return "refusing symbolic link " + path.string();
-    if (fs::is_directory(status)) continue;
-    if (!fs::is_regular_file(status)) return "refusing special file " + path.string();
+  std::string error = forEachResourceFile(gameDir, [&](const fs::path& path, const std::string& relative) {
     // A previous package written into the game folder is not game content.
     std::error_code sameEc;
-    if (fs::equivalent(path, outputCanonical, sameEc)) continue;
-    std::string relative = path.lexically_relative(gameDir).generic_string();
+    if (fs::equivalent(path, outputCanonical, sameEc)) return std::string();
     // The engine treats a backslash in an entry name as invalid.
     if (relative.find('\\') != std::string::npos)
       return "file name with a backslash cannot be packed: " + path.string();
     files->push_back({"assets/" + relative, path, {}});
-  }
-  if (ec) return "cannot read " + gameDir.string() + ": " + ec.message();
+    return std::string();
+  });
+  if (!error.empty()) return error;
   // Byte order of the entry names, so the same folder gives the same zip.
   std::sort(files->begin(), files->end(),
             [](const Source& a, const Source& b) { return a.entryName < b.entryName; });

@@ -14,6 +14,7 @@
 #include <random>
 #include <system_error>
 
+#include "host/ResourceFolder.h"
 #include "src/update/Md5.h"
 
 namespace fs = std::filesystem;
@@ -112,25 +113,16 @@ std::string pathProblem(const std::string& path) {
 std::string readVersion(const fs::path& dir, Version* files) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return "not a readable resource folder: " + dir.string();
-  fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec);
-  if (ec) return "cannot read " + dir.string() + ": " + ec.message();
   CMd5 md5;
-  for (fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return "cannot read " + dir.string() + ": " + ec.message();
-    const fs::path& path = it->path();
-    fs::file_status status = it->symlink_status(ec);
-    if (ec) return "cannot read " + path.string() + ": " + ec.message();
-    if (fs::is_symlink(status)) return "refusing symbolic link " + path.string();
-    if (fs::is_directory(status)) continue;
-    if (!fs::is_regular_file(status)) return "refusing special file " + path.string();
-    std::string relative = path.lexically_relative(dir).generic_string();
-    if (relative == "VerisonPack.cfg") continue;
+  return forEachResourceFile(dir, [&](const fs::path& path, const std::string& relative) {
+    if (relative == "VerisonPack.cfg") return std::string();
     std::string problem = pathProblem(relative);
     if (!problem.empty()) return "cannot publish " + path.string() + ": " + problem;
     FileInfo info;
     info.source = path;
-    info.size = fs::file_size(path, ec);
-    if (ec) return "cannot read " + path.string() + ": " + ec.message();
+    std::error_code sizeEc;
+    info.size = fs::file_size(path, sizeEc);
+    if (sizeEc) return "cannot read " + path.string() + ": " + sizeEc.message();
     // A file that cannot be read would get a digest no download matches.
     if (std::FILE* probe = std::fopen(path.c_str(), "rb"))
       std::fclose(probe);
@@ -138,9 +130,8 @@ std::string readVersion(const fs::path& dir, Version* files) {
       return "cannot read " + path.string() + ": " + std::strerror(errno);
     info.md5 = md5.MDFile(path.c_str());
     (*files)[relative] = info;
-  }
-  if (ec) return "cannot read " + dir.string() + ": " + ec.message();
-  return "";
+    return std::string();
+  });
 }
 
 bool writeText(const fs::path& path, const std::string& text) {
