@@ -22,6 +22,7 @@
 #include "engine/scene/Scene.h"
 #include "src/ai/AIDebugDraw.h"
 #include "src/ai/AISystem.h"
+#include "tests/render/FrameReadback.h"
 
 using namespace engine;
 
@@ -30,24 +31,10 @@ namespace {
 constexpr Color4B kBlack(0, 0, 0, 255);
 constexpr Color4B kGreen(0, 255, 0, 255);
 
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  Color4B at(int x, int y) const {
-    const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-    return Color4B(p[0], p[1], p[2], p[3]);
-  }
-};
-
 bool same(const Color4B& a, const Color4B& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 ::testing::AssertionResult near(const Color4B& got, const Color4B& want, int tolerance = 3) {
-  auto close = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
-  if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b) && close(got.a, want.a))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
-                                       << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
-                                       << int(want.b) << "," << int(want.a) << ")";
+  return nearWithin(got, want, tolerance);
 }
 
 // Straight-alpha colour c blended over an opaque grey background g.
@@ -95,19 +82,7 @@ class DebugDrawTest : public ::testing::Test {
     return a;
   }
 
-  Frame drawFrame() {
-    Frame frame;
-    Director::getInstance()->setFrameEndCallback([&frame, this] {
-      const Size size = view->getFrameSize();
-      frame.width = int(size.width);
-      frame.height = int(size.height);
-      frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
-      glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-    });
-    Director::getInstance()->mainLoop(1.f / 60);
-    Director::getInstance()->setFrameEndCallback(nullptr);
-    return frame;
-  }
+  Frame drawFrame() { return ::drawFrame(view); }
 
   // Colour at the centre of tile (c, r) of a grid at the origin.
   static Color4B tileColour(const Frame& f, int c, int r) {

@@ -24,6 +24,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "src/ui/DebugRectNode.h"
+#include "tests/render/FrameReadback.h"
 
 using namespace engine;
 
@@ -34,23 +35,8 @@ constexpr Color4B kGreen(0, 255, 0, 255);
 constexpr Color4B kBlue(0, 0, 255, 255);
 constexpr Color4B kBlack(0, 0, 0, 255);
 
-// Pixels of the frame, bottom row first (GL's order).
-struct Frame {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  Color4B at(int x, int y) const {
-    const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-    return Color4B(p[0], p[1], p[2], p[3]);
-  }
-};
-
 ::testing::AssertionResult near(const Color4B& got, const Color4B& want, int tolerance = 2) {
-  auto close = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
-  if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b) && close(got.a, want.a))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
-                                       << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
-                                       << int(want.b) << "," << int(want.a) << ")";
+  return nearWithin(got, want, tolerance);
 }
 
 // A w x h picture, every pixel from colour(x, y) with y counted from the top.
@@ -96,20 +82,7 @@ class RenderTest : public ::testing::Test {
     AutoreleasePool::getInstance()->clear();
   }
 
-  // Runs one director frame and reads the frame back before it is presented.
-  Frame drawFrame() {
-    Frame frame;
-    Director::getInstance()->setFrameEndCallback([&frame, this] {
-      const Size size = view->getFrameSize();
-      frame.width = int(size.width);
-      frame.height = int(size.height);
-      frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
-      glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-    });
-    Director::getInstance()->mainLoop(1.f / 60);
-    Director::getInstance()->setFrameEndCallback(nullptr);
-    return frame;
-  }
+  Frame drawFrame() { return ::drawFrame(view); }
 
   Texture2D* texture(int w, int h, const std::vector<unsigned char>& rgba) {
     Texture2D* t = Texture2D::create();

@@ -15,6 +15,7 @@
 #include "engine/jni/JniHelper.h"
 #include "src/script/PowerManager.h"
 #include "src/script/RandomTable.h"
+#include "tests/unit/TestJavaVm.h"
 
 // The Java VM lives until the process ends; its own allocations are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\n"; }
@@ -137,16 +138,7 @@ TEST_F(RandomTableFileTest, ResolvedThroughTheSearchPaths) {
 class PowerManagerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (s_vm) return;
-    std::string classPath = std::string("-Djava.class.path=") + VANTOR_TEST_CLASSPATH;
-    JavaVMOption options[] = {{const_cast<char*>(classPath.c_str()), nullptr},
-                              {const_cast<char*>("-Xmx64m"), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 2;
-    args.options = options;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&s_vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) s_vm = nullptr;
+    if (!s_vm) s_vm = startTestJavaVm(VANTOR_TEST_CLASSPATH);
   }
   void SetUp() override {
     ASSERT_NE(s_vm, nullptr) << "the Java VM did not start";

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/jni/JniHelper.h"
+#include "tests/unit/TestJavaVm.h"
 
 // The Java VM lives until the process ends (it cannot be created twice), so
 // its own allocations are still held at exit; they are not leaks of ours.
@@ -21,16 +22,7 @@ constexpr const char* kHostClass = "com/vantor/Vantor";
 class JniTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (s_vm) return;
-    std::string classPath = std::string("-Djava.class.path=") + VANTOR_TEST_CLASSPATH;
-    JavaVMOption options[] = {{const_cast<char*>(classPath.c_str()), nullptr},
-                              {const_cast<char*>("-Xmx64m"), nullptr}};
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = 2;
-    args.options = options;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&s_vm, reinterpret_cast<void**>(&env), &args) != JNI_OK) s_vm = nullptr;
+    if (!s_vm) s_vm = startTestJavaVm(VANTOR_TEST_CLASSPATH);
   }
 
   void SetUp() override {

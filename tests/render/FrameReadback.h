@@ -1,0 +1,44 @@
+#pragma once
+// Reading a drawn frame back from the headless GL view, for pixel checks.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/base/Director.h"
+#include "engine/base/Geometry.h"
+#include "engine/render/GLView.h"
+
+// Pixels of the frame, bottom row first (GL's order).
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  engine::Color4B at(int x, int y) const {
+    const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return engine::Color4B(p[0], p[1], p[2], p[3]);
+  }
+};
+
+// Runs one director frame and reads the frame back before it is presented.
+inline Frame drawFrame(engine::GLView* view) {
+  Frame frame;
+  engine::Director::getInstance()->setFrameEndCallback([&frame, view] {
+    const engine::Size size = view->getFrameSize();
+    frame.width = int(size.width);
+    frame.height = int(size.height);
+    frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+  });
+  engine::Director::getInstance()->mainLoop(1.f / 60);
+  engine::Director::getInstance()->setFrameEndCallback(nullptr);
+  return frame;
+}
+
+inline ::testing::AssertionResult nearWithin(const engine::Color4B& got, const engine::Color4B& want, int tolerance) {
+  auto close = [tolerance](int a, int b) { return a - b <= tolerance && b - a <= tolerance; };
+  if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b) && close(got.a, want.a))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
+                                       << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
+                                       << int(want.b) << "," << int(want.a) << ")";
+}
