@@ -36,6 +36,7 @@ int luaPrint(lua_State* L) {
     line.append(s, len);
     lua_pop(L, 1);
   }
+  lua_pop(L, 1);  // tostring
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
