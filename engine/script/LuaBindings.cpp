@@ -535,8 +535,10 @@ int engine_scheduleScript(lua_State* L) {
 }
 
 int engine_unscheduleScript(lua_State* L) {
-  Director::getInstance()->getScheduler()->unscheduleScriptEntry(
+  const int handler = Director::getInstance()->getScheduler()->unscheduleScriptEntry(
       script_args::saturate<unsigned>(luaL_checknumber(L, 1)));
+  // The entry held the only reference the engine keeps to the function.
+  if (LuaStack* stack = LuaStack::fromState(L)) stack->removeScriptHandler(handler);
   return 0;
 }
 
