@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 
@@ -241,6 +243,21 @@ TEST_F(FileUtilsTest, SearchPathsAreNormalised) {
   std::vector<std::string> paths = m_files->getSearchPaths();
   EXPECT_EQ(paths.front(), m_root + "front/");
   EXPECT_EQ(paths.back(), "/back/");
+}
+
+// A pipe, a device or a folder where a resource should be reads as missing,
+// at once: opening a pipe without a writer must not block the game.
+TEST_F(FileUtilsTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(::mkfifo(path("game/pipe.bin").c_str(), 0600), 0);
+  fs::create_directories(m_dir / "game/folder.bin");
+  for (const char* name : {"pipe.bin", "folder.bin", "/dev/zero", "/dev/null"}) {
+    std::string data = "unchanged";
+    EXPECT_FALSE(m_files->getContents(name, true, &data)) << name;
+    EXPECT_EQ(data, "unchanged") << name;
+  }
+  std::string data;
+  EXPECT_TRUE(m_files->getContents("x.txt", true, &data));
+  EXPECT_EQ(data, "x");
 }
 
 TEST_F(FileUtilsTest, PlainResolutionAlwaysLast) {
