@@ -29,6 +29,7 @@
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
+#include "src/net/NetAddress.h"
 #include "src/net/NetSystem.h"
 #include "src/net/ScriptBind_Net.h"
 #include "src/platform/DeviceServices.h"
@@ -75,6 +76,7 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+  Script_UIBind::SetUpdateRunner(nullptr);
   if (m_extractThread.joinable()) m_extractThread.join();
   if (engine::TextureCache::getListener() == m_textureListener) engine::TextureCache::setListener(nullptr);
   delete m_textureListener;
@@ -147,6 +149,7 @@ void GameApp::Initialize() {
   if (!FileDownloader::ms_pInstance) FileDownloader::ms_pInstance = new FileDownloader();
   VersionUpdateMgr::ms_pInstance->Initialize(m_cachePath, m_downloadPath);
   VersionUpdateMgr::ms_pInstance->SetGameStarter([this] { Start(); });
+  Script_UIBind::SetUpdateRunner([this] { Update(); });
   engine::TextureCache::setListener(m_textureListener);
 }
 
@@ -279,10 +282,9 @@ void GameApp::Reset() {
   Update();
 }
 
-bool GameApp::isIpv6Net() { return false; }
+bool GameApp::isIpv6Net() { return net_address::IsIpv6Net(); }
 
-// isIpv6Net is false here, so there is no network to map an address to.
-std::string GameApp::GetIpv6ByIpv4(const std::string& address) { return address; }
+std::string GameApp::GetIpv6ByIpv4(const std::string& address) { return net_address::GetIpv6ByIpv4(address); }
 
 std::string GameApp::GetVersion() {
   std::string version = "0.0.0";

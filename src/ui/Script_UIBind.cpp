@@ -10,7 +10,7 @@
 #include "engine/scene/Node.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/spine/SkeletonSoundEvent.h"
-#include "src/app/GameApp.h"
+#include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
 #include "src/script/TextHelpers.h"
@@ -21,6 +21,11 @@
 namespace {
 
 using script_args::pushText;
+
+std::function<void()>& updateRunner() {
+  static std::function<void()> runner;
+  return runner;
+}
 
 // A missing key or value is no text: setting or removing it does nothing.
 int localStorageSetItem(lua_State* L) {
@@ -57,7 +62,7 @@ int ExitGame(lua_State*) {
 }
 
 int DoVesionUpdate(lua_State*) {
-  if (GameApp::ms_pInstance) GameApp::ms_pInstance->Update();
+  if (updateRunner()) updateRunner()();
   return 0;
 }
 
@@ -121,7 +126,7 @@ int ReplaceStringAll(lua_State* L) {
 }
 
 int changeIpAddrByNet(lua_State* L) {
-  pushText(L, GameApp::GetIpv6ByIpv4(script_args::textOr(L, 1)));
+  pushText(L, net_address::GetIpv6ByIpv4(script_args::textOr(L, 1)));
   return 1;
 }
 
@@ -162,6 +167,8 @@ int Clean_DebugDrawNode(lua_State* L) {
 }
 
 }  // namespace
+
+void Script_UIBind::SetUpdateRunner(std::function<void()> runner) { updateRunner() = std::move(runner); }
 
 void Script_UIBind::Create() {
   using script_args::guarded;
