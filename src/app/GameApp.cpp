@@ -305,9 +305,11 @@ std::string GameApp::GetServerIDFromFile() {
   engine::FileUtils* files = engine::FileUtils::getInstance();
   std::string path = files->fullPathForFilename("ServerID.cfg");
   std::string content;
-  if (!path.empty() && files->getContents(path, false, &content)) {
+  // A file that is not empty gives its text up to the first NUL, which may
+  // be the empty text; only a missing or empty file gives the default.
+  if (!path.empty() && files->getContents(path, false, &content) && !content.empty()) {
     content.resize(std::strlen(content.c_str()));
-    if (!content.empty()) return content;
+    return content;
   }
   return "HW";
 }

@@ -60,7 +60,7 @@ TEST(GameAppFiles, ServerIdIsTheWholeFileUpToNul) {
       {"empty", true, "", "HW"},
       {"line break kept", true, "12\n", "12\n"},
       {"cut at NUL", true, std::string("ab\0cd", 5), "ab"},
-      {"only NUL", true, std::string("\0x", 2), "HW"},
+      {"NUL first", true, std::string("\0x", 2), ""},
   };
   for (const Case& c : cases) {
     PackageFolder package;
