@@ -16,6 +16,7 @@
 #include "engine/io/FileUtils.h"
 #include "src/app/GameApp.h"
 #include "src/update/VersionUpdateMgr.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -23,17 +24,8 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 // Entries are stored uncompressed, so a test can find and change their bytes.
 void writeZip(const fs::path& path, const Entries& entries) {

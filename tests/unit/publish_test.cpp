@@ -14,22 +14,14 @@
 
 #include "host/PublishCommand.h"
 #include "src/update/Md5.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 std::string md5(const std::string& bytes) {
   char text[33];
