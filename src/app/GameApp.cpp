@@ -25,6 +25,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/app/EngineHooks.h"
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
@@ -224,7 +225,7 @@ void GameApp::ReloadScriptSystem() {
 
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "preload");
-  lua_pushcfunction(L, luaopen_cjson);
+  lua_pushcfunction(L, script_args::guarded<luaopen_cjson>);
   lua_setfield(L, -2, "cjson");
   lua_pop(L, 2);
 
