@@ -12,6 +12,7 @@
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/FileUtils.h"
 #include "engine/script/LuaEngine.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +21,6 @@ namespace {
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vantor-script-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "package/script");
     fs::create_directories(root / "cache/script");
     engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -31,8 +30,6 @@ class ScriptTest : public ::testing::Test {
     stack = engine::LuaEngine::getInstance()->getLuaStack();
     L = stack->getLuaState();
   }
-  void TearDown() override { fs::remove_all(root); }
-
   void write(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
     engine::FileUtils::getInstance()->purgeCachedEntries();
@@ -45,7 +42,8 @@ class ScriptTest : public ::testing::Test {
     return value;
   }
 
-  fs::path root;
+  test_support::TempFolder folder{"vantor-script"};
+  fs::path root = folder.path();
   engine::LuaStack* stack = nullptr;
   lua_State* L = nullptr;
 };
