@@ -8,6 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
+#include "engine/script/InputBindings.h"
 #include "engine/script/LuaStack.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
@@ -700,6 +701,7 @@ void registerEngineBindings(lua_State* L) {
   };
   luaL_register(L, "engine", engineFunctions);
   lua_pop(L, 1);
+  registerInputBindings(L);
 }
 
 }  // namespace engine
