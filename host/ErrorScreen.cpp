@@ -10,6 +10,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
 
@@ -115,6 +116,8 @@ void ErrorScreen::draw(engine::GLView* view) {
   ms::push(MatrixMode::ModelView);
   ms::loadIdentity(MatrixMode::ModelView);
   m_layer->visit();
+  // Labels may be queued for batching: drawn before the frame is shown.
+  engine::SpriteBatcher::flush();
   ms::pop(MatrixMode::ModelView);
   ms::pop(MatrixMode::Projection);
   if (scissor) glEnable(GL_SCISSOR_TEST);

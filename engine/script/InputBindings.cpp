@@ -5,6 +5,7 @@
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaStack.h"
+#include "engine/script/ScriptArgs.h"
 
 namespace engine {
 
@@ -46,6 +47,7 @@ class ScriptInputListener : public KeyDelegate, public TouchDelegate {
   void callKey(const char* event, KeyCode code) {
     LuaStack* stack = LuaStack::fromState(m_state);
     if (m_keyHandler < 1 || !stack) return;
+    script_args::StackGuard guard(m_state, "key listener");
     stack->pushString(event);
     stack->pushString(keyName(code));
     stack->executeFunctionByHandler(m_keyHandler, 2);
@@ -56,6 +58,7 @@ class ScriptInputListener : public KeyDelegate, public TouchDelegate {
     for (Touch* touch : touches) {
       if (m_touchHandler < 1 || !stack) return;
       const Vec2 at = touch->getLocation();
+      script_args::StackGuard guard(m_state, "touch listener");
       stack->pushString(phase);
       stack->pushInt(touch->getID());
       stack->pushFloat(at.x);
@@ -92,21 +95,20 @@ ScriptInputListener* listenerOf(lua_State* L) {
 }
 
 // The handler id of argument 1: a function, or nil for none.
-int handlerArg(lua_State* L, const char* name) {
+int handlerArg(lua_State* L) {
   if (lua_isnoneornil(L, 1)) return 0;
-  if (!lua_isfunction(L, 1))
-    luaL_error(L, "bad argument #1 to '%s' (function or nil expected, got %s)", name, luaL_typename(L, 1));
-  return LuaStack::fromState(L)->refFunction(1);
+  if (!lua_isfunction(L, 1)) return script_args::typeError(L, 1, "function or nil");
+  return script_args::functionRef(L, 1);
 }
 
 int engine_onKey(lua_State* L) {
-  int handler = handlerArg(L, "onKey");
+  int handler = handlerArg(L);
   listenerOf(L)->setKeyHandler(handler);
   return 0;
 }
 
 int engine_onTouch(lua_State* L) {
-  int handler = handlerArg(L, "onTouch");
+  int handler = handlerArg(L);
   listenerOf(L)->setTouchHandler(handler);
   return 0;
 }
@@ -119,14 +121,13 @@ int engine_isKeyPressed(lua_State* L) {
 }  // namespace
 
 void registerInputBindings(lua_State* L) {
-  static const luaL_Reg functions[] = {
-      {"onKey", engine_onKey},
-      {"onTouch", engine_onTouch},
-      {"isKeyPressed", engine_isKeyPressed},
-      {nullptr, nullptr},
-  };
-  luaL_register(L, "engine", functions);
-  lua_pop(L, 1);
+  using script_args::guarded;
+  script_args::registerTable(L, "engine",
+                             {
+                                 {"onKey", guarded<engine_onKey>},
+                                 {"onTouch", guarded<engine_onTouch>},
+                                 {"isKeyPressed", guarded<engine_isKeyPressed>},
+                             });
 }
 
 }  // namespace engine
