@@ -372,7 +372,10 @@ int runRunCommand(const std::vector<std::string>& args) {
 
   size_t nextTouch = 0;
   using Clock = std::chrono::steady_clock;
-  Clock::time_point last = Clock::now();
+  // As if a frame had just ended: the first one runs at once, with the
+  // frame time of one interval.
+  Clock::time_point last =
+      Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(director->getAnimationInterval()));
   long resumeAt = 0;
   while (options.frames < 0 || frame < options.frames) {
     if (!loop.beforeFrame()) break;
@@ -414,6 +417,8 @@ int runRunCommand(const std::vector<std::string>& args) {
       dispatcher->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y);
     }
     RendererDrawFrame(dt);
+    // The mark that start-up measurements wait for.
+    if (frame == 1) engine::logVerbose("vantor run: first frame presented");
   }
   const int status = HostEntryScriptFailed() ? kStatusEntryScriptFailed : 0;
   std::fflush(stdout);
