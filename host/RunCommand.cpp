@@ -230,7 +230,7 @@ engine::TouchPhase phaseOf(engine::WindowEvent::Phase phase) {
 // the watcher and the reloads they ask for.
 class DesktopLoop {
  public:
-  DesktopLoop(const RunOptions& options, engine::WindowGLView* window) : m_options(options), m_window(window) {
+  DesktopLoop(const RunOptions& options, engine::WindowGLView* window) : m_window(window) {
     if (options.watch) {
       m_watcher = std::make_unique<FileWatcher>(options.package, options.writable);
       m_nextWatch = Clock::now();
@@ -300,7 +300,6 @@ class DesktopLoop {
     return true;
   }
 
-  const RunOptions& m_options;
   engine::WindowGLView* m_window;
   ErrorScreen m_errorScreen;
   unsigned m_errorState = 0;

@@ -136,7 +136,7 @@ def case_input(a, x, game, title):
         g.wait_for("^ready$")
         window = window_of(x.display, title)
         xdotool(x.display, "windowfocus", "--sync", window)
-        # Frame 480x270 shows the 667x375 design: 1 pixel = 375/270 points.
+        # The 480x270 frame shows a 666.67x375 design: 1 pixel = 375/270 points.
         xdotool(x.display, "mousemove", "--window", window, "100", "200")
         xdotool(x.display, "mousedown", "1")
         i = g.wait_for(r"^touch began 0 ")
@@ -151,6 +151,29 @@ def case_input(a, x, game, title):
         xdotool(x.display, "key", "Escape")
         n = g.wait_for("^key pressed back$", k)
         g.wait_for("^key released back$", n)
+    finally:
+        g.stop()
+
+
+def case_resize(a, x, game, title):
+    """A resized window applies the game's design resolution policy again: touches land by the new viewport."""
+    g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
+    try:
+        g.wait_for("^ready$")
+        window = window_of(x.display, title)
+        # The 480x270 frame gave a design of 666.67x375 with the no-border
+        # policy; at 540x270 it fills the width and crops top and bottom.
+        xdotool(x.display, "windowsize", "--sync", window, "540", "270")
+        time.sleep(0.3)
+        design_w, design_h = 480 * 375.0 / 270, 375.0
+        scale = max(540 / design_w, 270 / design_h)
+        bottom = (270 - design_h * scale) / 2
+        xdotool(x.display, "mousemove", "--window", window, "300", "70")
+        xdotool(x.display, "mousedown", "1")
+        xdotool(x.display, "mouseup", "1")
+        line = g.lines[g.wait_for(r"^touch began 0 ")]
+        _, _, _, tx, ty = line.split()
+        assert abs(float(tx) - 300 / scale) <= 1 and abs(float(ty) - (270 - 70 - bottom) / scale) <= 1, line
     finally:
         g.stop()
 
@@ -207,7 +230,8 @@ def case_error(a, x, game, title):
         g.stop()
 
 
-CASES = {"pixels": case_pixels, "input": case_input, "reload": case_reload, "error": case_error}
+CASES = {"pixels": case_pixels, "input": case_input, "resize": case_resize, "reload": case_reload,
+         "error": case_error}
 
 
 def main():
