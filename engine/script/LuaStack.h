@@ -41,6 +41,9 @@ class LuaStack : public Ref {
   // (process-wide; an empty function removes it). The same error text is
   // reported once per state, so a callback failing every frame is heard once.
   static void setErrorListener(std::function<void(const ScriptError&)> listener);
+  // Reports an error of a script call made past this stack (calls by name)
+  // the same way: the debug log and the listener, once per text.
+  void reportScriptError(const std::string& message) { reportError("", message); }
 
   // Runs a script file found through the file utilities' search paths.
   // Returns 0 on success, a non-zero status otherwise (reported to the
