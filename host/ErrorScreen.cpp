@@ -20,7 +20,8 @@ constexpr float kMargin = 24.f;
 constexpr float kTitleSize = 26.f;
 constexpr float kTextSize = 15.f;
 constexpr size_t kMaxLineLength = 200;
-const char* const kFooter = "Fix the script and press F5 (or save it under --watch) to reload; close the window to quit.";
+const char* const kFooter =
+    "Fix the script and press F5 (or save it under --watch) to reload; close the window to quit.";
 
 // The text as lines that fit: tabs as spaces, long lines cut, at most
 // maxLines (the last one saying how many were left out).

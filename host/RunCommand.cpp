@@ -243,7 +243,8 @@ class DesktopLoop {
   bool beforeFrame() {
     if (m_window && !handleWindowEvents()) return false;
     if (m_watcher && Clock::now() >= m_nextWatch) {
-      m_nextWatch = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kWatchInterval));
+      m_nextWatch =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kWatchInterval));
       std::string changed = m_watcher->changedFile();
       if (!changed.empty()) reload(changed + " changed");
     }
@@ -373,8 +374,9 @@ int runRunCommand(const std::vector<std::string>& args) {
   using Clock = std::chrono::steady_clock;
   // As if a frame had just ended: the first one runs at once, with the
   // frame time of one interval.
-  Clock::time_point last =
-      Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(director->getAnimationInterval()));
+  const auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(director->getAnimationInterval()));
+  Clock::time_point last = Clock::now() - interval;
   long resumeAt = 0;
   while (options.frames < 0 || frame < options.frames) {
     if (!loop.beforeFrame()) break;

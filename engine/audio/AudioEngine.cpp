@@ -112,11 +112,13 @@ void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
   if (!readSound(path, &m_musicData)) return;
   m_music = Mix_LoadMUS_RW(SDL_RWFromConstMem(m_musicData.data(), static_cast<int>(m_musicData.size())), 1);
   if (!m_music) {
-    if (m_reportedPaths.insert(path).second) log("AudioEngine: cannot decode '%s': %s", path.c_str(), Mix_GetError());
+    if (m_reportedPaths.insert(path).second)
+      log("AudioEngine: cannot decode '%s': %s", path.c_str(), Mix_GetError());
     m_musicData.clear();
     return;
   }
-  if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0) log("AudioEngine: cannot play '%s': %s", path.c_str(), Mix_GetError());
+  if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0)
+    log("AudioEngine: cannot play '%s': %s", path.c_str(), Mix_GetError());
 }
 
 void AudioEngine::stopBackgroundMusic() {
@@ -152,7 +154,8 @@ Mix_Chunk* AudioEngine::effectChunk(const std::string& path) {
   if (!readSound(path, &data)) return nullptr;
   Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1);
   if (!chunk) {
-    if (m_reportedPaths.insert(path).second) log("AudioEngine: cannot decode '%s': %s", path.c_str(), Mix_GetError());
+    if (m_reportedPaths.insert(path).second)
+      log("AudioEngine: cannot decode '%s': %s", path.c_str(), Mix_GetError());
     return nullptr;
   }
   if (m_chunks.size() >= kMaxCachedEffects) {

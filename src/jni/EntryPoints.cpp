@@ -43,7 +43,8 @@ void RendererNativeInitWithView(engine::GLView* view) {
 }
 
 bool HostWorkersBusy() {
-  return (GameApp::ms_pInstance && GameApp::ms_pInstance->m_extracting) || engine::HttpClient::unfinishedTransfers() > 0;
+  return (GameApp::ms_pInstance && GameApp::ms_pInstance->m_extracting) ||
+         engine::HttpClient::unfinishedTransfers() > 0;
 }
 
 bool HostEntryScriptFailed() {

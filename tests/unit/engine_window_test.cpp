@@ -126,7 +126,8 @@ TEST_F(WindowTest, LosingTheFocusCancelsTheMouseTouchAndQuitIsPassedOn) {
   focus.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
   SDL_Event quit{};
   quit.type = SDL_QUIT;
-  std::vector<std::string> out = deliver({mouse(SDL_MOUSEBUTTONDOWN, 10, 20), focus, mouse(SDL_MOUSEBUTTONUP, 10, 20), quit});
+  std::vector<std::string> out =
+      deliver({mouse(SDL_MOUSEBUTTONDOWN, 10, 20), focus, mouse(SDL_MOUSEBUTTONUP, 10, 20), quit});
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[0], "touch began 0 10 20");
   EXPECT_EQ(out[1], "focus lost");
