@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 
@@ -29,6 +30,7 @@ void drawArrays(GLenum mode, const std::vector<Vec2>& points, const Color4F& col
   if (points.empty() || !prepare(color)) return;
   glVertexAttribPointer(GLProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, points.data());
   glDrawArrays(mode, 0, static_cast<GLsizei>(points.size()));
+  Director::getInstance()->addDrawCalls();
 }
 }  // namespace
 

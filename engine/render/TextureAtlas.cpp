@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
@@ -73,6 +74,7 @@ void TextureAtlas::drawQuads() {
     const size_t n = std::min(kChunk, m_quads.size() - start);
     setQuadVertexPointers(&m_quads[start].bl);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_indices.data());
+    Director::getInstance()->addDrawCalls();
   }
 }
 

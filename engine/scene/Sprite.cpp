@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
@@ -245,6 +246,7 @@ void Sprite::draw() {
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
   setQuadVertexPointers(&m_quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  Director::getInstance()->addDrawCalls();
 }
 
 }  // namespace engine
