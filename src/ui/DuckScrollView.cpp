@@ -271,7 +271,8 @@ void DuckScrollView::UpdateScroll(float dt) {
   const float target = m_pagePos[static_cast<size_t>(clampPage(m_curPage))];
   const float position = axisPosition();
   const float step = GetCalcMovePos(target, position, dt, 5.f);
-  if (std::fabs(target - position) < std::fabs(step)) {
+  // A step that lands on the target arrives; one of 0 (already there) waits.
+  if (step != 0.f && std::fabs(target - position) <= std::fabs(step)) {
     setAxisPosition(target);
     m_animating = false;
     call("onTouchMoveCallEnd", m_curPage);

@@ -402,7 +402,8 @@ void UnpagedScrollView::scrollMove(float dt) {
   const float target = isVertical() ? m_glideTarget.y : m_glideTarget.x;
   const float position = axisPosition();
   const float step = GetCalcMovePos(target, position, dt, 5.f);
-  if (std::fabs(target - position) < std::fabs(step)) {
+  // A step that lands on the target arrives; one of 0 (already there) waits.
+  if (step != 0.f && std::fabs(target - position) <= std::fabs(step)) {
     setAxisPosition(target);
     m_gliding = false;
   } else {

@@ -191,6 +191,8 @@ TEST_F(ScrollViewTest, PageChoiceFollowsDirectionMarginAndInertia) {
 TEST_F(ScrollViewTest, PagedGlideArrivesAndReportsOnce) {
   DuckScrollView* view = DuckScrollView::CreateDuckScrollView(content(7, 100, 50), 3, 0, 0, 10, SCROLL_VIEW_VERTICAL, 1, 20);
   view->SetLuaModuleName("list");
+  view->SetClipTouchView(Rect(-1000, -1000, 3000, 3000));
+  view->SetTouchEnable(true);
   scene->addChild(view);
   view->JumptoPage(3);
   std::vector<float> ys;
@@ -203,6 +205,18 @@ TEST_F(ScrollViewTest, PagedGlideArrivesAndReportsOnce) {
   ASSERT_EQ(ys.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(ys[i], want[i]) << "frame " << i + 1;
   EXPECT_EQ(takeCalls(), std::vector<std::string>{"onTouchMoveCallEnd 3"});
+  // A step that lands exactly on the page arrives with it.
+  Finger f(Vec2(0, 0));
+  f.move(Vec2(0, -15));
+  view->JumptoPage(3);
+  f.end(TouchPhase::Cancelled);
+  ys.clear();
+  for (int i = 0; i < 20 && view->IsAnmiMove(); ++i) {
+    frame(0.05f);
+    ys.push_back(view->getPosition().y);
+  }
+  EXPECT_EQ(ys, (std::vector<float>{110, 115, 120}));
+  EXPECT_EQ(takeCalls(), (std::vector<std::string>{"onTouchMoveCall 3", "onTouchMoveCallEnd 3"}));
   view->JumptoPage(99);
   EXPECT_EQ(view->GetCurPage(), 3);
   view->JumptoPage(-4);
