@@ -197,12 +197,20 @@ void UnpagedScrollView::onExit() {
   unscheduleUpdate();
 }
 
-std::vector<int> UnpagedScrollView::itemsAt(const Vec2& location) const {
+std::vector<int> UnpagedScrollView::itemsAt(const Vec2& location, bool forSound) const {
   std::vector<int> hits;
+  // Only the script hears about items, and the click sound.
+  if (m_luaModuleName.empty() && !forSound) return hits;
+  const Node* lastParent = nullptr;
+  Vec2 point;
   for (size_t i = 0; i < m_items.size(); ++i) {
     const Node* parent = m_items[i]->getParent();
-    if (parent && m_items[i]->getBoundingBox().containsPoint(parent->convertToNodeSpace(location)))
-      hits.push_back(static_cast<int>(i) + 1);
+    if (!parent) continue;
+    if (parent != lastParent) {
+      point = parent->convertToNodeSpace(location);
+      lastParent = parent;
+    }
+    if (m_items[i]->getBoundingBox().containsPoint(point)) hits.push_back(static_cast<int>(i) + 1);
   }
   return hits;
 }
@@ -258,7 +266,7 @@ void UnpagedScrollView::ccTouchEnded(Touch* touch) {
   if (m_dragging) {
     m_inertia = true;
   } else if (m_touch) {
-    for (int item : itemsAt(touch->getLocation())) {
+    for (int item : itemsAt(touch->getLocation(), !m_moveBack)) {
       if (!m_moveBack) engine::AudioEngine::getInstance()->playEffect(kClickSound, false);
       call("onTouchClickCall", item);
     }

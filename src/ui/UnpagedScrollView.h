@@ -83,8 +83,9 @@ class UnpagedScrollView : public engine::Layer {
   void checkChildTouchable();
   void checkChildAddUpdate();
   void afterMove();
-  // Every item under a touch location, in list order (numbers from 1).
-  std::vector<int> itemsAt(const engine::Vec2& location) const;
+  // Every item under a touch location, in list order (numbers from 1); none
+  // while no script module or click sound would hear of them.
+  std::vector<int> itemsAt(const engine::Vec2& location, bool forSound = false) const;
   void call(const char* function);
   void call(const char* function, int parameter);
   // The items' world positions, one transform per content node.
