@@ -539,11 +539,12 @@ TEST_F(UnpagedMotionTest, ScrollBarFollowsTheRangeAndStaysPutWhenTheListFits) {
   EXPECT_TRUE(bar->isTouchEnabled());
   struct Case {
     float pos, want;
-  } cases[] = {{0, 200}, {400, 100}, {800, 0}, {900, 0}, {-100, 200}};
+  } cases[] = {{0, 200}, {400, 100}, {800, 0}, {830, 0}, {-30, 200}};
   for (const Case& c : cases) {
     v->SetToPos(c.pos);
-    frame();  // the spring-back step updates the bar
-    if (c.pos >= 0 && c.pos <= 800) EXPECT_FLOAT_EQ(bar->getPosition().y, c.want) << c.pos;
+    frame();  // the step after it moves the bar (past an end: springing back)
+    EXPECT_FLOAT_EQ(bar->getPosition().y, c.want) << c.pos;
+    for (int i = 0; i < 40; ++i) frame();
   }
   bar->setPosition(0, 50);
   v->ScrollBarDragging();
