@@ -71,11 +71,10 @@ class Director {
   float getDeltaTime() const { return m_deltaTime; }
   // Frames drawn so far.
   unsigned getTotalFrames() const { return m_totalFrames; }
-
-  // GL draw calls issued while drawing: the renderer adds each one; the count
-  // starts afresh with every frame's draw.
+  // GL draw calls: every drawing path adds its own; the count restarts at the
+  // start of each frame's drawing.
   void addDrawCalls(unsigned count = 1) { m_drawCallsThisFrame += count; }
-  // The count of the frame that was last drawn.
+  // The count of the frame drawn last.
   unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
   unsigned getDrawCallsThisFrame() const { return m_drawCallsThisFrame; }
 

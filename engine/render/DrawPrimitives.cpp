@@ -5,6 +5,7 @@
 #include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/SpriteBatcher.h"
 
 namespace engine {
 namespace DrawPrimitives {
@@ -14,6 +15,7 @@ Color4F g_color(1.f, 1.f, 1.f, 1.f);
 float g_lineWidth = 1.f;
 
 bool prepare(const Color4F& c) {
+  SpriteBatcher::flush();
   GLProgram* program = GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionUColor);
   if (!program) return false;
   program->use();

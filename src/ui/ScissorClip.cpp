@@ -6,10 +6,13 @@
 
 #include "engine/base/Director.h"
 #include "engine/render/GLView.h"
+#include "engine/render/SpriteBatcher.h"
 
 ScissorClip::ScissorClip(const engine::Rect& clip) {
   engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
   if (!view || !view->isContextValid()) return;
+  // Sprites queued so far belong outside this clip.
+  engine::SpriteBatcher::flush();
   m_active = true;
   m_wasEnabled = view->isScissorEnabled();
   engine::Rect box = clip;
@@ -27,6 +30,8 @@ ScissorClip::ScissorClip(const engine::Rect& clip) {
 
 ScissorClip::~ScissorClip() {
   if (!m_active) return;
+  // And the ones queued inside it, to it.
+  engine::SpriteBatcher::flush();
   engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
   if (m_wasEnabled && view)
     view->setScissorInPoints(m_previous.origin.x, m_previous.origin.y, m_previous.size.width,

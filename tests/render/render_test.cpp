@@ -609,10 +609,9 @@ TEST_F(RenderTest, DebugRectanglesDrawTranslucentGreenInTheNodesSpace) {
 
 namespace {
 
-// One item covering the whole 64 x 32 frame, reaching down from its position.
-Node* fullFrameItem(const Color4B& colour) {
+// A content node of one item that reaches down from its position.
+Node* oneItem(Node* item) {
   Node* content = Node::create();
-  LayerColor* item = LayerColor::create(colour, 64, 32);
   item->setIgnoreAnchorPointForPosition(false);
   item->setAnchorPoint(Vec2(0, 1));
   content->addChild(item);
@@ -622,15 +621,17 @@ Node* fullFrameItem(const Color4B& colour) {
 }  // namespace
 
 // The clip is cut to whole points; a list inside another shows only the
-// overlap, and what is drawn after the lists is not clipped.
+// overlap, and what is drawn after the lists is not clipped. The items are
+// batched sprites, drawn with the clip they were queued in.
 TEST_F(RenderTest, ListsClipToTheirRectangleAndNestedListsToTheOverlap) {
-  DuckScrollView* paged = DuckScrollView::CreateDuckScrollView(fullFrameItem(kRed), 1, 0, 32, 0,
+  Sprite* red = Sprite::createWithTexture(texture(64, 32, pixels(64, 32, [](int, int) { return kRed; })));
+  DuckScrollView* paged = DuckScrollView::CreateDuckScrollView(oneItem(red), 1, 0, 32, 0,
                                                                SCROLL_VIEW_VERTICAL, 1, 0);
   ASSERT_NE(paged, nullptr);
   paged->SetClipTouchView(Rect(8.7f, 4.2f, 20.9f, 10.5f));  // x 8 .. 27, y 4 .. 13
   scene->addChild(paged);
-  LayerColor* after = LayerColor::create(kGreen, 4, 4);
-  after->setPosition(60, 28);
+  Sprite* after = Sprite::createWithTexture(texture(4, 4, pixels(4, 4, [](int, int) { return kGreen; })));
+  after->setPosition(62, 30);
   scene->addChild(after);
   Frame f = drawFrame();
   EXPECT_TRUE(near(f.at(8, 4), kRed));
@@ -640,7 +641,8 @@ TEST_F(RenderTest, ListsClipToTheirRectangleAndNestedListsToTheOverlap) {
   EXPECT_TRUE(near(f.at(7, 6), kBlack));
   EXPECT_TRUE(near(f.at(61, 29), kGreen));
 
-  UnpagedScrollView* inner = UnpagedScrollView::CreateUnpagedScrollView(fullFrameItem(kBlue), 1, 0, 32, 0,
+  Sprite* blue = Sprite::createWithTexture(texture(64, 32, pixels(64, 32, [](int, int) { return kBlue; })));
+  UnpagedScrollView* inner = UnpagedScrollView::CreateUnpagedScrollView(oneItem(blue), 1, 0, 32, 0,
                                                                         SCROLL_VIEW_VERTICAL, 0);
   ASSERT_NE(inner, nullptr);
   inner->SetClipTouchView(Rect(20, 0, 30, 32), Rect(20, 0, 30, 32));
