@@ -87,10 +87,11 @@ void scrollFrames(benchmark::State& state, bool paged) {
 
 void BM_UnpagedScroll(benchmark::State& state) { scrollFrames(state, false); }
 void BM_PagedScroll(benchmark::State& state) { scrollFrames(state, true); }
-BENCHMARK(BM_UnpagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The machine is shared: the closing ratio takes the median of five runs.
+BENCHMARK(BM_UnpagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps each run's time per frame and draw calls for the closing lines.
+// Keeps each benchmark's median time per frame and draw calls for the closing lines.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Figures {
@@ -98,8 +99,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   };
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      Figures& f = m_runs[run.benchmark_name()];
+      if (run.error_occurred || run.aggregate_name != "median") continue;
+      Figures& f = m_runs[run.run_name.function_name + "/" + run.run_name.args];
       f.seconds = run.GetAdjustedRealTime() / 1e6;
       auto draws = run.counters.find("draws/frame");
       if (draws != run.counters.end()) f.draws = draws->second;
