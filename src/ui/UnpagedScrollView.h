@@ -47,10 +47,8 @@ class UnpagedScrollView : public engine::Layer {
   bool IsAnmiMove() const { return m_inertia; }
   void openCheckChildEnabled();
 
+  // The length of the laid-out content along the axis.
   float GetContentLength() const { return m_contentLength; }
-  const engine::Size& GetViewSize() const { return m_viewSize; }
-  const engine::Vec2& GetVelocity() const { return m_velocity; }
-  float GetMoveThreshold() const { return m_moveThreshold; }
 
   void registerWithTouchDispatcher() override;
   bool ccTouchBegan(engine::Touch* touch) override;
