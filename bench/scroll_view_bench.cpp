@@ -42,7 +42,8 @@ Layer* makeView(bool paged, int count) {
     view->SetClipTouchView(kClip);
     return view;
   }
-  UnpagedScrollView* view = UnpagedScrollView::CreateUnpagedScrollView(rows(count), 1, 0, 300, 0, SCROLL_VIEW_VERTICAL, 0);
+  UnpagedScrollView* view =
+      UnpagedScrollView::CreateUnpagedScrollView(rows(count), 1, 0, 300, 0, SCROLL_VIEW_VERTICAL, 0);
   view->SetClipTouchView(kClip, kClip);
   return view;
 }
@@ -88,8 +89,10 @@ void scrollFrames(benchmark::State& state, bool paged) {
 void BM_UnpagedScroll(benchmark::State& state) { scrollFrames(state, false); }
 void BM_PagedScroll(benchmark::State& state) { scrollFrames(state, true); }
 // The machine is shared: the closing ratio takes the median of five runs.
-BENCHMARK(BM_UnpagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnpagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's median time per frame and draw calls for the closing lines.
 class RatioReporter : public benchmark::ConsoleReporter {

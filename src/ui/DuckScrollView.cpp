@@ -5,34 +5,12 @@
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/render/GLView.h"
-#include "engine/render/MatrixStack.h"
-#include "src/script/LuaFun.h"
-#include "src/ui/ScissorClip.h"
+#include "src/ui/ListViewSupport.h"
 
 using engine::Node;
 using engine::Rect;
 using engine::Touch;
 using engine::Vec2;
-
-namespace {
-
-float frameHeight() {
-  engine::Director* director = engine::Director::getInstance();
-  if (engine::GLView* view = director->getOpenGLView()) return view->getFrameSize().height;
-  return director->getWinSize().height;
-}
-
-// The list keeps the content node it was given; a node that has a parent is
-// moved, keeping its actions and schedules.
-void adoptContent(Node* view, Node* content) {
-  content->retain();
-  if (Node* parent = content->getParent()) parent->removeChild(content, false);
-  view->addChild(content);
-  content->release();
-}
-
-}  // namespace
 
 DuckScrollView* DuckScrollView::CreateDuckScrollView(Node* content, int perPage, float startX, float startY,
                                                      float spacing, ScrollViewType type, int startPage,
@@ -42,7 +20,7 @@ DuckScrollView* DuckScrollView::CreateDuckScrollView(Node* content, int perPage,
     delete view;
     return nullptr;
   }
-  adoptContent(view, content);
+  list_view::adoptContent(view, content);
   view->autorelease();
   return view;
 }
@@ -59,7 +37,7 @@ bool DuckScrollView::init(Node* content, int perPage, float startX, float startY
   const int n = static_cast<int>(children.size());
   m_itemCount = n;
   m_items.reserve(children.size());
-  m_moveThreshold = frameHeight() * 2.f / 480.f;
+  m_moveThreshold = list_view::frameHeight() * 2.f / 480.f;
 
   const size_t slots = static_cast<size_t>(n) + 2;
   m_pagePos.assign(slots, 0.f);
@@ -144,24 +122,10 @@ void DuckScrollView::JumptoPage(int page) {
   m_animating = true;
 }
 
-void DuckScrollView::call(const char* function) {
-  if (m_luaModuleName.empty()) return;
-  // The script may let go of the view; it stays alive to the frame's end.
-  retain();
-  autorelease();
-  const std::string module = m_luaModuleName;
-  CLuaFun::CallFileFn(module.c_str(), function);
-}
+void DuckScrollView::call(const char* function) { list_view::callModule(this, m_luaModuleName, function); }
 
 void DuckScrollView::call(const char* function, int parameter) {
-  if (m_luaModuleName.empty()) return;
-  retain();
-  autorelease();
-  const std::string module = m_luaModuleName;
-  CLuaFun::ParamData data(&parameter, "int");
-  CLuaFun::CParamGroup params;
-  params.Add(&data);
-  CLuaFun::CallFileFn(module.c_str(), function, &params);
+  list_view::callModule(this, m_luaModuleName, function, parameter);
 }
 
 void DuckScrollView::registerWithTouchDispatcher() {
@@ -323,21 +287,7 @@ bool DuckScrollView::CheckTouchInLayer(Node* item, float x, float y) const {
   return p.x < q.x && q.x < p.x + s.width && p.y - s.height < q.y && q.y < p.y;
 }
 
-void DuckScrollView::visit() {
-  if (!isVisible()) return;
-  engine::MatrixStack::push(engine::MatrixMode::ModelView);
-  engine::MatrixStack::multiply(engine::MatrixMode::ModelView, getNodeToParentTransform());
-  {
-    ScissorClip clip(Rect(std::trunc(m_clipRect.origin.x), std::trunc(m_clipRect.origin.y),
-                          std::trunc(m_clipRect.size.width), std::trunc(m_clipRect.size.height)));
-    const std::vector<Node*>& children = getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) children[i]->visit();
-    draw();
-    for (; i < children.size(); ++i) children[i]->visit();
-  }
-  engine::MatrixStack::pop(engine::MatrixMode::ModelView);
-}
+void DuckScrollView::visit() { list_view::visitClipped(this, m_clipRect); }
 
 void DuckScrollView::SetScrollBar(Node* bar, float top, float bottom) {
   if (!bar) {

@@ -7,10 +7,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
-#include "engine/render/GLView.h"
-#include "engine/render/MatrixStack.h"
-#include "src/script/LuaFun.h"
-#include "src/ui/ScissorClip.h"
+#include "src/ui/ListViewSupport.h"
 
 using engine::Node;
 using engine::Rect;
@@ -21,19 +18,6 @@ using engine::Vec2;
 namespace {
 
 constexpr float kMaxScrollStep = 50.f;
-
-float frameHeight() {
-  engine::Director* director = engine::Director::getInstance();
-  if (engine::GLView* view = director->getOpenGLView()) return view->getFrameSize().height;
-  return director->getWinSize().height;
-}
-
-void adoptContent(Node* view, Node* content) {
-  content->retain();
-  if (Node* parent = content->getParent()) parent->removeChild(content, false);
-  view->addChild(content);
-  content->release();
-}
 
 void retainSlot(Node*& slot, Node* node) {
   if (node) node->retain();
@@ -51,7 +35,7 @@ UnpagedScrollView* UnpagedScrollView::CreateUnpagedScrollView(Node* content, int
     delete view;
     return nullptr;
   }
-  adoptContent(view, content);
+  list_view::adoptContent(view, content);
   view->autorelease();
   return view;
 }
@@ -70,7 +54,7 @@ bool UnpagedScrollView::init(Node* content, int perGroup, float startX, float st
   m_itemCount = static_cast<int>(n);
   m_items.reserve(children.size());
   m_startPoint = Vec2(startX, startY);
-  m_moveThreshold = frameHeight() * 2.f / 563.f;
+  m_moveThreshold = list_view::frameHeight() * 2.f / 563.f;
 
   const bool vertical = isVertical();
   float x = startX, y = startY;
@@ -125,24 +109,10 @@ void UnpagedScrollView::setAxisPosition(float value) {
   setPosition(isVertical() ? Vec2(p.x, value) : Vec2(value, p.y));
 }
 
-void UnpagedScrollView::call(const char* function) {
-  if (m_luaModuleName.empty()) return;
-  // The script may let go of the view; it stays alive to the frame's end.
-  retain();
-  autorelease();
-  const std::string module = m_luaModuleName;
-  CLuaFun::CallFileFn(module.c_str(), function);
-}
+void UnpagedScrollView::call(const char* function) { list_view::callModule(this, m_luaModuleName, function); }
 
 void UnpagedScrollView::call(const char* function, int parameter) {
-  if (m_luaModuleName.empty()) return;
-  retain();
-  autorelease();
-  const std::string module = m_luaModuleName;
-  CLuaFun::ParamData data(&parameter, "int");
-  CLuaFun::CParamGroup params;
-  params.Add(&data);
-  CLuaFun::CallFileFn(module.c_str(), function, &params);
+  list_view::callModule(this, m_luaModuleName, function, parameter);
 }
 
 void UnpagedScrollView::SetClipTouchView(const Rect& clipRect, const Rect& touchRect) {
@@ -583,18 +553,4 @@ void UnpagedScrollView::ScrollBarDragging() {
     SetToPos(-fraction * (m_contentLength - m_viewSize.width));
 }
 
-void UnpagedScrollView::visit() {
-  if (!isVisible()) return;
-  engine::MatrixStack::push(engine::MatrixMode::ModelView);
-  engine::MatrixStack::multiply(engine::MatrixMode::ModelView, getNodeToParentTransform());
-  {
-    ScissorClip clip(Rect(std::trunc(m_clipRect.origin.x), std::trunc(m_clipRect.origin.y),
-                          std::trunc(m_clipRect.size.width), std::trunc(m_clipRect.size.height)));
-    const std::vector<Node*>& children = getChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) children[i]->visit();
-    draw();
-    for (; i < children.size(); ++i) children[i]->visit();
-  }
-  engine::MatrixStack::pop(engine::MatrixMode::ModelView);
-}
+void UnpagedScrollView::visit() { list_view::visitClipped(this, m_clipRect); }

@@ -77,6 +77,11 @@ class ScrollViewTest : public ::testing::Test {
     return node;
   }
 
+  // The paged example: 7 items of 100 x 50, 3 a page, spacing 10, vertical.
+  DuckScrollView* sevenItems(float margin) {
+    return DuckScrollView::CreateDuckScrollView(content(7, 100, 50), 3, 0, 0, 10, SCROLL_VIEW_VERTICAL, 1, margin);
+  }
+
   void frame(float dt = 1.f / 60) { Director::getInstance()->mainLoop(dt); }
 
   // One finger, in GL points.
@@ -144,7 +149,8 @@ TEST_F(ScrollViewTest, PagedLayoutPlacesRowsOrColumnsAndPagePositions) {
     for (size_t i = 0; i < c.positions.size(); ++i)
       EXPECT_EQ(items->getChildren()[i]->getPosition(), c.positions[i]) << "type " << c.type << " item " << i + 1;
     ASSERT_EQ(view->GetPageCount(), static_cast<int>(c.pages.size()));
-    for (size_t p = 0; p < c.pages.size(); ++p) EXPECT_FLOAT_EQ(view->GetPagePosition(static_cast<int>(p) + 1), c.pages[p]);
+    for (size_t p = 0; p < c.pages.size(); ++p)
+      EXPECT_FLOAT_EQ(view->GetPagePosition(static_cast<int>(p) + 1), c.pages[p]);
   }
   EXPECT_EQ(DuckScrollView::CreateDuckScrollView(nullptr, 3, 0, 0, 10, SCROLL_VIEW_VERTICAL, 1, 0), nullptr);
 }
@@ -189,7 +195,7 @@ TEST_F(ScrollViewTest, PageChoiceFollowsDirectionMarginAndInertia) {
 }
 
 TEST_F(ScrollViewTest, PagedGlideArrivesAndReportsOnce) {
-  DuckScrollView* view = DuckScrollView::CreateDuckScrollView(content(7, 100, 50), 3, 0, 0, 10, SCROLL_VIEW_VERTICAL, 1, 20);
+  DuckScrollView* view = sevenItems(20);
   view->SetLuaModuleName("list");
   view->SetClipTouchView(Rect(-1000, -1000, 3000, 3000));
   view->SetTouchEnable(true);
@@ -247,7 +253,7 @@ TEST_F(ScrollViewTest, PagedScrollBarPlacement) {
     f.end(TouchPhase::Cancelled);
     view->removeFromParent();
   }
-  DuckScrollView* view = DuckScrollView::CreateDuckScrollView(content(7, 100, 50), 3, 0, 0, 10, SCROLL_VIEW_VERTICAL, 1, 0);
+  DuckScrollView* view = sevenItems(0);
   Node* bar = Node::create();
   view->SetScrollBar(bar, 300, 200);
   bar->setPosition(0, 250);
@@ -292,7 +298,7 @@ TEST_F(ScrollViewTest, PagedTapsHitItemsWhereverTheViewSits) {
 }
 
 TEST_F(ScrollViewTest, PagedTouchesOutsideOtherFingersAndCancels) {
-  DuckScrollView* view = DuckScrollView::CreateDuckScrollView(content(7, 100, 50), 3, 0, 0, 10, SCROLL_VIEW_VERTICAL, 1, 20);
+  DuckScrollView* view = sevenItems(20);
   view->SetClipTouchView(Rect(0, 0, 400, 400));
   view->SetLuaModuleName("list");
   view->SetTouchEnable(true);
