@@ -12,6 +12,7 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
+#include "engine/render/GLView.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "src/script/LuaFun.h"
@@ -373,6 +374,7 @@ class UnpagedMotionTest : public ScrollViewTest {
 
 TEST_F(UnpagedMotionTest, FlickDecaysAndStopsOnThe42ndUpdate) {
   UnpagedScrollView* v = list();
+  v->SetInertiaCoeff(0);  // ignored: the coefficient stays 1
   v->SetToPos(300);
   frame();
   {
@@ -589,6 +591,51 @@ TEST_F(UnpagedMotionTest, ItemChecksReportVisibilityAndTouchability) {
   calls = takeCalls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), "onCheckItemVisible 2");
+}
+
+}  // namespace
+
+namespace {
+
+// The move thresholds scale with the device's frame height: 2 / 480 of it for
+// the paged view's move reports, 2 / 563 for the unpaged view's drag start.
+TEST_F(ScrollViewTest, MoveThresholdsFollowTheFrameHeight) {
+  struct Case {
+    float frameHeight, step;
+    bool pagedReports, unpagedMoves;
+  } cases[] = {
+      {1126, 3.9f, false, false},  // paged 4.69, unpaged 4
+      {1126, 4.1f, false, true},
+      {1126, 4.8f, true, true},
+      {480, 1.9f, false, true},   // paged 2, unpaged 1.71
+      {480, 2.1f, true, true},
+      {960, 3.9f, false, true},   // paged 4, unpaged 3.41
+  };
+  for (const Case& c : cases) {
+    GLView* glView = GLView::createHeadless(64, c.frameHeight);
+    ASSERT_NE(glView, nullptr) << "no headless EGL context";
+    Director::getInstance()->setOpenGLView(glView);
+    DuckScrollView* paged = sevenItems(0);
+    paged->SetClipTouchView(Rect(-1000, -1000, 3000, 3000));
+    paged->SetLuaModuleName("list");
+    UnpagedScrollView* unpaged =
+        UnpagedScrollView::CreateUnpagedScrollView(content(20, 100, 50), 1, 0, 0, 0, SCROLL_VIEW_VERTICAL, 0);
+    unpaged->SetClipTouchView(Rect(-1000, -1000, 3000, 3000), Rect(-1000, -1000, 3000, 3000));
+    for (Layer* view : {static_cast<Layer*>(paged), static_cast<Layer*>(unpaged)}) {
+      view->setTouchEnabled(true);
+      scene->addChild(view);
+    }
+    {
+      Finger f(Vec2(10, 10));
+      f.move(Vec2(10, 10 + c.step));
+      f.end(TouchPhase::Cancelled);
+    }
+    EXPECT_EQ(takeCalls().size(), c.pagedReports ? 1u : 0u) << c.frameHeight << " by " << c.step;
+    EXPECT_EQ(unpaged->GetCurScrollPos() != 0.f, c.unpagedMoves) << c.frameHeight << " by " << c.step;
+    paged->removeFromParent();
+    unpaged->removeFromParent();
+    Director::getInstance()->setOpenGLView(nullptr);
+  }
 }
 
 }  // namespace
