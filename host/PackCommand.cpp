@@ -206,6 +206,16 @@ int runPackCommand(const std::vector<std::string>& args) {
                  versions);
   }
 
+  // The output's folder is made as needed; a path that cannot be a folder
+  // (a file on the way, no permission) is a bad argument.
+  fs::path outputFolder = output.parent_path();
+  if (!outputFolder.empty() && !fs::is_directory(outputFolder, ec)) {
+    fs::create_directories(outputFolder, ec);
+    if (ec || !fs::is_directory(outputFolder, ec))
+      return fail(kBadInput, "cannot create the package's folder " + outputFolder.string() +
+                                 (ec ? ": " + ec.message() : ""));
+  }
+
   // Written under a temporary name beside the target and renamed over it
   // only when complete: a failed pack leaves no half package.
   std::string temp = outputArg + ".XXXXXX";

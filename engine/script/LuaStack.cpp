@@ -88,14 +88,20 @@ int searchThroughFileUtils(lua_State* L) {
   return 1;
 }
 
+// A game's modules come only from its own folders: the preload table (cjson)
+// and the search through the game's resources. The stock searchers would also
+// read the system's Lua and C module folders (and LUA_PATH, LUA_CPATH), so a
+// game could pick up a module that its package does not ship.
 void installSearcher(lua_State* L) {
   lua_getglobal(L, "package");
+  lua_pushstring(L, "");
+  lua_setfield(L, -2, "path");
+  lua_pushstring(L, "");
+  lua_setfield(L, -2, "cpath");
   lua_getfield(L, -1, "loaders");
-  int count = static_cast<int>(lua_objlen(L, -1));
-  // Shift the searchers after the preload one up by one and put ours second.
-  for (int i = count; i >= 2; --i) {
-    lua_rawgeti(L, -1, i);
-    lua_rawseti(L, -2, i + 1);
+  for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 2; --i) {
+    lua_pushnil(L);
+    lua_rawseti(L, -2, i);
   }
   lua_pushcfunction(L, script_args::guarded<searchThroughFileUtils>);
   lua_rawseti(L, -2, 2);

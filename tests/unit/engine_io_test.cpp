@@ -563,6 +563,14 @@ TEST_F(PackTest, BadArgumentsExitWithTwo) {
   EXPECT_TRUE(folderNames(m_dir / "out").empty());
 }
 
+TEST_F(PackTest, OutputFolderIsMadeOrRefused) {
+  ASSERT_EQ(runPackCommand({path("game"), "-o", path("new/deeper/game.zip")}), 0);
+  EXPECT_EQ(folderNames(m_dir / "new/deeper"), std::vector<std::string>{"game.zip"});
+  writeFile(m_dir / "plain-file", "x");
+  EXPECT_EQ(runPackCommand({path("game"), "-o", path("plain-file/sub/game.zip")}), 2);
+  EXPECT_EQ(readFile(path("plain-file")), "x");
+}
+
 TEST_F(PackTest, RefusedFolderLeavesOldPackage) {
   const std::string zip = path("out/game.zip");
   writeFile(zip, "previous package");
@@ -593,8 +601,8 @@ TEST_F(PackTest, RefusedFolderLeavesOldPackage) {
 }
 
 TEST_F(PackTest, UnwritableTargetFailsCleanly) {
-  EXPECT_EQ(runPackCommand({path("game"), "-o", path("no/such/dir/game.zip")}), 1);
-  EXPECT_FALSE(fs::exists(path("no")));
+  // A folder that takes no files, even for root.
+  EXPECT_EQ(runPackCommand({path("game"), "-o", "/proc/vantor-pack-test.zip"}), 1);
 }
 
 }  // namespace

@@ -102,6 +102,28 @@ TEST_F(ScriptTest, ModulesComeFromTheCacheBeforeThePackage) {
   EXPECT_NE(stack->executeString("require('nowhere')"), 0);
 }
 
+TEST_F(ScriptTest, ModulesComeOnlyFromTheGamesOwnFolders) {
+  fs::create_directories(root / "system");
+  write(root / "system/sysmod.lua", "return 'system'");
+  write(root / "package/script/own.lua", "return 'own'");
+  // The stock loaders would follow these, and the system's module folders.
+  setenv("LUA_PATH", (root / "system/?.lua").c_str(), 1);
+  setenv("LUA_CPATH", (root / "system/?.so").c_str(), 1);
+  engine::LuaEngine::getInstance()->reload();
+  unsetenv("LUA_PATH");
+  unsetenv("LUA_CPATH");
+  stack = engine::LuaEngine::getInstance()->getLuaStack();
+  L = stack->getLuaState();
+  stack->addSearchPath("script");
+  EXPECT_EQ(eval("require('own')"), "own");
+  // cjson.util is a Lua file of the system's lua-cjson package.
+  for (const char* outside : {"sysmod", "cjson.util"}) {
+    SCOPED_TRACE(outside);
+    EXPECT_NE(stack->executeString(std::string("require('") + outside + "')"), 0);
+  }
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(ScriptTest, PrintWritesOneLineToStandardOutput) {
   testing::internal::CaptureStdout();
   stack->executeString("print('a', 1, nil, true)");
