@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Draws every picture and synthesises every sound of the skirmish sample.
+
+    make_assets.py OUT_DIR
+
+Writes OUT_DIR/pictures/*.png and OUT_DIR/sounds/*.wav (plus the UI sounds
+that the engine plays for list taps under OUT_DIR/SoundEffect/). Everything
+is computed here from shapes and waveforms with a fixed seed, so two runs give
+the same bytes.
+"""
+import math
+import os
+import random
+import struct
+import sys
+import wave
+import zlib
+
+
+class Canvas:
+    """A picture of w x h points drawn at SCALE pixels a point: the game runs
+    at a content scale of 2, so its pictures are drawn at twice their size in
+    points. Shape coordinates are points, y downwards."""
+    SCALE = 2
+
+    def __init__(self, w, h, fill=(0, 0, 0, 0)):
+        self.w, self.h = w * self.SCALE, h * self.SCALE
+        self.px = [list(fill) for _ in range(self.w * self.h)]
+
+    def blend(self, x, y, c, cover=1.0):
+        if not (0 <= x < self.w and 0 <= y < self.h) or cover <= 0:
+            return
+        d = self.px[y * self.w + x]
+        a = c[3] / 255.0 * min(cover, 1.0)
+        out_a = a + d[3] / 255.0 * (1 - a)
+        if out_a <= 0:
+            return
+        for i in range(3):
+            d[i] = int(round((c[i] * a + d[i] * d[3] / 255.0 * (1 - a)) / out_a))
+        d[3] = int(round(out_a * 255))
+
+    def rect(self, x0, y0, x1, y1, c):
+        x0, y0, x1, y1 = (int(v * self.SCALE) for v in (x0, y0, x1, y1))
+        for y in range(max(0, y0), min(self.h, y1)):
+            for x in range(max(0, x0), min(self.w, x1)):
+                self.blend(x, y, c)
+
+    def disc(self, cx, cy, r, c):
+        cx, cy, r = (v * self.SCALE for v in (cx, cy, r))
+        # Edge pixels get partial cover, so circles are smooth.
+        for y in range(int(cy - r - 1), int(cy + r + 2)):
+            for x in range(int(cx - r - 1), int(cx + r + 2)):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                self.blend(x, y, c, r - d + 0.5)
+
+    def rounded(self, x0, y0, x1, y1, r, c):
+        x0, y0, x1, y1, r = (int(v * self.SCALE) for v in (x0, y0, x1, y1, r))
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                dx = max(x0 + r - x - 0.5, 0, x + 0.5 - (x1 - r))
+                dy = max(y0 + r - y - 0.5, 0, y + 0.5 - (y1 - r))
+                self.blend(x, y, c, r - math.hypot(dx, dy) + 0.5)
+
+    def polygon(self, points, c):
+        points = [(x * self.SCALE, y * self.SCALE) for x, y in points]
+        ys = [p[1] for p in points]
+        for y in range(max(0, int(min(ys))), min(self.h, int(max(ys)) + 1)):
+            cross = []
+            for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+                if (ay <= y + 0.5 < by) or (by <= y + 0.5 < ay):
+                    cross.append(ax + (y + 0.5 - ay) * (bx - ax) / (by - ay))
+            cross.sort()
+            for a, b in zip(cross[::2], cross[1::2]):
+                for x in range(int(round(a)), int(round(b))):
+                    self.blend(x, y, c)
+
+    def png(self, path):
+        raw = b"".join(b"\0" + bytes(v for p in self.px[y * self.w:(y + 1) * self.w] for v in p)
+                       for y in range(self.h))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def grass(rng):
+    c = Canvas(32, 32, (74, 140, 64, 255))
+    for _ in range(40):
+        x, y = rng.randrange(32), rng.randrange(30)
+        shade = rng.choice([(92, 160, 74, 255), (62, 122, 54, 255)])
+        c.rect(x, y, x + 1, y + 3, shade)
+    return c
+
+
+def rock():
+    c = Canvas(32, 32)
+    c.rounded(1, 3, 31, 31, 6, (70, 70, 78, 255))
+    c.rounded(3, 1, 29, 27, 6, (128, 128, 138, 255))
+    c.disc(11, 9, 4, (160, 160, 170, 255))
+    return c
+
+
+def soldier(body, trim):
+    # Seen from above: a round body, a helmet, and a spear to the right.
+    c = Canvas(32, 32)
+    c.disc(16, 18, 11, (20, 20, 20, 110))
+    c.disc(15, 15, 10, body)
+    c.disc(15, 13, 6, trim)
+    c.rect(24, 4, 27, 28, (220, 210, 170, 255))
+    c.polygon([(22, 6), (25.5, 0), (29, 6)], (230, 230, 240, 255))
+    return c
+
+
+def tower():
+    c = Canvas(48, 64)
+    c.rect(6, 16, 42, 64, (150, 120, 90, 255))
+    for x in range(6, 42, 9):
+        c.rect(x, 8, x + 5, 16, (150, 120, 90, 255))
+    c.rect(20, 40, 28, 64, (70, 50, 30, 255))
+    c.rect(6, 16, 42, 20, (120, 95, 70, 255))
+    return c
+
+
+def card():
+    c = Canvas(160, 200)
+    c.rounded(0, 0, 160, 200, 14, (255, 255, 255, 255))
+    c.rounded(6, 6, 154, 194, 10, (225, 225, 225, 255))
+    return c
+
+
+def spark():
+    c = Canvas(48, 48)
+    pts = []
+    for i in range(16):
+        r = 23 if i % 2 == 0 else 9
+        a = math.pi * 2 * i / 16
+        pts.append((24 + r * math.cos(a), 24 + r * math.sin(a)))
+    c.polygon(pts, (255, 220, 90, 255))
+    c.disc(24, 24, 7, (255, 255, 230, 255))
+    return c
+
+
+def tone(path, parts, rate=22050):
+    """parts: (seconds, start Hz, end Hz, volume, noise share) played in turn."""
+    rng = random.Random(7)
+    frames = bytearray()
+    for seconds, f0, f1, volume, noise in parts:
+        n = int(seconds * rate)
+        phase = 0.0
+        for i in range(n):
+            t = i / n
+            phase += 2 * math.pi * (f0 + (f1 - f0) * t) / rate
+            envelope = min(1.0, i / (0.005 * rate)) * (1 - t) ** 2
+            v = (1 - noise) * math.sin(phase) + noise * (rng.random() * 2 - 1)
+            frames += struct.pack("<h", int(32767 * volume * envelope * v))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
+def main():
+    out = sys.argv[1]
+    for sub in ("pictures", "sounds", "SoundEffect"):
+        os.makedirs(os.path.join(out, sub), exist_ok=True)
+    rng = random.Random(2026)
+    pictures = {
+        "grass": grass(rng), "rock": rock(), "tower": tower(), "card": card(), "spark": spark(),
+        "hero": soldier((60, 110, 230, 255), (200, 220, 255, 255)),
+        "grunt": soldier((200, 60, 50, 255), (255, 190, 160, 255)),
+    }
+    for name, canvas in pictures.items():
+        canvas.png(os.path.join(out, "pictures", name + ".png"))
+    tone(os.path.join(out, "sounds", "hit.wav"), [(0.18, 220, 60, 0.8, 0.6)])
+    tone(os.path.join(out, "sounds", "wave.wav"), [(0.15, 440, 440, 0.5, 0), (0.3, 660, 660, 0.5, 0)])
+    tone(os.path.join(out, "sounds", "win.wav"), [(0.12, 523, 523, 0.5, 0), (0.12, 659, 659, 0.5, 0),
+                                                    (0.4, 784, 784, 0.5, 0)])
+    tone(os.path.join(out, "SoundEffect", "uplan1.wav"), [(0.06, 900, 700, 0.4, 0)])
+
+
+if __name__ == "__main__":
+    main()
