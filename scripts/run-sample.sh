@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the sample game's package: it
-# extracts itself into the cache and updates itself from the update server
-# folder that the build published (through a file:// address). With a display
-# it opens a window; without one (or with --headless) it runs a fixed number
-# of frames and writes the last one as a picture.
+# Installs what is missing, builds, and runs the sample game, Skirmish, as a
+# package zip: it starts the sample's server on 127.0.0.1 (the published
+# update folder and the leaderboard), extracts itself into the cache on its
+# first start and updates itself from that server. With a display it opens a
+# window (the mouse is the finger); without one (or with --headless) it plays
+# one round from its touch file with a fresh writable folder and writes
+# pictures of chosen frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 build_dir=$(cd "${BUILD_DIR:-build}" && pwd)
-export HELLO_UPDATE_SERVER=${HELLO_UPDATE_SERVER:-file://$build_dir/samples/hello-server/}
-run=("$build_dir/host/vantor" run "$build_dir/samples/hello.zip" --writable "${WRITABLE:-$build_dir/sample-writable}")
+tools=samples/skirmish-tools
 
 headless=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=1; fi
 for arg in "$@"; do [ "$arg" = --headless ] && headless=1; done
 
+server_out=$(mktemp)
+python3 "$tools/server.py" --updates "$build_dir/samples/skirmish-server" --scores "$tools/scores.json" >"$server_out" &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null; rm -f "$server_out"' EXIT
+for _ in $(seq 100); do [ -s "$server_out" ] && break; sleep 0.05; done
+line=$(head -n 1 "$server_out")
+[ "${line%%=*}" = SKIRMISH_SERVER ] || { echo "the sample's server did not start" >&2; exit 1; }
+export SKIRMISH_SERVER=${line#*=}
+echo "The sample's server (updates and leaderboard) is at $SKIRMISH_SERVER"
+
+run=("$build_dir/host/vantor" run "$build_dir/samples/skirmish.zip")
 if [ "$headless" = 0 ]; then
-  echo "The sample opens a window: a tiled floor, the title, four balls and a frame counter, after it has"
-  echo "extracted and updated itself. Close the window (or press Ctrl+C here) to quit; F5 reloads its scripts."
-  exec "${run[@]}" "$@"
+  echo "Skirmish opens in a window: swipe the level cards, click one to play; click the field to strike the"
+  echo "raiders before they reach the tower. Escape goes back (and quits on the title); F5 reloads the scripts."
+  "${run[@]}" --writable "${WRITABLE:-$build_dir/sample-writable}" "$@"
+  exit
 fi
 
-frames=${FRAMES:-90}
-picture=${PICTURE:-$build_dir/sample.png}
-echo "No display here: the sample runs $frames frames headless (waiting for its extraction and update)."
-"${run[@]}" --headless --dt 0.033 --wait-idle --frames "$frames" --screenshot "$frames:$picture" "$@"
-echo "Frame $frames of the sample is in $picture"
+writable=$build_dir/sample-round
+rm -rf "$writable"
+pictures=${PICTURES:-$build_dir/sample-pictures}
+mkdir -p "$pictures"
+echo "No display here: Skirmish plays one round headless from $tools/round.txt (first start: extraction and update)."
+shots=()
+for frame in 8 28 300 440 900 1000; do shots+=(--screenshot "$frame:$pictures/frame-$frame.png"); done
+"${run[@]}" --writable "$writable" --headless --dt 0.033 --wait-idle --frames 1000 --input "$tools/round.txt" \
+  "${shots[@]}" "$@"
+echo "Pictures of frames 8 (start), 28 (title), 300 (battle), 440 (between waves), 900 (result) and 1000"
+echo "(title with the new score) are in $pictures"

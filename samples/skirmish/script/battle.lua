@@ -128,7 +128,8 @@ function battle.show(levelIndex)
     bannerText:setString(string.format("Wave %d: %d raiders", state.wave, state.toSpawn))
     banner:setVisible(true)
     state.bannerLeft = 1.5
-    print(string.format("skirmish: wave %d of %d", state.wave, #level.waves))
+    print(string.format("skirmish: wave %d of %d at frame %d", state.wave, #level.waves,
+                        Director:getInstance():getTotalFrames()))
     refreshHud()
   end
 
@@ -136,8 +137,8 @@ function battle.show(levelIndex)
     state.over = true
     local score = state.kills * 10 + state.towerHp * 20 + (won and 100 or 0)
     local best = progress.record(levelIndex, score, won)
-    print(string.format("skirmish: round over, %s, score %d%s", won and "won" or "lost", score,
-                        best and ", a new best" or ""))
+    print(string.format("skirmish: round over at frame %d, %s, score %d%s", Director:getInstance():getTotalFrames(),
+                        won and "won" or "lost", score, best and ", a new best" or ""))
     ui.box(scene, 183, 110, 300, 150, { 10, 10, 20, 220 }, 9)
     ui.label(scene, won and "Victory" or "The tower fell", 28, 333, 225, won and { 140, 230, 120 } or { 240, 110, 90 },
              10)

@@ -34,6 +34,7 @@ function title.show()
   ui.label(scene, string.format("rounds played: %d", progress.rounds()), 12, 160, 322, { 200, 200, 200 })
   ui.label(scene, "swipe for more levels, tap one to play", 12, 160, 70, { 180, 180, 200 })
 
+  print(string.format("skirmish: title, %d rounds played, best of level 1: %d", progress.rounds(), progress.best(1)))
   local content = Node:create()
   for i, level in ipairs(levels) do content:addChild(card(level, i)) end
   -- Horizontal (2), page 1, a drag past 30 points turns the page.
