@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -190,6 +191,11 @@ int parseOptions(const std::vector<std::string>& args, RunOptions* options) {
   }
   if (options->package.empty()) return fail("no package given");
   if (options->writable.empty()) options->writable = defaultWritable(options->package);
+  // As on a device the writable folder is absolute: a relative one would be
+  // taken for a resource name and searched for in the package, and the
+  // updater's downloads would land nowhere it looks.
+  std::error_code ec;
+  if (auto absolute = std::filesystem::absolute(options->writable, ec); !ec) options->writable = absolute.string();
   if (options->watch && !isFolder(options->package))
     return fail("--watch needs a game folder; a package zip is read once at start");
   return -1;
