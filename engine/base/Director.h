@@ -72,6 +72,12 @@ class Director {
   // Frames drawn so far.
   unsigned getTotalFrames() const { return m_totalFrames; }
 
+  // GL draw calls: nodes that draw count their own calls. The count of the
+  // frame drawn last, and of the frame being drawn (reset as its draw starts).
+  void addDrawCalls(unsigned count = 1) { m_drawCallsThisFrame += count; }
+  unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
+  unsigned getDrawCallsThisFrame() const { return m_drawCallsThisFrame; }
+
   // Called after drawing, before presenting (frame capture).
   void setFrameEndCallback(std::function<void()> callback) { m_frameEnd = std::move(callback); }
 
@@ -105,6 +111,8 @@ class Director {
   float m_contentScaleFactor = 1.f;
   float m_deltaTime = 0.f;
   unsigned m_totalFrames = 0;
+  unsigned m_drawCallsThisFrame = 0;
+  unsigned m_drawCallsLastFrame = 0;
   bool m_animating = true;
   bool m_resetRequested = false;
   bool m_ended = false;
