@@ -111,8 +111,17 @@ class JsonParser {
     char* end = nullptr;
     double value = std::strtod(digits.c_str(), &end);
     if (end != digits.c_str() + digits.size() || !std::isfinite(value)) {
+      // The lenient flavours write bare values such as 4.1.20.
       m_pos = start;
-      return fail("bad number");
+      while (m_pos < m_text.size() && isNameChar(m_text[m_pos])) ++m_pos;
+      std::string_view word = m_text.substr(start, m_pos - start);
+      if (word.empty()) {
+        m_pos = start;
+        return fail("bad number");
+      }
+      out->m_type = JsonValue::Type::String;
+      out->m_string.assign(word);
+      return true;
     }
     out->m_type = JsonValue::Type::Number;
     out->m_number = value;
