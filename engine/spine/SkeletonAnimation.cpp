@@ -34,10 +34,10 @@ LuaStack* scriptStack() {
 }
 }  // namespace
 
-SkeletonAnimation* SkeletonAnimation::createWithData(const SkeletonData* data) {
+SkeletonAnimation* SkeletonAnimation::createWithData(std::shared_ptr<const SkeletonData> data) {
   if (!data) return nullptr;
   auto* node = new SkeletonAnimation();
-  if (!node->initWithData(data)) {
+  if (!node->initWithData(std::move(data))) {
     delete node;
     return nullptr;
   }
@@ -45,11 +45,11 @@ SkeletonAnimation* SkeletonAnimation::createWithData(const SkeletonData* data) {
   return node;
 }
 
-bool SkeletonAnimation::initWithData(const SkeletonData* data) {
+bool SkeletonAnimation::initWithData(std::shared_ptr<const SkeletonData> data) {
   if (!Node::init()) return false;
-  m_data = data;
-  m_skeleton = std::make_unique<Skeleton>(data);
-  m_stateData = std::make_unique<AnimationStateData>(data);
+  m_data = std::move(data);
+  m_skeleton = std::make_unique<Skeleton>(m_data.get());
+  m_stateData = std::make_unique<AnimationStateData>(m_data.get());
   m_state = std::make_unique<AnimationState>(m_stateData.get());
   m_state->setListener([this](AnimationState&, AnimationState::EventType type, TrackEntry* entry, const Event* event) {
     onStateEvent(type, entry, event);

@@ -18,9 +18,9 @@ namespace spine {
 
 class SkeletonAnimation : public Node {
  public:
-  // Null when data is null. The data is not owned and must outlive the node.
-  // Autoreleased.
-  static SkeletonAnimation* createWithData(const SkeletonData* data);
+  // Null when data is null. The node shares the data (and whatever the
+  // pointer keeps alive with it, such as its atlas). Autoreleased.
+  static SkeletonAnimation* createWithData(std::shared_ptr<const SkeletonData> data);
   ~SkeletonAnimation() override;
 
   // The process-wide speed of every skeleton animation (1 at start).
@@ -32,12 +32,13 @@ class SkeletonAnimation : public Node {
   Skeleton& getSkeleton() { return *m_skeleton; }
   AnimationState& getState() { return *m_state; }
   AnimationStateData& getStateData() { return *m_stateData; }
-  const SkeletonData* getSkeletonData() const { return m_data; }
+  const SkeletonData* getSkeletonData() const { return m_data.get(); }
 
   TrackEntry* setAnimation(int track, const std::string& name, bool loop);
   TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0);
   void setMix(const std::string& from, const std::string& to, float seconds);
-  // False for an unknown skin; the slots are then set back to their setup state.
+  // False (nothing changes) for an unknown skin; otherwise the slots go back
+  // to their setup attachments, looked up in the new skin.
   bool setSkin(const std::string& name);
 
   // The script function called with (track, animation name, "AnimationEnd", 0)
@@ -66,7 +67,7 @@ class SkeletonAnimation : public Node {
 
  protected:
   SkeletonAnimation() = default;
-  bool initWithData(const SkeletonData* data);
+  bool initWithData(std::shared_ptr<const SkeletonData> data);
 
  private:
   struct Binding {
@@ -79,7 +80,7 @@ class SkeletonAnimation : public Node {
   void placeBoundNodes();
 
   static float s_globalTimeScale;
-  const SkeletonData* m_data = nullptr;
+  std::shared_ptr<const SkeletonData> m_data;
   std::unique_ptr<Skeleton> m_skeleton;
   std::unique_ptr<AnimationStateData> m_stateData;
   std::unique_ptr<AnimationState> m_state;
