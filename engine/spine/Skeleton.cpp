@@ -66,8 +66,9 @@ void Skeleton::updateWorldTransform() {
     const float r = bone.rotation * kDegRad;
     const float la = std::cos(r + bone.shearX * kDegRad) * bone.scaleX;
     const float lc = std::sin(r + bone.shearX * kDegRad) * bone.scaleX;
-    const float lb = std::cos(r + (90.f + bone.shearY) * kDegRad) * bone.scaleY;
-    const float ld = std::sin(r + (90.f + bone.shearY) * kDegRad) * bone.scaleY;
+    // The y axis at 90 degrees plus its shear: cos(t + 90) = -sin t, sin(t + 90) = cos t.
+    const float lb = -std::sin(r + bone.shearY * kDegRad) * bone.scaleY;
+    const float ld = std::cos(r + bone.shearY * kDegRad) * bone.scaleY;
     if (bone.parent < 0) {
       // The skeleton itself is the root's parent: diag(scaleX, scaleY) at (x, y).
       bone.a = scaleX * la;
