@@ -73,6 +73,10 @@ everyFunction(7, "a number")
 everyFunction("hero", "a text")
 local released = CreateAnmiSpine(json, atlas, 1, 1)
 
+-- The walk's "soundeffect_step" events reach the skeleton sound handler.
+local sounds = {}
+combatSoundRegister(function(name) sounds[#sounds + 1] = name end)
+
 -- The end callback: frames after the play until it comes, at speed 1 and 2.
 local frame, ended, args = 0, nil, nil
 local function play(name, start, track)
@@ -95,6 +99,7 @@ steps = {
     everyFunction(released, "a released node")
     check.eq(ended, 8, "walk (0.5 s) ends after 8 frames of 1/16 s")
     check.eq(table.concat(args, ","), "0,walk,AnimationEnd,0", "the callback's arguments")
+    check.eq(table.concat(sounds, ","), "step,step", "a step sound at 0.25 s and at 0.5 s")
     Spin_SeteTimeScale(2)
     play("walk")
   end,
