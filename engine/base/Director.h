@@ -71,10 +71,10 @@ class Director {
   float getDeltaTime() const { return m_deltaTime; }
   // Frames drawn so far.
   unsigned getTotalFrames() const { return m_totalFrames; }
-
-  // GL draw calls: nodes that draw count their own calls. The count of the
-  // frame drawn last, and of the frame being drawn (reset as its draw starts).
+  // GL draw calls: every drawing path adds its own; the count restarts at the
+  // start of each frame's drawing.
   void addDrawCalls(unsigned count = 1) { m_drawCallsThisFrame += count; }
+  // The count of the frame drawn last.
   unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
   unsigned getDrawCallsThisFrame() const { return m_drawCallsThisFrame; }
 
