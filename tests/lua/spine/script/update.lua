@@ -128,6 +128,18 @@ steps = {
     check.eq(ay2, 48, "the old node still has its skeleton")
     check.truthy(play("walk"), "and still plays")
   end,
+  function()
+    -- A callback that plays the next animation on its own node, the usual chain.
+    frame, ended = 0, nil
+    PlaySpineAnimation(a, "walk", false, 0, 1, function()
+      PlaySpineAnimation(a, "walk", false, 0, 1, function()
+        ended = frame + 1
+      end)
+    end)
+  end,
+  function()
+    check.eq(ended, 16, "the chained walk ends 8 frames after the first")
+  end,
 }
 
 local step = 1
