@@ -41,17 +41,38 @@ float CurveTimeline::interpolate(int key, int j, float time, float v0, float v1)
       break;
   }
   const float* h = &bezier[(static_cast<size_t>(key) * valueCount + j) * 4];
-  // x(s) is monotonic (the reader keeps the handles inside the segment):
-  // bisection finds s with x(s) = time to float precision.
-  float lo = 0, hi = 1;
-  for (int i = 0; i < 24; ++i) {
-    const float mid = 0.5f * (lo + hi);
-    if (cubic(t0, h[0], h[2], t1, mid) < time)
-      lo = mid;
-    else
-      hi = mid;
+  // x(s) is monotonic (the reader keeps the handles inside the segment).
+  // Newton's method from the linear guess converges in a few steps; where
+  // the slope vanishes or a step leaves [0, 1], bisection finishes the job.
+  const float span = t1 - t0;
+  if (span <= 0) return v1;
+  const float tolerance = span * 1e-6f;
+  float s = (time - t0) / span;
+  bool solved = false;
+  for (int i = 0; i < 8; ++i) {
+    const float error = cubic(t0, h[0], h[2], t1, s) - time;
+    if (std::fabs(error) <= tolerance) {
+      solved = true;
+      break;
+    }
+    const float r = 1 - s;
+    const float slope = 3 * r * r * (h[0] - t0) + 6 * r * s * (h[2] - h[0]) + 3 * s * s * (t1 - h[2]);
+    if (slope < span * 1e-3f) break;
+    s -= error / slope;
+    if (s < 0 || s > 1) break;
   }
-  return cubic(v0, h[1], h[3], v1, 0.5f * (lo + hi));
+  if (!solved) {
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      if (cubic(t0, h[0], h[2], t1, mid) < time)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    s = 0.5f * (lo + hi);
+  }
+  return cubic(v0, h[1], h[3], v1, s);
 }
 
 bool CurveTimeline::valuesAt(float time, float* out) const {
