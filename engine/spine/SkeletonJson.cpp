@@ -16,6 +16,9 @@ namespace spine {
 namespace {
 
 constexpr size_t kMaxJsonBytes = 64u << 20;
+// Deform and draw-order keys expand to a full list each: a small file could
+// otherwise ask for gigabytes.
+constexpr size_t kMaxExpandedValues = 16u << 20;
 constexpr float kDegRad = 3.14159265358979323846f / 180.f;
 
 struct Failure {
@@ -686,6 +689,7 @@ class Reader {
           std::vector<float> times = keyTimes(*keys, what);
           for (size_t k = 0; k < times.size(); ++k) {
             tl->addKey(times[k]);
+            spend(length);
             std::vector<float> offsets(length, 0.f);
             const JsonValue& key = (*keys)[k];
             if (const JsonValue* vertices = key.get("vertices")) {
@@ -735,6 +739,7 @@ class Reader {
         tl->orders.emplace_back();
         continue;
       }
+      spend(static_cast<size_t>(slotCount));
       std::vector<int> order(slotCount, -1);
       std::vector<bool> listed(slotCount, false);
       for (const JsonValue& o : offsets->items()) {
@@ -779,6 +784,11 @@ class Reader {
     }
   }
 
+  void spend(size_t values) {
+    m_expanded += values;
+    if (m_expanded > kMaxExpandedValues) fail("animation keys expand to too much data");
+  }
+
   struct LinkedMesh {
     MeshAttachment* mesh;
     std::string parent, skin;
@@ -790,6 +800,7 @@ class Reader {
   bool m_v4 = true;
   std::unique_ptr<SkeletonData> m_data;
   std::vector<LinkedMesh> m_linked;
+  size_t m_expanded = 0;
 };
 
 }  // namespace

@@ -384,6 +384,20 @@ TEST(SpineReader, BrokenFilesGiveNoDataAndSayWhy) {
   }
 }
 
+TEST(SpineReader, KeysThatExpandBeyondTheBoundAreRefused) {
+  // Each empty deform key of a 4096-vertex mesh stands for 8192 offsets.
+  std::string uvs, triangles = "0, 1, 2", keys;
+  for (int i = 0; i < 4096; ++i) uvs += std::string(i ? ", " : "") + "0, 0";
+  for (int i = 0; i < 2100; ++i) keys += std::string(i ? ", " : "") + "{ \"time\": " + std::to_string(i) + " }";
+  const std::string json = R"({ "bones": [ { "name": "r" } ], "slots": [ { "name": "s", "bone": "r" } ],
+    "skins": [ { "name": "default", "attachments": { "s": { "m": { "type": "mesh", "uvs": [ )" + uvs +
+                           R"( ], "triangles": [ )" + triangles + R"( ], "vertices": [ )" + uvs + R"( ] } } } } ],
+    "animations": { "a": { "deform": { "default": { "s": { "m": [ )" + keys + " ] } } } } } }";
+  SkeletonJson reader(nullptr);
+  EXPECT_EQ(reader.readSkeletonData(json, "big.json"), nullptr);
+  EXPECT_EQ(reader.getError(), "animation keys expand to too much data");
+}
+
 TEST(SpineReader, LenientFlavourUnknownKeysAndConstraints) {
   // Unquoted names and bare values, unknown keys, a trailing comma; an ik
   // constraint is read past.
