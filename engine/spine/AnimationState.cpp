@@ -13,9 +13,17 @@ namespace {
 // long fade) drop their oldest entries.
 constexpr int kMaxMixDepth = 8;
 
-float lerpAngle(float from, float to, float m) {
+// The shorter way from `from` to `to`; with a remembered direction, a
+// difference that has swung past half a turn keeps turning that way.
+float lerpAngle(float from, float to, float m, signed char* direction) {
   float diff = to - from;
   diff -= 360.f * std::floor((diff + 180.f) / 360.f);
+  if (direction) {
+    if (*direction == 0)
+      *direction = diff >= 0 ? 1 : -1;
+    else if (std::fabs(diff) > 90.f && (diff >= 0 ? 1 : -1) != *direction)
+      diff += 360.f * *direction;
+  }
   return from + diff * m;
 }
 }  // namespace
@@ -90,14 +98,15 @@ struct AnimationState::Pose {
 
   // Numbers of the skeleton become from + (skeleton - from) * m; attachments
   // and draw order stay the skeleton's (the incoming side's).
-  void blendSkeletonFrom(Skeleton& s, float m) const {
+  void blendSkeletonFrom(Skeleton& s, float m, std::vector<signed char>* directions = nullptr) const {
     auto& b = s.bones();
+    if (directions) directions->resize(b.size(), 0);
     for (size_t i = 0; i < b.size(); ++i) {
       const float* p = &bones[i * 7];
       Bone& bone = b[i];
       bone.x = p[0] + (bone.x - p[0]) * m;
       bone.y = p[1] + (bone.y - p[1]) * m;
-      bone.rotation = lerpAngle(p[2], bone.rotation, m);
+      bone.rotation = lerpAngle(p[2], bone.rotation, m, directions ? &(*directions)[i] : nullptr);
       bone.scaleX = p[3] + (bone.scaleX - p[3]) * m;
       bone.scaleY = p[4] + (bone.scaleY - p[4]) * m;
       bone.shearX = p[5] + (bone.shearX - p[5]) * m;
@@ -379,7 +388,7 @@ void AnimationState::applyEntry(Skeleton& skeleton, TrackEntry* entry, bool coll
   outgoing.capture(skeleton);
   below.restore(skeleton);
   applyTimelines(skeleton, entry, collectEvents);
-  outgoing.blendSkeletonFrom(skeleton, entry->mixFraction());
+  outgoing.blendSkeletonFrom(skeleton, entry->mixFraction(), &entry->rotationDirections);
 }
 
 void AnimationState::apply(Skeleton& skeleton) {

@@ -51,6 +51,9 @@ struct TrackEntry {
   float mixDuration = 0, mixTime = 0;
   TrackEntry* mixingFrom = nullptr;  // owned by the state
   TrackEntry* next = nullptr;  // queued after this one
+  // Per bone, the way (+1, -1) rotations turn while this entry mixes in,
+  // chosen at the mix's first frame and kept, so bones do not flip mid-way.
+  std::vector<signed char> rotationDirections;
   bool applied = false;
   bool completed = false;  // a non-looping entry reached its end
 

@@ -547,6 +547,30 @@ TEST(SpineAnimationState, CrossfadeWeightsOverTheMix) {
   EXPECT_NEAR(skeleton.bones()[2].scaleX, 1.5f, 1e-4);
 }
 
+TEST(SpineAnimationState, ARotationKeepsTheWayItChoseAtTheMixStart) {
+  // The incoming rotation passes half a turn from the outgoing one during the
+  // mix: it keeps turning counter-clockwise instead of flipping.
+  auto data = read(R"({ "skeleton": { "spine": "4.2.00" }, "bones": [ { "name": "r" } ], "animations": {
+    "rest": { "bones": { "r": { "rotate": [ { "value": 0 } ] } } },
+    "turn": { "bones": { "r": { "rotate": [ { "value": 170 }, { "time": 1, "value": 190 } ] } } } } })");
+  Skeleton skeleton(data.get());
+  AnimationStateData mixes(data.get());
+  mixes.setDefaultMix(1);
+  AnimationState state(&mixes);
+  state.setAnimation(0, "rest", true);
+  state.update(0);
+  state.apply(skeleton);
+  state.setAnimation(0, "turn", false);
+  const struct {
+    float step, rotation;
+  } frames[] = {{0.25f, 175 * 0.25f}, {0.5f, 185 * 0.75f}, {0.25f, 190}};
+  for (const auto& f : frames) {
+    state.update(f.step);
+    state.apply(skeleton);
+    EXPECT_NEAR(skeleton.bones()[0].rotation, f.rotation, 1e-3);
+  }
+}
+
 TEST(SpineAnimationState, QueueEventsCompletionAndTimeScale) {
   auto data = read(kWave42);
   AnimationStateData mixes(data.get());
