@@ -31,9 +31,11 @@ constexpr int kBones = 30;
 constexpr int kInstances = 1000;
 constexpr double kBudgetMicros = 10;
 
-const char* const kAtlas = "page.png\nsize: 64, 64\nfilter: Linear, Linear\n"
-                           "a\n  bounds: 0, 0, 16, 16\nb\n  bounds: 16, 0, 16, 16\n"
-                           "c\n  bounds: 0, 16, 16, 16\n  rotate: true\nd\n  bounds: 16, 16, 16, 16\n  offsets: 1, 1, 18, 18\n";
+const char* const kAtlas =
+    "page.png\nsize: 64, 64\nfilter: Linear, Linear\n"
+    "a\n  bounds: 0, 0, 16, 16\nb\n  bounds: 16, 0, 16, 16\n"
+    "c\n  bounds: 0, 16, 16, 16\n  rotate: true\n"
+    "d\n  bounds: 16, 16, 16, 16\n  offsets: 1, 1, 18, 18\n";
 
 // A binary tree of bones, a slot with a region on each, and a looping
 // animation keying every bone's rotation (eased) and translation, and every
@@ -45,12 +47,15 @@ std::string skeletonJson() {
              "\", \"x\": 12, \"rotation\": " + std::to_string(i * 7 % 60 - 30) + " }";
   for (int i = 0; i < kBones; ++i) {
     const std::string n = std::to_string(i);
-    slots += std::string(i ? ", " : "") + "{ \"name\": \"s" + n + "\", \"bone\": \"b" + n + "\", \"attachment\": \"r\" }";
+    slots += std::string(i ? ", " : "") + "{ \"name\": \"s" + n + "\", \"bone\": \"b" + n +
+             "\", \"attachment\": \"r\" }";
     skin += std::string(i ? ", " : "") + "\"s" + n + "\": { \"r\": { \"path\": \"" + std::string(1, char('a' + i % 4)) +
             "\", \"x\": 6, \"width\": 16, \"height\": 16 } }";
+    const char* scale =
+        i % 3 == 0 ? ", \"scale\": [ { }, { \"time\": 0.5, \"x\": 1.2, \"y\": 0.9 }, { \"time\": 1 } ]" : "";
     timelines += std::string(i ? ", " : "") + "\"b" + n + "\": { \"rotate\": [ { \"curve\": [0.25, 0, 0.4, 20] }, " +
-                 "{ \"time\": 0.5, \"value\": 20 }, { \"time\": 1 } ], \"translate\": [ { }, { \"time\": 1, \"x\": 3, \"y\": -2 } ]" +
-                 (i % 3 == 0 ? ", \"scale\": [ { }, { \"time\": 0.5, \"x\": 1.2, \"y\": 0.9 }, { \"time\": 1 } ]" : "") + " }";
+                 "{ \"time\": 0.5, \"value\": 20 }, { \"time\": 1 } ], " +
+                 "\"translate\": [ { }, { \"time\": 1, \"x\": 3, \"y\": -2 } ]" + scale + " }";
   }
   return "{ \"skeleton\": { \"spine\": \"4.2.00\" }, \"bones\": [ " + bones + " ], \"slots\": [ " + slots +
          " ], \"skins\": [ { \"name\": \"default\", \"attachments\": { " + skin +
@@ -123,11 +128,15 @@ void BM_SkeletonFrame(benchmark::State& state) {
   }
   // Elapsed time over (skeletons x 1e-6): microseconds per skeleton.
   const double skeletons = static_cast<double>(state.iterations()) * kInstances;
-  state.counters["us_per_skeleton"] = benchmark::Counter(skeletons * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const auto perUnit = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["us_per_skeleton"] = benchmark::Counter(skeletons * 1e-6, perUnit);
   state.counters["share_of_budget"] =
-      benchmark::Counter(skeletons * 1e-6 * kBudgetMicros, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(skeletons * 1e-6 * kBudgetMicros, perUnit);
   state.counters["vertices"] = static_cast<double>(vertices);
-  state.SetLabel(phases == kAll ? "apply + world + vertices" : phases == kApply ? "apply" : phases == kWorld ? "world" : "vertices");
+  state.SetLabel(phases == kAll     ? "apply + world + vertices"
+                 : phases == kApply ? "apply"
+                 : phases == kWorld ? "world"
+                                    : "vertices");
   engine::AutoreleasePool::getInstance()->clear();
 }
 BENCHMARK(BM_SkeletonFrame)->Arg(kApply)->Arg(kWorld)->Arg(kVertices)->Arg(kAll)->Unit(benchmark::kMillisecond);

@@ -88,7 +88,8 @@ def write_png(path, rows):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "samples", "hello", "spine")
+    default = os.path.join(os.path.dirname(__file__), "..", "samples", "hello", "spine")
+    out = sys.argv[1] if len(sys.argv) > 1 else default
     os.makedirs(out, exist_ok=True)
 
     # name -> (upright image, rotated, offsets or None)

@@ -94,7 +94,8 @@ class AttachmentTimeline : public Timeline {
 // Offsets added to a mesh's setup vertices; the curve runs 0 to 1 between keys.
 class DeformTimeline : public CurveTimeline {
  public:
-  DeformTimeline(int slotIndex, const VertexAttachment* target) : CurveTimeline(1), slot(slotIndex), attachment(target) {}
+  DeformTimeline(int slotIndex, const VertexAttachment* target)
+      : CurveTimeline(1), slot(slotIndex), attachment(target) {}
   void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
   int slot;
   const VertexAttachment* attachment;

@@ -18,8 +18,8 @@ void SkeletonBatch::beginRun(Texture2D* texture, BlendMode blend, size_t vertexC
   // Indices are 16 bits: a run starts afresh before it would overflow them.
   if (!m_runs.empty()) {
     BatchRun& last = m_runs.back();
-    if (last.texture == texture && last.blend == blend && m_vertices.size() - m_runBase + vertexCount <= kMaxRunVertices)
-      return;
+    const bool fits = m_vertices.size() - m_runBase + vertexCount <= kMaxRunVertices;
+    if (last.texture == texture && last.blend == blend && fits) return;
   }
   BatchRun run;
   run.texture = texture;

@@ -112,8 +112,8 @@ class Skin {
   }
   // Placeholder name of an attachment shown on a slot, or null when it is not this skin's.
   const std::string* findName(int slot, const Attachment* attachment) const {
-    for (auto it = m_attachments.lower_bound({slot, std::string()}); it != m_attachments.end() && it->first.first == slot;
-         ++it)
+    auto it = m_attachments.lower_bound({slot, std::string()});
+    for (; it != m_attachments.end() && it->first.first == slot; ++it)
       if (it->second == attachment) return &it->first.second;
     return nullptr;
   }

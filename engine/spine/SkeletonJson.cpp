@@ -279,7 +279,8 @@ class Reader {
     for (size_t vertex = 0; vertex < vertexCount; ++vertex) {
       if (i >= raw.size()) fail(what + ": weighted vertices end early");
       const float countValue = raw[i++];
-      if (!(countValue >= 0) || countValue > static_cast<float>(m_data->bones.size()) || countValue != std::floor(countValue))
+      if (!(countValue >= 0) || countValue > static_cast<float>(m_data->bones.size()) ||
+          countValue != std::floor(countValue))
         fail(what + ": bad influence count");
       const int count = static_cast<int>(countValue);
       if (raw.size() - i < static_cast<size_t>(count) * 4) fail(what + ": weighted vertices end early");

@@ -31,7 +31,8 @@ const char* const kWave42 = R"({
     "arm-slot": { "paddle": { "x": 25, "rotation": -90, "width": 48, "height": 64 } } } } ],
   "events": { "done": { "int": 1 } },
   "animations": { "wave": {
-    "bones": { "arm": { "rotate": [ { "curve": [ 0.125, 0, 0.375, 30 ] }, { "time": 0.5, "value": 30 }, { "time": 1 } ] } },
+    "bones": { "arm": { "rotate": [ { "curve": [ 0.125, 0, 0.375, 30 ] },
+      { "time": 0.5, "value": 30 }, { "time": 1 } ] } },
     "slots": { "arm-slot": { "rgba": [ { "color": "ffffffff" }, { "time": 1, "color": "ffffff80" } ] } },
     "events": [ { "time": 1, "name": "done" } ]
   } }
@@ -157,7 +158,8 @@ TEST(SpineAtlas, PagesRegionsDefaultsAndRotation) {
   // Two pages; a rotated region occupies height x width page pixels; no
   // offsets means no stripping.
   auto atlas = atlasOf("a.png\nsize: 32, 32\nplain\n  bounds: 0, 0, 8, 4\nturned\n  bounds: 8, 0, 8, 4\n"
-                       "  rotate: 90\n\nb.png\nsize: 16,16\nfilter: Nearest,Nearest\nother\n  xy: 1, 1\n  size: 2, 2\n");
+                       "  rotate: 90\n\n"
+                       "b.png\nsize: 16,16\nfilter: Nearest,Nearest\nother\n  xy: 1, 1\n  size: 2, 2\n");
   ASSERT_EQ(atlas->pages().size(), 2u);
   EXPECT_FALSE(atlas->pages()[1].linearFilter);
   const AtlasRegion* plain = atlas->findRegion("plain");
@@ -295,7 +297,8 @@ TEST(SpineReader, SkinsOfBothShapesFallBackToDefault) {
 }
 
 TEST(SpineReader, MeshesWeightedAndUnweightedAndLinked) {
-  auto atlas = atlasOf("p.png\nsize: 16, 16\nskin\n  bounds: 0, 0, 8, 8\nturned\n  bounds: 8, 0, 4, 8\n  rotate: true\n");
+  auto atlas = atlasOf("p.png\nsize: 16, 16\nskin\n  bounds: 0, 0, 8, 8\n"
+                       "turned\n  bounds: 8, 0, 4, 8\n  rotate: true\n");
   auto data = read(R"({ "bones": [ { "name": "root" }, { "name": "b1", "parent": "root", "x": 10 } ],
     "slots": [ { "name": "s", "bone": "root", "attachment": "m" }, { "name": "w", "bone": "root", "attachment": "w" } ],
     "skins": [ { "name": "default", "attachments": {
@@ -357,24 +360,30 @@ TEST(SpineReader, BrokenFilesGiveNoDataAndSayWhy) {
        "bad colour \"ff00zz00\" in a slot"},
       {R"({"bones": [ {"name": "a", "x": "far"} ]})", "\"x\" is not a number"},
       {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ], "skins": { "default": { "s": {
-          "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0, 1, 1], "triangles": [0, 1, 2], "vertices": [0, 0, 1, 1] } } } } })",
+          "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0, 1, 1],
+                 "triangles": [0, 1, 2], "vertices": [0, 0, 1, 1] } } } } })",
        "attachment m: triangle of an unknown vertex"},
       {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ], "skins": { "default": { "s": {
-          "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0, 1, 1], "triangles": [0, 1, 1], "vertices": [1, 0, 0, 0, 1, 1, 0, 5] } } } } })",
+          "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0, 1, 1],
+                 "triangles": [0, 1, 1], "vertices": [1, 0, 0, 0, 1, 1, 0, 5] } } } } })",
        "attachment m: weighted vertices end early"},
       {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ], "skins": { "default": { "s": {
-          "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0], "triangles": [0, 0, 0], "vertices": [1, 7, 0, 0, 1] } } } } })",
+          "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0],
+                 "triangles": [0, 0, 0], "vertices": [1, 7, 0, 0, 1] } } } } })",
        "attachment m: influence of an unknown bone"},
       {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ], "skins": { "default": { "s": {
           "x": { "type": "hologram" } } } } })", "attachment x in skin default: unknown type \"hologram\""},
-      {R"({"animations": { "go": { "events": [ { "name": "nope" } ] } } })", "animation go, events: event nope is not defined"},
-      {R"({"bones": [ {"name": "a"} ], "animations": { "go": { "bones": { "a": { "rotate": [ {"time": 1}, {"time": 0.5} ] } } } } })",
+      {R"({"animations": { "go": { "events": [ { "name": "nope" } ] } } })",
+       "animation go, events: event nope is not defined"},
+      {R"({"bones": [ {"name": "a"} ],
+         "animations": { "go": { "bones": { "a": { "rotate": [ {"time": 1}, {"time": 0.5} ] } } } } })",
        "animation go, bone a, rotate: keys out of order"},
       {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ],
           "animations": { "go": { "drawOrder": [ { "offsets": [ { "slot": "s", "offset": 3 } ] } ] } } })",
        "animation go, draw order: bad offset"},
       {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ], "skins": { "default": { "s": {
-          "p": { "path": "nowhere", "width": 1, "height": 1 } } } } })", "attachment p: region nowhere is not in the atlas"},
+          "p": { "path": "nowhere", "width": 1, "height": 1 } } } } })",
+       "attachment p: region nowhere is not in the atlas"},
   };
   auto atlas = atlasOf(kAtlasNew);
   for (const auto& c : cases) {
@@ -431,8 +440,10 @@ TEST(SpineSkeleton, WorldTransformsForEveryInheritance) {
       {"noScaleOrReflection", true, -1, 0, 0, -1, -10, 0},
   };
   for (const auto& c : cases) {
-    const std::string parent = c.mirrored ? R"({ "name": "p" })" : R"({ "name": "p", "rotation": 90, "scaleX": 2, "scaleY": 2 })";
-    auto data = read(std::string(R"({ "bones": [ )") + parent + R"(, { "name": "c", "parent": "p", "x": 10, "transform": ")" +
+    const std::string parent = c.mirrored ? R"({ "name": "p" })"
+        : R"({ "name": "p", "rotation": 90, "scaleX": 2, "scaleY": 2 })";
+    auto data = read(std::string(R"({ "bones": [ )") + parent +
+                     R"(, { "name": "c", "parent": "p", "x": 10, "transform": ")" +
                      c.mode + R"(" } ] })");
     Skeleton skeleton(data.get());
     if (c.mirrored) {
@@ -462,13 +473,16 @@ TEST(SpineAnimation, CurvesRotationRuleDrawOrderAndAttachments) {
   const std::string body = R"("bones": [ { "name": "root" } ],
     "slots": [ { "name": "a", "bone": "root", "attachment": "x" }, { "name": "b", "bone": "root" },
                { "name": "c", "bone": "root" } ],
-    "skins": [ { "name": "default", "attachments": { "a": { "x": { "width": 1, "height": 1 }, "y": { "width": 1, "height": 1 } } } } ],)";
+    "skins": [ { "name": "default", "attachments": { "a": { "x": { "width": 1, "height": 1 },
+      "y": { "width": 1, "height": 1 } } } } ],)";
   auto v3 = read("{ \"skeleton\": { \"spine\": \"3.8.99\" }, " + body + R"( "animations": {
-    "eased": { "bones": { "root": { "translate": [ { "curve": 0.5, "c2": 0, "c3": 1, "c4": 0.5 }, { "time": 1, "x": 100 } ] } } },
+    "eased": { "bones": { "root": { "translate": [ { "curve": 0.5, "c2": 0, "c3": 1, "c4": 0.5 },
+      { "time": 1, "x": 100 } ] } } },
     "stepped": { "bones": { "root": { "translate": [ { "curve": "stepped" }, { "time": 1, "x": 100 } ] } } },
     "turn": { "bones": { "root": { "rotate": [ { "angle": 170 }, { "time": 1, "angle": -170 } ] } } },
     "shuffle": { "drawOrder": [ { "time": 0.5, "offsets": [ { "slot": "a", "offset": 2 } ] }, { "time": 1 } ],
-                 "slots": { "a": { "attachment": [ { "time": 0.5, "name": "y" }, { "time": 1, "name": null } ] } } } } })");
+                 "slots": { "a": { "attachment": [ { "time": 0.5, "name": "y" },
+                 { "time": 1, "name": null } ] } } } } })");
   auto v4 = read("{ \"skeleton\": { \"spine\": \"4.2.00\" }, " + body + R"( "animations": {
     "turn": { "bones": { "root": { "rotate": [ { "value": 170 }, { "time": 1, "value": -170 } ] } } } } })");
   ASSERT_TRUE(v3 && v4);
@@ -631,8 +645,10 @@ TEST(SpineAnimationState, QueueEventsCompletionAndTimeScale) {
 }
 
 TEST(SpineAnimationState, DeformOffsetsMoveMeshVertices) {
-  auto data = read(R"({ "bones": [ { "name": "root" } ], "slots": [ { "name": "s", "bone": "root", "attachment": "m" } ],
-    "skins": [ { "name": "default", "attachments": { "s": { "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0, 1, 0, 1, 1],
+  auto data = read(R"({ "bones": [ { "name": "root" } ],
+    "slots": [ { "name": "s", "bone": "root", "attachment": "m" } ],
+    "skins": [ { "name": "default", "attachments": { "s": { "m": { "type": "mesh", "path": "paddle",
+      "uvs": [0, 0, 1, 0, 1, 1],
       "triangles": [0, 1, 2], "vertices": [0, 0, 8, 0, 8, 8] } } } } ],
     "animations": { "bend": { "deform": { "default": { "s": { "m": [
       { }, { "time": 1, "offset": 2, "vertices": [4, -2] } ] } } } } } })");
