@@ -138,7 +138,10 @@ void SkeletonAnimation::onStateEvent(AnimationState::EventType type, TrackEntry*
 
 bool SkeletonAnimation::bindNodeToSlot(const std::string& slotName, Node* node, bool followTransform) {
   const int slot = m_skeleton->findSlot(slotName);
-  if (!node || slot < 0 || node == this) return false;
+  if (!node || slot < 0) return false;
+  // This node or one of its parents would hold itself through the binding.
+  for (const Node* n = this; n; n = n->getParent())
+    if (n == node) return false;
   unbindNode(node);
   node->retain();
   m_bindings.push_back(Binding{slot, node, followTransform});

@@ -51,7 +51,8 @@ class SkeletonAnimation : public Node {
 
   // The node is placed every frame at the slot's bone (and turned and scaled
   // with it when followTransform); a node without a parent becomes a child.
-  // False for an unknown slot or a null node. Retains the node until unbound.
+  // False for an unknown slot, a null node, this node or one of its parents.
+  // Retains the node until unbound.
   bool bindNodeToSlot(const std::string& slotName, Node* node, bool followTransform);
   void unbindNode(Node* node);
   // The slot's bone in skeleton (node) space; false for an unknown slot.

@@ -183,6 +183,8 @@ TEST_F(SpineRenderTest, ABoundNodeFollowsItsSlot) {
   marker->setTextureRect(Rect(0, 0, 2, 2));
   ASSERT_TRUE(node->bindNodeToSlot("hand", marker, false));
   EXPECT_FALSE(node->bindNodeToSlot("nowhere", marker, false));
+  EXPECT_FALSE(node->bindNodeToSlot("hand", node, false));
+  EXPECT_FALSE(node->bindNodeToSlot("hand", scene, false));
   EXPECT_EQ(marker->getParent(), node);
   ASSERT_NE(node->setAnimation(0, "reach", false), nullptr);
   // The arm rises 10 over 1 s; frames of 1/60 s: after 30 it is 5 up.
