@@ -96,6 +96,15 @@ struct AnimationState::Pose {
     s.drawOrder() = drawOrder;
   }
 
+  void restoreAttachments(Skeleton& s) const {
+    auto& sl = s.slots();
+    for (size_t i = 0; i < sl.size(); ++i) {
+      if (sl[i].attachment == attachments[i]) continue;
+      sl[i].attachment = attachments[i];
+      sl[i].deform = deforms[i];
+    }
+  }
+
   // Numbers of the skeleton become from + (skeleton - from) * m; attachments
   // and draw order stay the skeleton's (the incoming side's).
   void blendSkeletonFrom(Skeleton& s, float m, std::vector<signed char>* directions = nullptr) const {
@@ -382,13 +391,17 @@ void AnimationState::applyEntry(Skeleton& skeleton, TrackEntry* entry, bool coll
   while (static_cast<int>(m_poses.size()) < 2 * depth + 2) m_poses.push_back(std::make_unique<Pose>());
   Pose& below = *m_poses[2 * depth];
   Pose& outgoing = *m_poses[2 * depth + 1];
+  TrackEntry* from = entry->mixingFrom;
+  const float m = entry->mixFraction();
   below.capture(skeleton);
-  // The outgoing side's events, attachment and draw-order keys do not show.
-  applyEntry(skeleton, entry->mixingFrom, false, depth + 1);
+  // The outgoing side's events, attachments and draw order show only below its thresholds.
+  applyEntry(skeleton, from, collectEvents && m < from->eventThreshold, depth + 1);
   outgoing.capture(skeleton);
   below.restore(skeleton);
   applyTimelines(skeleton, entry, collectEvents);
-  outgoing.blendSkeletonFrom(skeleton, entry->mixFraction(), &entry->rotationDirections);
+  outgoing.blendSkeletonFrom(skeleton, m, &entry->rotationDirections);
+  if (m < from->attachmentThreshold) outgoing.restoreAttachments(skeleton);
+  if (m < from->drawOrderThreshold) skeleton.drawOrder() = outgoing.drawOrder;
 }
 
 void AnimationState::apply(Skeleton& skeleton) {

@@ -49,6 +49,9 @@ struct TrackEntry {
   float timeScale = 1;
   float alpha = 1;
   float mixDuration = 0, mixTime = 0;
+  // While this entry mixes out and the incoming mix fraction is below one of
+  // these, its events fire and its attachments and draw order still show.
+  float eventThreshold = 0, attachmentThreshold = 0, drawOrderThreshold = 0;
   TrackEntry* mixingFrom = nullptr;  // owned by the state
   TrackEntry* next = nullptr;  // queued after this one
   // Per bone, the way (+1, -1) rotations turn while this entry mixes in,

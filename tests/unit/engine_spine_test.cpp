@@ -561,6 +561,56 @@ TEST(SpineAnimationState, CrossfadeWeightsOverTheMix) {
   EXPECT_NEAR(skeleton.bones()[2].scaleX, 1.5f, 1e-4);
 }
 
+TEST(SpineAnimationState, OutgoingKeysShowOnlyBelowTheirThresholds) {
+  // "show" keys an attachment, a draw order and an event at 0.5 s; "plain" keys nothing.
+  auto data = read(R"({ "bones": [ { "name": "r" } ],
+    "slots": [ { "name": "a", "bone": "r" }, { "name": "b", "bone": "r" } ],
+    "skins": [ { "name": "default", "attachments": { "a": { "x": { "width": 1, "height": 1 } } } } ],
+    "events": { "ping": { } },
+    "animations": {
+      "show": { "slots": { "a": { "attachment": [ { "name": "x" } ] } },
+                "drawOrder": [ { "offsets": [ { "slot": "a", "offset": 1 } ] } ],
+                "events": [ { "time": 0.5, "name": "ping" } ] },
+      "plain": { } } })");
+  const struct {
+    float threshold;
+    const char* shown;  // at mix fraction 0.25, then 0.75
+    std::vector<int> order;  // at 0.25
+  } cases[] = {
+      {0, "none none", {0, 1}},
+      {0.5f, "x none", {1, 0}},
+      {1, "x x", {1, 0}},
+  };
+  for (const auto& c : cases) {
+    Skeleton skeleton(data.get());
+    AnimationStateData mixes(data.get());
+    mixes.setDefaultMix(1);
+    AnimationState state(&mixes);
+    Recorder events;
+    events.attach(state);
+    TrackEntry* show = state.setAnimation(0, "show", true);
+    show->eventThreshold = show->attachmentThreshold = show->drawOrderThreshold = c.threshold;
+    state.update(0);
+    state.apply(skeleton);
+    state.setAnimation(0, "plain", true);
+    events.take();
+    std::string shown;
+    std::vector<int> order;
+    for (float step : {0.25f, 0.5f}) {
+      state.update(step);
+      state.apply(skeleton);
+      if (step == 0.25f) order = skeleton.drawOrder();
+      shown += std::string(shown.empty() ? "" : " ") + (skeleton.slots()[0].attachment ? "x" : "none");
+    }
+    SCOPED_TRACE(c.threshold);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(order, c.order);
+    // The outgoing entry's event key at 0.5 s is crossed at mix fraction 0.75.
+    const std::string all = events.take();
+    EXPECT_EQ(all.find("event show ping") != std::string::npos, c.threshold > 0.75f) << all;
+  }
+}
+
 TEST(SpineAnimationState, ARotationKeepsTheWayItChoseAtTheMixStart) {
   // The incoming rotation passes half a turn from the outgoing one during the
   // mix: it keeps turning counter-clockwise instead of flipping.
