@@ -8,12 +8,12 @@
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
 #include "engine/scene/Node.h"
+#include "engine/script/ScriptArgs.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
-#include "src/app/GameApp.h"
+#include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/script/TextHelpers.h"
 #include "src/ui/DebugRectNode.h"
 #include "src/ui/ScreenShake.h"
@@ -23,6 +23,11 @@
 namespace {
 
 using script_args::pushText;
+
+std::function<void()>& updateRunner() {
+  static std::function<void()> runner;
+  return runner;
+}
 
 // A missing key or value is no text: setting or removing it does nothing.
 int localStorageSetItem(lua_State* L) {
@@ -59,7 +64,7 @@ int ExitGame(lua_State*) {
 }
 
 int DoVesionUpdate(lua_State*) {
-  if (GameApp::ms_pInstance) GameApp::ms_pInstance->Update();
+  if (updateRunner()) updateRunner()();
   return 0;
 }
 
@@ -123,7 +128,7 @@ int ReplaceStringAll(lua_State* L) {
 }
 
 int changeIpAddrByNet(lua_State* L) {
-  pushText(L, GameApp::GetIpv6ByIpv4(script_args::textOr(L, 1)));
+  pushText(L, net_address::GetIpv6ByIpv4(script_args::textOr(L, 1)));
   return 1;
 }
 
@@ -273,6 +278,8 @@ int Clean_DebugDrawNode(lua_State* L) {
 }
 
 }  // namespace
+
+void Script_UIBind::SetUpdateRunner(std::function<void()> runner) { updateRunner() = std::move(runner); }
 
 void Script_UIBind::Create() {
   using script_args::guarded;

@@ -4,10 +4,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonJson.h"
 #include "tests/render/FrameReadback.h"
+#include "tests/unit/TestSupport.h"
 
 using namespace engine;
 using namespace engine::spine;
@@ -75,9 +73,7 @@ const char* const kSkeleton = R"({
   }
 })";
 
-std::string writeFiles() {
-  const std::string dir = ::testing::TempDir() + "vantor_spine_" + std::to_string(getpid()) + "/";
-  mkdir(dir.c_str(), 0755);
+void writeFiles(const std::string& dir) {
   std::vector<unsigned char> rgba;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
@@ -96,8 +92,7 @@ std::string writeFiles() {
   image.height = 8;
   image.format = PNG_FORMAT_RGBA;
   EXPECT_TRUE(png_image_write_to_file(&image, (dir + "page.png").c_str(), 0, rgba.data(), 0, nullptr));
-  std::ofstream(dir + "hero.atlas") << kAtlas;
-  return dir;
+  test_support::writeFile(dir + "hero.atlas", kAtlas);
 }
 
 class SpineRenderTest : public ::testing::Test {
@@ -109,8 +104,8 @@ class SpineRenderTest : public ::testing::Test {
     Director::getInstance()->setOpenGLView(view);
     scene = Scene::create();
     Director::getInstance()->runWithScene(scene);
-    const std::string dir = writeFiles();
-    atlas = Atlas::createFromFile(dir + "hero.atlas");
+    writeFiles(folder.dir());
+    atlas = Atlas::createFromFile(folder.dir() + "hero.atlas");
     ASSERT_NE(atlas, nullptr);
     SkeletonJson reader(atlas.get());
     data = reader.readSkeletonData(kSkeleton, "hero.json");
@@ -132,6 +127,7 @@ class SpineRenderTest : public ::testing::Test {
 
   Frame drawFrame() { return ::drawFrame(view); }
 
+  test_support::TempFolder folder{"vantor-spine-render"};
   GLView* view = nullptr;
   Scene* scene = nullptr;
   std::unique_ptr<Atlas> atlas;
