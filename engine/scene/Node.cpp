@@ -183,6 +183,8 @@ void Node::cleanup() {
 }
 
 void Node::visitChild(Node* child) {
+  // Hidden children draw nothing: long lists hide most of theirs.
+  if (!child->isVisible()) return;
   if (child->drawsThroughSpriteBatch()) {
     child->visit();
     return;
