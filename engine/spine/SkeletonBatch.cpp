@@ -11,7 +11,11 @@ namespace spine {
 namespace {
 constexpr size_t kMaxRunVertices = 65535;
 
-uint8_t byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+// NaN (from infinite keyed colours) counts as 0.
+uint8_t byte(float v) {
+  if (!(v > 0)) return 0;
+  return v >= 1 ? 255 : static_cast<uint8_t>(v * 255.f + 0.5f);
+}
 }  // namespace
 
 void SkeletonBatch::beginRun(Texture2D* texture, BlendMode blend, size_t vertexCount) {
@@ -58,7 +62,7 @@ void SkeletonBatch::build(const Skeleton& skeleton, const Color& tint) {
     }
     if (!region || !region->pageTexture) continue;
     const float a = tint.a * skeleton.color.a * slot.color.a * own->a;
-    if (a <= 0) continue;
+    if (!(a > 0)) continue;
     V3F_C4B_T2F corner;
     corner.r = byte(tint.r * skeleton.color.r * slot.color.r * own->r * a);
     corner.g = byte(tint.g * skeleton.color.g * slot.color.g * own->g * a);

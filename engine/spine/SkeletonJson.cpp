@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -58,6 +59,17 @@ float num(const JsonValue& v, const char* key, float fallback) {
   if (!n || n->isNull()) return fallback;
   if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
   return static_cast<float>(n->asNumber());
+}
+
+// Whole numbers: truncated, saturated at the int range, NaN-free by the parser.
+int integer(const JsonValue& v, const char* key, int fallback) {
+  const JsonValue* n = v.get(key);
+  if (!n || n->isNull()) return fallback;
+  if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
+  const double value = n->asNumber();
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int>(value);
 }
 
 std::string text(const JsonValue& v, const char* key) {
@@ -351,7 +363,7 @@ class Reader {
         }
         if (a->triangles.size() % 3 != 0) fail(what + ": triangle list not a multiple of 3");
         if (vertexCount > 65535) fail(what + ": too many vertices");
-        a->hullLength = static_cast<int>(num(v, "hull", 0));
+        a->hullLength = integer(v, "hull", 0);
         computeMeshUVs(*a);
       }
       owned = std::move(a);
@@ -459,7 +471,7 @@ class Reader {
       if (!e.isObject()) fail("event " + events->nameAt(i) + " is not an object");
       EventData data;
       data.name = events->nameAt(i);
-      data.intValue = static_cast<int>(num(e, "int", 0));
+      data.intValue = integer(e, "int", 0);
       data.floatValue = num(e, "float", 0);
       data.stringValue = text(e, "string");
       data.audioPath = text(e, "audio");
@@ -719,7 +731,7 @@ class Reader {
       Event e;
       e.data = data;
       e.time = num(k, "time", 0);
-      e.intValue = static_cast<int>(num(k, "int", static_cast<float>(data->intValue)));
+      e.intValue = integer(k, "int", data->intValue);
       e.floatValue = num(k, "float", data->floatValue);
       e.stringValue = k.has("string") ? text(k, "string") : data->stringValue;
       e.volume = num(k, "volume", data->volume);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,13 @@ TEST(SpineReader, LenientFlavourUnknownKeysAndConstraints) {
     ik: [ { name: reach, bones: [ root ], target: root } ], futureThing: [1, 2] })");
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->version, "4.1.20");
+  // Whole numbers beyond the int range saturate.
+  auto events = read(R"({ "events": { "big": { "int": 2.2e29 }, "small": { "int": -1e12 }, "cut": { "int": -7.9 } },
+    "animations": { "a": { "events": [ { "name": "big", "int": 3e30 }, { "name": "small" } ] } } })");
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->findEvent("big")->intValue, INT32_MAX);
+  EXPECT_EQ(events->findEvent("small")->intValue, INT32_MIN);
+  EXPECT_EQ(events->findEvent("cut")->intValue, -7);
   EXPECT_EQ(data->slots[0].blend, BlendMode::Additive);
   EXPECT_TRUE(data->slots[0].hasDark);
   EXPECT_NEAR(data->slots[0].dark.g, 0x20 / 255.f, 1e-6);
