@@ -102,17 +102,6 @@ def rock():
     return c
 
 
-def soldier(body, trim):
-    # Seen from above: a round body, a helmet, and a spear to the right.
-    c = Canvas(32, 32)
-    c.disc(16, 18, 11, (20, 20, 20, 110))
-    c.disc(15, 15, 10, body)
-    c.disc(15, 13, 6, trim)
-    c.rect(24, 4, 27, 28, (220, 210, 170, 255))
-    c.polygon([(22, 6), (25.5, 0), (29, 6)], (230, 230, 240, 255))
-    return c
-
-
 def tower():
     c = Canvas(48, 64)
     c.rect(6, 16, 42, 64, (150, 120, 90, 255))
@@ -169,8 +158,6 @@ def main():
     rng = random.Random(2026)
     pictures = {
         "grass": grass(rng), "rock": rock(), "tower": tower(), "card": card(), "spark": spark(),
-        "hero": soldier((60, 110, 230, 255), (200, 220, 255, 255)),
-        "grunt": soldier((200, 60, 50, 255), (255, 190, 160, 255)),
     }
     for name, canvas in pictures.items():
         canvas.png(os.path.join(out, "pictures", name + ".png"))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every example of the docs, so none goes stale.
 
-    run_docs.py --vantor VANTOR --assets MAKE_ASSETS_PY --work DIR DOC.md...
+    run_docs.py --vantor VANTOR --assets SCRIPT[:FOLDER]... --work DIR DOC.md...
 
 In each page, in order:
 - a fenced block whose first line is a comment naming a file
@@ -11,8 +11,10 @@ In each page, in order:
   PATH and no display; each following "<!-- output: REGEX -->" line must
   match a line of its standard output;
 - any other `lua` block is an example script: it runs as the body of a small
-  game (a running scene in the global `scene`, the skirmish sample's
-  pictures under pictures/) for 30 frames at a fixed frame time.
+  game (a running scene in the global `scene`, and the files that each
+  --assets generator script writes into FOLDER of the game: the skirmish
+  sample's pictures, the skeleton character) for 30 frames at a fixed frame
+  time.
 A run passes with status 0 and no script error on standard error.
 """
 import argparse
@@ -74,7 +76,7 @@ def check(r, where, outputs=()):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--vantor", required=True)
-    p.add_argument("--assets", required=True)
+    p.add_argument("--assets", action="append", required=True, help="generator script[:folder in the game]")
     p.add_argument("--work", required=True)
     p.add_argument("docs", nargs="+")
     a = p.parse_args()
@@ -86,7 +88,9 @@ def main():
     env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""), DISPLAY="", WAYLAND_DISPLAY="",
                HOME=os.path.join(a.work, "home"))
     assets = os.path.join(a.work, "assets")
-    subprocess.run([sys.executable, a.assets, assets], check=True)
+    for spec in a.assets:
+        script, _, sub = spec.partition(":")
+        subprocess.run([sys.executable, script, os.path.join(assets, sub)], check=True)
 
     failures, ran = [], 0
     for doc in a.docs:

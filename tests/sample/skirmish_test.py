@@ -91,7 +91,7 @@ SHOTS = {
     300: ("the battle in wave 1", [
         ("grass", lambda p: green(p.at(600, 20))),
         ("a rock on the navigation grid's obstacle", lambda p: grey(p.at(272, 176))),
-        ("raiders on the field", lambda p: p.count(150, 0, 667, 352, red) > 200),
+        ("raiders in red on the field", lambda p: p.count(150, 0, 667, 352, red) > 40),
         ("the HUD band", lambda p: dark(p.at(20, 365))),
     ]),
     440: ("the banner between the waves", [

@@ -1,7 +1,8 @@
 -- The battlefield: enemies walk from the right edge to the tower on the left
 -- along routes from the navigation grid, around the level's rocks. Three
 -- archers by the tower shoot the nearest enemy in range; a tap strikes the
--- ground (a spark, a screen shake). Waves follow each other with a banner
+-- ground (a spark, a screen shake). Every unit is the skeleton character
+-- (spine/hero.json), the raiders in its red skin. Waves follow each other with a banner
 -- between them; the round ends when the waves are beaten or the tower falls.
 local ui = require("ui")
 local levels = require("levels")
@@ -19,6 +20,20 @@ local ENEMY_HP = 3
 local ARCHER_RANGE, ARCHER_EVERY, ARROW_SPEED = 230, 1.1, 320
 local STRIKE_RADIUS, STRIKE_DAMAGE, STRIKE_COOLDOWN = 40, 2, 0.5
 local SPAWN_ROWS = { 2, 5, 8 }
+local FEET = 14                     -- a unit's feet below its tile centre
+
+-- A skeleton unit playing its animation in a loop; nil when the skeleton
+-- files cannot be read (the game goes on without that unit's picture).
+local function unit(parent, skin, animation, x, y, z)
+  local node = CreateAnmiSpine("spine/hero.json", "spine/hero.atlas", 0.7, 1)
+  if not node then return nil end
+  Spine_SetSkin(node, skin)
+  PlaySpineAnimation(node, animation, true, 0, 0)
+  local n = tolua.cast(node, "Node")
+  n:setPosition(x, y - FEET)
+  parent:addChild(n, z)
+  return node
+end
 
 local function centre(tile) return tile * T + T / 2 end
 local function distance(ax, ay, bx, by) return math.sqrt((ax - bx) ^ 2 + (ay - by) ^ 2) end
@@ -63,10 +78,8 @@ function battle.show(levelIndex)
   field:addChild(tower, 2)
   local archers = {}
   for i, row in ipairs({ 2, 5, 8 }) do
-    local a = Sprite:create("pictures/hero.png")
-    a:setPosition(centre(TOWER.column + 1), centre(row))
-    field:addChild(a, 3)
-    archers[i] = { sprite = a, x = centre(TOWER.column + 1), y = centre(row), wait = 0.3 * i }
+    local x, y = centre(TOWER.column + 1), centre(row)
+    archers[i] = { node = unit(field, "default", "idle", x, y, 3 + ROWS - row), x = x, y = y, wait = 0.3 * i }
   end
 
   -- The HUD.
@@ -88,11 +101,8 @@ function battle.show(levelIndex)
     local row = SPAWN_ROWS[(state.spawned % #SPAWN_ROWS) + 1]
     state.spawned = state.spawned + 1
     local e = { x = centre(COLUMNS - 1), y = centre(row), hp = ENEMY_HP,
-                actor = AI_Create_Actor(T - 8, T - 8, 1, 0, 1, 0),
-                sprite = Sprite:create("pictures/grunt.png") }
-    e.sprite:setPosition(e.x, e.y)
-    e.sprite:setFlipX(true)
-    field:addChild(e.sprite, 1)
+                actor = AI_Create_Actor(T - 8, T - 8, 1, 0, 1, 0) }
+    e.node = unit(field, "red", "walk", e.x, e.y, 1)
     AI_Actor_UpdateInfo(e.actor, 0, e.x, e.y)
     AI_Actor_FindPath(e.actor, centre(TOWER.column + 2), centre(TOWER.row), false)
     state.enemies[#state.enemies + 1] = e
@@ -101,7 +111,7 @@ function battle.show(levelIndex)
   local function remove(e)
     e.dead = true
     AI_Destory_Actor(e.actor)
-    e.sprite:removeFromParent()
+    if e.node then tolua.cast(e.node, "Node"):removeFromParent() end
   end
 
   local function spark(x, y, size)
@@ -175,7 +185,7 @@ function battle.show(levelIndex)
     else
       e.x, e.y = e.x + (tx - e.x) / d * step, e.y + (ty - e.y) / d * step
     end
-    e.sprite:setPosition(e.x, e.y)
+    if e.node then tolua.cast(e.node, "Node"):setPosition(e.x, e.y - FEET) end
     AI_Actor_UpdateInfo(e.actor, 0, e.x, e.y)
   end
 
@@ -190,6 +200,12 @@ function battle.show(levelIndex)
         end
         if target then
           a.wait = ARCHER_EVERY
+          if a.node then
+            -- The archer's throw, then back to standing.
+            PlaySpineAnimation(a.node, "wave", false, 0, 0, function()
+              PlaySpineAnimation(a.node, "idle", true, 0, 0)
+            end)
+          end
           local arrow = Sprite:create()
           arrow:setTextureRect(0, 0, 10, 2)
           arrow:setColor(250, 240, 200)
