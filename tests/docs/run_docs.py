@@ -33,6 +33,8 @@ scene = Scene:create()
 Director:getInstance():runWithScene(scene)
 require("example")
 """
+# The updater runs script/main.lua when its run ends.
+MAIN = "function OnBegin() end\n"
 
 
 def blocks(path):
@@ -120,6 +122,8 @@ def main():
                     f.write(HARNESS)
                 with open(os.path.join(game, "script", "example.lua"), "w") as f:
                     f.write(text)
+                with open(os.path.join(game, "script", "main.lua"), "w") as f:
+                    f.write(MAIN)
                 r = subprocess.run([a.vantor, "run", game, "--writable", game + "-writable", "--dt", "0.033",
                                     "--frames", "30", "--timeout", "120"], env=env, capture_output=True, text=True,
                                    timeout=240)
