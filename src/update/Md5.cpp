@@ -1,6 +1,8 @@
 #include "src/update/Md5.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -52,13 +54,14 @@ std::once_flag g_crcTableBuilt;
 }  // namespace
 
 std::string CMd5::MDFile(const char* path) {
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
-  if (!file) return kUnreadableFileDigest;
-  // A folder opens on Linux but reads as nothing; it must not pass for an
-  // empty file.
+  // Opened without blocking and checked first: a folder reads as nothing
+  // and must not pass for an empty file; a FIFO would block the open.
+  int fd = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) return kUnreadableFileDigest;
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    ::close(fd);
     return kUnreadableFileDigest;
   }
   // Fewer, larger reads underneath the 1024-byte blocks; memory stays fixed.

@@ -2,8 +2,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "engine/io/FileUtils.h"
 #include "src/update/Md5.h"
@@ -12,12 +10,12 @@
 namespace {
 
 constexpr size_t kWriteLineBuffer = 512;
+// Far beyond any list the bounds of a run let through.
+constexpr size_t kMaxListFileBytes = size_t{64} << 20;
 
+// A folder, a FIFO or a read error is a list that cannot be read.
 bool readWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  return engine::readRegularFile(path, out, kMaxListFileBytes);
 }
 
 std::string firstWordOfFile(const std::string& path) {

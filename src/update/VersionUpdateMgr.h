@@ -44,13 +44,30 @@ class VersionUpdateMgr : public engine::Ref {
     ErrorVersionDigest = 99002,
     ErrorVersionContent = 99003,
     ErrorBaseTooOld = 99004,
+    // version.ver names more versions than one run may fetch lists for.
+    ErrorTooManyVersions = 99005,
     ErrorPatchListDownload = 99010,
     ErrorPatchListDigest = 99011,
     ErrorPatchListContent = 99012,
     ErrorResourceDownload = 99020,
     ErrorResourceIntegrity = 99021,
+    // A transfer passed its size bound or its deadline.
+    ErrorTransferLimit = 99022,
     ErrorSaveList = 99030,
     ErrorVersionNotFound = 99031,
+  };
+
+  // Bounds on what a file server can make one run do; set before a run.
+  struct Limits {
+    int32_t maxPatchListsPerRun = 1000;
+    // Records of one patch list, and entries of the merged local list.
+    size_t maxListEntries = 30000;
+    // Body bound of version files and patch lists.
+    int64_t maxListFileBytes = int64_t{16} << 20;
+    // The largest size a patch list may announce for one file.
+    int64_t maxResourceBytes = int64_t{1} << 30;
+    // A resource body may exceed its announced size by this much.
+    int64_t resourceBodyMargin = int64_t{64} << 10;
   };
 
   static VersionUpdateMgr* ms_pInstance;
@@ -79,6 +96,8 @@ class VersionUpdateMgr : public engine::Ref {
   void DoOnPatchListFileReveived(engine::Node* node, void* info);
   void DoOnResFileReveived(engine::Node* node, void* info);
 
+  void SetLimits(const Limits& limits) { m_limits = limits; }
+  const Limits& GetLimits() const { return m_limits; }
   void SetModuleName(const std::string& name) { moduleName = name; }
   void SetOperatorName(const std::string& name) { operatorName = name; }
   const std::string& GetWebPageUrl() const { return webPageUrl; }
@@ -138,4 +157,5 @@ class VersionUpdateMgr : public engine::Ref {
   int packVersion = -1;
 
   std::function<void()> m_gameStarter;
+  Limits m_limits;
 };

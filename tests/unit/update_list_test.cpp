@@ -69,14 +69,19 @@ TEST(UpdateFlags, Conversions) {
 }
 
 TEST(UpdateFlags, SafeListPaths) {
-  for (const char* good : {"a.png", "a/b.png", "CCB/Game Res/x y.png", "a..b/c", "..a", "./a", "a/./b", "x/patchlist.ver",
-                           "3/sub/patchlist.ver", "sub/version.ver"})
+  for (const char* good : {"a.png", "a/b.png", "CCB/Game Res/x y.png", "a..b/c", "..a", ".a/b", "a/b.", "x/patchlist.verx",
+                           "check.ver.png", "sub/my_version.ver"})
     EXPECT_TRUE(IsSafeListPath(good)) << good;
   for (const std::string& bad : {std::string(""), std::string("/etc/passwd"), std::string(".."),
                                  std::string("../x"), std::string("a/../../x"), std::string("a/.."),
                                  std::string("a\\b"), std::string("a\0b", 3), std::string(441, 'a'),
                                  std::string("VersionUpdateList.ver"), std::string("version_md5.ver"), std::string("check.ver"),
-                                 std::string("12/patchlist.ver"), std::string("3/patchlist_md5.ver")})
+                                 std::string("12/patchlist.ver"), std::string("3/patchlist_md5.ver"),
+                                 // Own names at any depth, and "." segments: each once wrote over or
+                                 // turned into a folder a file the update or the extraction keeps.
+                                 std::string("5/patchlist.ver/x"), std::string("x/patchlist.ver"),
+                                 std::string("sub/version.ver"), std::string("a/check.ver"), std::string("./check.ver"),
+                                 std::string("."), std::string("./a"), std::string("a/./b"), std::string("a/.")})
     EXPECT_FALSE(IsSafeListPath(bad)) << bad;
   EXPECT_TRUE(IsSafeListPath(std::string(440, 'a')));
 }
