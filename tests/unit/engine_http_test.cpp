@@ -612,6 +612,26 @@ TEST_F(HttpClientTest, BodyBoundAndTransferDeadlineEndHostileTransfers) {
   }
 }
 
+TEST_F(HttpClientTest, BodyFilterRunsOnTheWorkerForSuccessesOnly) {
+  std::mutex mutex;
+  std::vector<std::thread::id> filteredOn;
+  for (const char* path : {"/bytes/5", "/status/500"}) {
+    auto* request = makeRequest(m_server.url(path), path, m_recorder);
+    request->setBodyFilter([&](std::vector<char>& body) {
+      std::lock_guard<std::mutex> lock(mutex);
+      filteredOn.push_back(std::this_thread::get_id());
+      body.assign({'f', 'i', 'l', 't', 'e', 'r', 'e', 'd'});
+    });
+    m_client->send(request);
+    request->release();
+  }
+  deliver(2);
+  EXPECT_EQ(deliveryOf("/bytes/5").data, "filtered");
+  EXPECT_EQ(deliveryOf("/status/500").data, "status 500");
+  ASSERT_EQ(filteredOn.size(), 1u);
+  EXPECT_NE(filteredOn[0], std::this_thread::get_id());
+}
+
 TEST_F(HttpClientTest, UpdateChannelIsNotHeldBackByStalledScriptRequests) {
   m_client->setTimeoutForRead(5);
   fillScriptSlots("stall");

@@ -360,6 +360,7 @@ TEST_F(PriorityLogTest, UnusableFolderDropsFileOutputAndSaysSoOnce) {
   const Row rows[] = {
       {"two missing levels", root_ / "missing" / "log"},
       {"below a plain file", root_ / "plain" / "log"},
+      {"a plain file in the folder's place", root_ / "plain"},
       {"folder longer than its member", rootText + std::string(300 - rootText.size(), 'd')},
       {"path longer than its member", rootText + std::string(250 - rootText.size(), 'e')},
   };
@@ -379,7 +380,7 @@ TEST_F(PriorityLogTest, UnusableFolderDropsFileOutputAndSaysSoOnce) {
   // The folder that fits is created; nothing else appears, and nothing is written.
   std::vector<std::string> expected{std::string(250 - rootText.size(), 'e'), "plain"};
   EXPECT_EQ(filesIn(root_), expected);
-  EXPECT_TRUE(filesIn(rows[3].folder).empty());
+  EXPECT_TRUE(filesIn(rows[4].folder).empty());
   EXPECT_EQ(readFile(root_ / "plain"), "a file, not a folder");
 }
 
