@@ -94,7 +94,8 @@ namespace {
 // or turn its place into a folder.
 bool isOwnName(std::string_view segment) {
   for (std::string_view own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver",
-                               "check.ver", "patchlist.ver", "patchlist_md5.ver"})
+                               "check.ver", "patchlist.ver", "patchlist_md5.ver", "version.ver.sig",
+                               "patchlist.ver.sig"})
     if (segment == own) return true;
   return false;
 }

@@ -83,6 +83,8 @@ class VersionPatchList {
   std::string md5Path;
   int32_t version = -1;
   std::map<std::string, PatchInfo> patches;
+  // The downloaded signature, when the update checks signatures.
+  std::string signaturePath;
   size_t maxEntries = std::numeric_limits<size_t>::max();
   int64_t maxSize = std::numeric_limits<int64_t>::max();
 };

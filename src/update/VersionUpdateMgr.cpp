@@ -65,6 +65,12 @@ bool parseInt32(const std::string& word, int32_t* out) {
   return true;
 }
 
+// A signature that cannot be fetched is a missing signature.
+bool IsSignatureFile(const std::string& path) {
+  const std::string suffix = UpdateSignature::kSuffix;
+  return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 int64_t addClamped(int64_t total, int64_t amount) {
   if (amount <= 0) return total;
   return total > std::numeric_limits<int64_t>::max() - amount ? std::numeric_limits<int64_t>::max()
@@ -192,7 +198,8 @@ void VersionUpdateMgr::LoadVersionUpdateList() {
   // A run started while another was under way replaces its list.
   delete localList;
   for (const char* own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver"}) clearNonFile(cacheFolder + own);
-  for (const char* own : {"version.ver", "version_md5.ver"}) clearNonFile(downloadFolder + own);
+  for (const char* own : {"version.ver", "version_md5.ver", "version.ver.sig"}) clearNonFile(downloadFolder + own);
+  LoadPublicKey();
   localList = new VersionUpdateList(cacheFolder + "VersionUpdateList.ver", cacheFolder + "VersionUpdateList_md5.ver");
   if (!localList->SelfFileIntegrityTesting()) localList->Clean();
   localList->Load();
@@ -200,7 +207,35 @@ void VersionUpdateMgr::LoadVersionUpdateList() {
   ChangeState(RequestVersionFile);
 }
 
+void VersionUpdateMgr::LoadPublicKey() {
+  m_signature.ClearKey();
+  m_keyUnreadable = false;
+  // From the package itself, never from the cache that the server fills.
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  std::string pem;
+  if (!files->getContents(files->getDefaultResourceRootPath() + UpdateSignature::kPublicKeyFile, false, &pem)) return;
+  if (!m_signature.SetPublicKey(pem)) {
+    // A package that means to check signatures must not fall back to none.
+    engine::log("VersionUpdateMgr: %s is no Ed25519 public key; no update is accepted",
+                UpdateSignature::kPublicKeyFile);
+    m_keyUnreadable = true;
+  }
+}
+
+bool VersionUpdateMgr::SignatureHolds(const std::string& localPath, const std::string& serverPath) const {
+  if (!m_signature.HasKey()) return !m_keyUnreadable;
+  std::string content, signature;
+  if (!engine::readRegularFile(localPath, &content, static_cast<size_t>(m_limits.maxListFileBytes)) ||
+      !engine::readRegularFile(localPath + UpdateSignature::kSuffix, &signature, 1024))
+    return false;
+  return m_signature.Verify(UpdateSignature::Message(serverPath, content), signature);
+}
+
 void VersionUpdateMgr::RequireServerGameVersion() {
+  if (m_keyUnreadable) {
+    ForceEndUpdating(ErrorSignature, false);
+    return;
+  }
   FileDownloader* files = downloader();
   files->Reset();
   files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnServerGameVersionFileReveived));
@@ -210,6 +245,10 @@ void VersionUpdateMgr::RequireServerGameVersion() {
   versionFileLocal = files->RequireDataFromServer(folder + "version.ver" + query, downloadFolder + "version.ver", 0);
   versionMd5FileLocal =
       files->RequireDataFromServer(folder + "version_md5.ver" + query, downloadFolder + "version_md5.ver", 0);
+  versionSigFileLocal.clear();
+  if (m_signature.HasKey())
+    versionSigFileLocal = files->RequireDataFromServer(folder + "version.ver.sig" + query,
+                                                       downloadFolder + "version.ver.sig", 0);
   ChangeState(WaitVersionFile);
 }
 
@@ -220,6 +259,10 @@ void VersionUpdateMgr::DownloadFiles(UpdateState next) {
 void VersionUpdateMgr::CheckServerNewestVersion() {
   if (!CompanionMatches(versionFileLocal, versionMd5FileLocal)) {
     ForceEndUpdating(ErrorVersionDigest, true);
+    return;
+  }
+  if (!SignatureHolds(versionFileLocal, GetServerFilePath() + "version.ver")) {
+    ForceEndUpdating(ErrorSignature, false);
     return;
   }
   serverNewestVersion = -1;
@@ -292,6 +335,10 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
     std::string list = files->RequireDataFromServer(version, "patchlist.ver", folder, 0);
     std::string md5 = files->RequireDataFromServer(version, "patchlist_md5.ver", folder, 0);
     auto* patchList = new VersionPatchList(list, md5, version);
+    if (m_signature.HasKey()) {
+      clearNonFile(folder + "patchlist.ver.sig");
+      patchList->signaturePath = files->RequireDataFromServer(version, "patchlist.ver.sig", folder, 0);
+    }
     patchList->maxEntries = m_limits.maxListEntries;
     patchList->maxSize = m_limits.maxResourceBytes;
     patchLists.push_back(patchList);
@@ -304,11 +351,14 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
     UpdateErrorType error = ErrorNone;
     if (!list->CheckMd5())
       error = ErrorPatchListDigest;
+    else if (!SignatureHolds(list->listPath, FileDownloader::GetServerFilePath(list->version, "patchlist.ver")))
+      error = ErrorSignature;
     else if (!list->Load())
       error = ErrorPatchListContent;
     if (error != ErrorNone) {
       CleanPatchListFiles();
-      ForceEndUpdating(error, true);
+      // An unsigned list changes nothing: the local list stays as it was.
+      ForceEndUpdating(error, error != ErrorSignature);
       return;
     }
   }
@@ -380,6 +430,7 @@ void VersionUpdateMgr::UpdateClean() {
   engine::FileUtils* files = engine::FileUtils::getInstance();
   if (!versionFileLocal.empty() && canOpen(versionFileLocal)) files->removeFile(versionFileLocal);
   if (!versionMd5FileLocal.empty() && canOpen(versionMd5FileLocal)) files->removeFile(versionMd5FileLocal);
+  if (!versionSigFileLocal.empty() && canOpen(versionSigFileLocal)) files->removeFile(versionSigFileLocal);
   if (localList && !localList->SaveToFile()) errorCode = ErrorSaveList;
   leftKBytes = 0;
   ChangeState(UpdateEnded);
@@ -420,6 +471,7 @@ void VersionUpdateMgr::MakeDirForNewResourceFiles() {
 void VersionUpdateMgr::CleanPatchListFiles() {
   for (VersionPatchList* list : patchLists) {
     engine::FileUtils::getInstance()->removeFile(list->listPath);
+    if (!list->signaturePath.empty()) engine::FileUtils::getInstance()->removeFile(list->signaturePath);
     delete list;
   }
   patchLists.clear();
@@ -428,7 +480,9 @@ void VersionUpdateMgr::CleanPatchListFiles() {
 void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
-  if (info->limitHit)
+  if (IsSignatureFile(info->localPath))
+    ForceEndUpdating(ErrorSignature, false);
+  else if (info->limitHit)
     ForceEndUpdating(ErrorTransferLimit, false);
   else if (info->httpCode == -1)
     ForceEndUpdating(ErrorNoResponse, false);
@@ -441,7 +495,9 @@ void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* da
 void VersionUpdateMgr::DoOnPatchListFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
-  if (info->limitHit)
+  if (IsSignatureFile(info->localPath))
+    ForceEndUpdating(ErrorSignature, false);
+  else if (info->limitHit)
     ForceEndUpdating(ErrorTransferLimit, true);
   else
     ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true);

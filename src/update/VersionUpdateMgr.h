@@ -9,6 +9,7 @@
 
 #include "engine/base/Ref.h"
 #include "src/update/StateMonitor.h"
+#include "src/update/UpdateSignature.h"
 #include "src/update/VersionUpdateList.h"
 
 namespace engine {
@@ -55,6 +56,9 @@ class VersionUpdateMgr : public engine::Ref {
     ErrorTransferLimit = 99022,
     ErrorSaveList = 99030,
     ErrorVersionNotFound = 99031,
+    // The package holds the update's public key and a version file or patch
+    // list came without a valid signature; nothing of the run is applied.
+    ErrorSignature = 99040,
   };
 
   // Bounds on what a file server can make one run do; set before a run.
@@ -130,6 +134,10 @@ class VersionUpdateMgr : public engine::Ref {
   void EndUpdate();
 
   bool ResDataIntegrityTesting(VersionUpdateList* list, bool checkDigest);
+  void LoadPublicKey();
+  // True when no key is held, or when the file at localPath has a valid
+  // signature beside it for its place on the server.
+  bool SignatureHolds(const std::string& localPath, const std::string& serverPath) const;
   void FlashUpdateingPercent();
   void MakeDirForNewResourceFiles();
   void CleanPatchListFiles();
@@ -143,6 +151,7 @@ class VersionUpdateMgr : public engine::Ref {
   std::string downloadFolder;
   std::string versionFileLocal;
   std::string versionMd5FileLocal;
+  std::string versionSigFileLocal;
   std::string moduleName;
   std::string operatorName;
   std::string webPageUrl;
@@ -158,4 +167,6 @@ class VersionUpdateMgr : public engine::Ref {
 
   std::function<void()> m_gameStarter;
   Limits m_limits;
+  UpdateSignature m_signature;
+  bool m_keyUnreadable = false;
 };

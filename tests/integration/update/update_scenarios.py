@@ -453,14 +453,68 @@ def damaged_cache(h):
     h.verify_cache()
 
 
+KEYS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "keys")
+
+
+def signed_updates(h):
+    # Test keys only: "publisher" is the package's, "other" anyone else's.
+    versions = {1: {"a.png": b"a1"}, 2: {"a.png": b"a2", "b.png": b"b2"}}
+
+    def publish_signed(key="publisher"):
+        dirs = []
+        for v, content in sorted(versions.items()):
+            d = os.path.join(h.work, "signed-v%d" % v)
+            shutil.rmtree(d, ignore_errors=True)
+            for path, data in content.items():
+                write(os.path.join(d, path), data)
+            dirs.append(d)
+        shutil.rmtree(os.path.join(h.server_root, "vantor"), ignore_errors=True)
+        done = subprocess.run([h.vantor, "publish", "-o", h.server_root, "--sign", os.path.join(KEYS, key + ".pem")]
+                              + dirs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        expect(done.returncode == 0, "publish: %s" % done.stderr)
+        return os.path.join(h.server_root, "vantor", "1")
+
+    def tamper(folder, name):
+        path = os.path.join(folder, name)
+        data = bytearray(read(path))
+        data[0] = ord("*") if data[0] == ord("+") else ord("9")
+        write(path, bytes(data))
+        companion = name.replace(".ver", "_md5.ver")
+        write(os.path.join(folder, companion), md5(bytes(data)))
+
+    cases = [("good signatures", "publisher", None, 0),
+             ("a changed byte in a patch list", "publisher", lambda f: tamper(f, "2/patchlist.ver"), 99040),
+             ("a changed byte in the version file", "publisher", lambda f: tamper(f, "version.ver"), 99040),
+             ("a missing signature", "publisher", lambda f: os.remove(os.path.join(f, "2", "patchlist.ver.sig")),
+              99040),
+             ("signed with another key", "other", None, 99040)]
+    for name, key, damage, error in cases:
+        h.fresh("signed")
+        h.configure()
+        shutil.copy(os.path.join(KEYS, "publisher.pub.pem"), os.path.join(h.game, "update_public_key.pem"))
+        folder = publish_signed(key)
+        if damage:
+            damage(folder)
+        r = h.run()
+        expect(r["error"] == error, "%s: %s" % (name, r))
+        if error:
+            # Nothing applied: no resource fetched, the list as it was.
+            expect(read(os.path.join(h.cache, "b.png")) is None, "%s: a file was applied" % name)
+            expect(h.list_text() == b"1\n", "%s: %r" % (name, h.list_text()))
+        else:
+            expect(read(os.path.join(h.cache, "b.png")) == b"b2", name)
+            h.verify_cache()
+    publish_signed()
+
+
 SCENARIOS = [fresh_run_then_skip, versions_three_to_five, package_versions, base_too_old, version_not_found,
              lambda h: resource_fails(h, 3, "fails_three_times"), lambda h: resource_fails(h, 4, "fails_four_times"),
              delete_entries, operator_folder, connection_refused, stalled_server, corrupted_body,
              truncated_patch_list, killed_mid_run, hostile_versions, hostile_patch_lists, hostile_bodies,
-             damaged_cache]
+             damaged_cache, signed_updates]
 NAMES = ["fresh_then_skip", "versions_3_to_5", "pack_versions", "base_too_old", "version_404",
          "fails_three_times", "fails_four_times", "delete_entries", "operator", "refused", "stall", "corrupt",
-         "truncated_patch_list", "killed", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "damaged_cache"]
+         "truncated_patch_list", "killed", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "damaged_cache", "signed"]
 
 
 def main():
