@@ -207,12 +207,15 @@ void HttpClient::setTimeoutForTransfer(int seconds) { m_transferTimeout = second
 
 void HttpClient::setMaxBodySize(int64_t bytes) { m_maxBodySize = bytes > 0 ? bytes : kDefaultMaxBodySize; }
 
+int HttpClient::unfinishedTransfers() { return s_instance ? s_instance->m_unfinished.load() : 0; }
+
 void HttpClient::send(HttpRequest* request) { enqueue(request, false); }
 
 void HttpClient::sendFirst(HttpRequest* request) { enqueue(request, true); }
 
 void HttpClient::enqueue(HttpRequest* request, bool first) {
   if (!request) return;
+  ++m_unfinished;
   auto transfer = std::make_unique<Transfer>();
   transfer->response = new HttpResponse(request);
   transfer->url = request->getUrl();
@@ -257,7 +260,10 @@ size_t HttpClient::cancelQueued(const Ref* target) {
     }
   }
   // On the main thread already, so the references go here.
-  for (auto& transfer : dropped) transfer->response->release();
+  for (auto& transfer : dropped) {
+    transfer->response->release();
+    --m_unfinished;
+  }
   return dropped.size();
 }
 
@@ -424,6 +430,7 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
     HttpRequest* request = delivered->getHttpRequest();
     if (request && request->getCallback()) request->getCallback()(client, delivered);
   });
+  --m_unfinished;
 }
 
 }  // namespace engine

@@ -126,6 +126,9 @@ class HttpClient {
   // Drops the requests whose response target is `target` and that wait for
   // a slot; they are never sent and never answered. Main thread only.
   size_t cancelQueued(const Ref* target);
+  // Requests sent whose transfer has not ended yet (0 without a client); a
+  // response waiting for the main thread no longer counts.
+  static int unfinishedTransfers();
 
   // Seconds, for requests sent afterwards; negative counts as 0. A connect
   // time-out of 0 leaves curl's own (300 s).
@@ -166,6 +169,7 @@ class HttpClient {
   std::atomic<int> m_readTimeout{kDefaultReadTimeout};
   std::atomic<int> m_transferTimeout{kDefaultTransferTimeout};
   std::atomic<int64_t> m_maxBodySize{kDefaultMaxBodySize};
+  std::atomic<int> m_unfinished{0};
   void* m_multi;  // CURLM, kept out of this header
   std::shared_ptr<Gate> m_gate;
 
