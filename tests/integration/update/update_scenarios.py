@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fault_server import FaultServer  # noqa: E402
 
 UPDATE_LUA = """
+%(before)s
 UpdateUI = {}
 function UpdateUI.ShowCheckVersion() print("NOTIFY ShowCheckVersion") end
 function UpdateUI.ShowBeginUpdate() print("NOTIFY ShowBeginUpdate") end
@@ -110,9 +111,9 @@ class Harness:
         self.cache = os.path.join(self.writable, "quon", (pack or "1 1").replace(" ", "_"), "caches")
         self.server.reset()
 
-    def configure(self, url=None, op="", timeout=60, deadline=300):
+    def configure(self, url=None, op="", timeout=60, deadline=300, before=""):
         text = UPDATE_LUA % {"url": '"%s"' % (url or self.server.url()), "op": '"%s"' % op, "timeout": timeout,
-                             "deadline": deadline}
+                             "deadline": deadline, "before": before}
         write(os.path.join(self.game, "script", "update.lua"), text)
 
     def command(self):
@@ -439,6 +440,22 @@ def hostile_bodies(h):
         repaired(h, healthy)
 
 
+def script_requests_beside(h):
+    # Script requests to a silent server take every script slot; the update
+    # has slots of its own and ends long before the 60 s read time-out.
+    h.fresh("script_requests_beside")
+    silent = "".join('Http_Multi_Request(nil, nil, false, "%sscript/silent", "")\n' % h.server.url()
+                     for _ in range(8))
+    h.configure(before=silent)
+    h.server.fail_always("/script/silent", "stall")
+    publish(h.server_root, 2, 1, [(2, files("s", 4), [])])
+    within_bounds(h, h.run(), 0, seconds=20)
+    h.verify_cache()
+    # Sent before the update's first request: with shared slots they would
+    # have held all eight.
+    expect(any(p.startswith("/script/silent") for p in h.server.logged()), h.server.logged())
+
+
 def damaged_cache(h):
     h.fresh("damaged_cache")
     h.configure()
@@ -511,10 +528,11 @@ SCENARIOS = [fresh_run_then_skip, versions_three_to_five, package_versions, base
              lambda h: resource_fails(h, 3, "fails_three_times"), lambda h: resource_fails(h, 4, "fails_four_times"),
              delete_entries, operator_folder, connection_refused, stalled_server, corrupted_body,
              truncated_patch_list, killed_mid_run, hostile_versions, hostile_patch_lists, hostile_bodies,
-             damaged_cache, signed_updates]
+             script_requests_beside, damaged_cache, signed_updates]
 NAMES = ["fresh_then_skip", "versions_3_to_5", "pack_versions", "base_too_old", "version_404",
          "fails_three_times", "fails_four_times", "delete_entries", "operator", "refused", "stall", "corrupt",
-         "truncated_patch_list", "killed", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "damaged_cache", "signed"]
+         "truncated_patch_list", "killed", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "script_requests_beside", "damaged_cache",
+         "signed"]
 
 
 def main():
