@@ -5,9 +5,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -66,7 +66,7 @@ bool parseInt32(const std::string& word, int32_t* out) {
 }
 
 // A signature that cannot be fetched is a missing signature.
-bool IsSignatureFile(const std::string& path) {
+bool isSignatureFile(const std::string& path) {
   const std::string suffix = UpdateSignature::kSuffix;
   return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -480,7 +480,7 @@ void VersionUpdateMgr::CleanPatchListFiles() {
 void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
-  if (IsSignatureFile(info->localPath))
+  if (isSignatureFile(info->localPath))
     ForceEndUpdating(ErrorSignature, false);
   else if (info->limitHit)
     ForceEndUpdating(ErrorTransferLimit, false);
@@ -495,7 +495,7 @@ void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* da
 void VersionUpdateMgr::DoOnPatchListFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
-  if (IsSignatureFile(info->localPath))
+  if (isSignatureFile(info->localPath))
     ForceEndUpdating(ErrorSignature, false);
   else if (info->limitHit)
     ForceEndUpdating(ErrorTransferLimit, true);
