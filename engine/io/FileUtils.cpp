@@ -1,4 +1,5 @@
 #include "engine/io/FileUtils.h"
+#include "engine/io/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,11 +53,10 @@ std::string defaultWritablePath() {
 }  // namespace
 
 bool readRegularFile(const std::string& path, std::string* out, size_t maxBytes) {
-  // Not blocking: opening a FIFO would otherwise wait for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = openRegularFile(path.c_str());
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
     return false;
   }

@@ -22,8 +22,8 @@ class LabelTTF : public Sprite {
   // kMaxGlyphs is cut with a log line.
   static constexpr float kMaxFontSize = 512.f;   // points
   static constexpr float kMaxStrokeSize = 64.f;  // points
-  static constexpr int kMaxTextureSide = 8192;   // pixels
-  static constexpr long long kMaxTexturePixels = 4096LL * 4096;
+  static constexpr int kMaxTextureSide = 4096;   // pixels, what common devices hold
+  static constexpr long long kMaxTexturePixels = 4096LL * 2048;
   static constexpr size_t kMaxGlyphs = 16384;
 
   // fontName: a .ttf file found through the file utilities, else the fallback

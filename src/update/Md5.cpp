@@ -1,8 +1,6 @@
 #include "src/update/Md5.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/io/RegularFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -54,16 +52,10 @@ std::once_flag g_crcTableBuilt;
 }  // namespace
 
 std::string CMd5::MDFile(const char* path) {
-  // Opened without blocking and checked first: a folder reads as nothing
-  // and must not pass for an empty file; a FIFO would block the open.
-  int fd = path ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (fd < 0) return kUnreadableFileDigest;
-  struct stat info;
-  FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
-  if (!file) {
-    ::close(fd);
-    return kUnreadableFileDigest;
-  }
+  // Only a regular file: a folder reads as nothing and must not pass for an
+  // empty file; a pipe would block.
+  FILE* file = engine::openRegularFileStream(path);
+  if (!file) return kUnreadableFileDigest;
   // Fewer, larger reads underneath the 1024-byte blocks; memory stays fixed.
   std::setvbuf(file, nullptr, _IOFBF, kFileReadBuffer);
   MD5_CTX context;

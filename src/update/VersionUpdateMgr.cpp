@@ -98,7 +98,6 @@ VersionUpdateMgr::~VersionUpdateMgr() {
   engine::Director::getInstance()->getScheduler()->unschedule(kScheduleKey, this);
   if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   CleanPatchListFiles();
-  delete localList;
 }
 
 void VersionUpdateMgr::LoadPackVerison() {
@@ -170,7 +169,7 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
     case WaitResources: DownloadFiles(DeleteFiles); break;
     case DeleteFiles: ProcessToDeleteFile(); break;
     case VerifyResources:
-      if (!ResDataIntegrityTesting(localList, true))
+      if (!ResDataIntegrityTesting(localList.get(), true))
         ForceEndUpdating(ErrorResourceIntegrity, true);
       else
         ChangeState(FinishUpdate);
@@ -196,11 +195,11 @@ void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
 
 void VersionUpdateMgr::LoadVersionUpdateList() {
   // A run started while another was under way replaces its list.
-  delete localList;
   for (const char* own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver"}) clearNonFile(cacheFolder + own);
   for (const char* own : {"version.ver", "version_md5.ver", "version.ver.sig"}) clearNonFile(downloadFolder + own);
   LoadPublicKey();
-  localList = new VersionUpdateList(cacheFolder + "VersionUpdateList.ver", cacheFolder + "VersionUpdateList_md5.ver");
+  localList = std::make_unique<VersionUpdateList>(cacheFolder + "VersionUpdateList.ver",
+                                                  cacheFolder + "VersionUpdateList_md5.ver");
   if (!localList->SelfFileIntegrityTesting()) localList->Clean();
   localList->Load();
   if (localList->version < packVersion) localList->version = packVersion;
@@ -301,7 +300,7 @@ void VersionUpdateMgr::CheckWhetherNeedSkip() {
     ChangeState(RequestPatchLists);
     return;
   }
-  if (ResDataIntegrityTesting(localList, true)) {
+  if (ResDataIntegrityTesting(localList.get(), true)) {
     skipped = true;
     ChangeState(FinishUpdate);
     return;
@@ -334,20 +333,20 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
     clearNonFile(folder + "patchlist_md5.ver");
     std::string list = files->RequireDataFromServer(version, "patchlist.ver", folder, 0);
     std::string md5 = files->RequireDataFromServer(version, "patchlist_md5.ver", folder, 0);
-    auto* patchList = new VersionPatchList(list, md5, version);
+    auto patchList = std::make_unique<VersionPatchList>(list, md5, version);
     if (m_signature.HasKey()) {
       clearNonFile(folder + "patchlist.ver.sig");
       patchList->signaturePath = files->RequireDataFromServer(version, "patchlist.ver.sig", folder, 0);
     }
     patchList->maxEntries = m_limits.maxListEntries;
     patchList->maxSize = m_limits.maxResourceBytes;
-    patchLists.push_back(patchList);
+    patchLists.push_back(std::move(patchList));
   }
   ChangeState(WaitPatchLists);
 }
 
 void VersionUpdateMgr::CheckPatchlistsIntegrity() {
-  for (VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     UpdateErrorType error = ErrorNone;
     if (!list->CheckMd5())
       error = ErrorPatchListDigest;
@@ -366,7 +365,7 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
 }
 
 void VersionUpdateMgr::CombineVersionPatchLists() {
-  for (const VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     for (const auto& [path, patch] : list->patches) {
       auto found = localList->files.find(path);
       if (found != localList->files.end() && found->second.fileVersion >= list->version) continue;
@@ -395,7 +394,7 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
 }
 
 void VersionUpdateMgr::RequireResources() {
-  if (ResDataIntegrityTesting(localList, true)) {
+  if (ResDataIntegrityTesting(localList.get(), true)) {
     ChangeState(FinishUpdate);
     return;
   }
@@ -469,10 +468,9 @@ void VersionUpdateMgr::MakeDirForNewResourceFiles() {
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {
-  for (VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     engine::FileUtils::getInstance()->removeFile(list->listPath);
     if (!list->signaturePath.empty()) engine::FileUtils::getInstance()->removeFile(list->signaturePath);
-    delete list;
   }
   patchLists.clear();
 }
