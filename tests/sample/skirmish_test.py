@@ -85,8 +85,8 @@ SHOTS = {
         ("level 2's card is grey: locked", lambda p: grey(p.at(340, 160))),
         ("the leaderboard panel", lambda p: near(p.at(460, 70), (12, 14, 26))),
         ("four scores listed", lambda p: all(p.count(480, y - 8, 620, y + 8, bright) > 20
-                                             for y in (264, 228, 192, 156))),
-        ("the fifth row is empty", lambda p: p.count(480, 112, 620, 128, bright) == 0),
+                                             for y in (291, 255, 219, 183))),
+        ("the fifth row is empty", lambda p: p.count(480, 139, 620, 155, bright) == 0),
     ]),
     300: ("the battle in wave 1", [
         ("grass", lambda p: green(p.at(600, 20))),
@@ -103,7 +103,7 @@ SHOTS = {
     ]),
     1000: ("the title after the round", [
         ("five scores listed", lambda p: all(p.count(480, y - 8, 620, y + 8, bright) > 20
-                                             for y in (264, 228, 192, 156, 120))),
+                                             for y in (291, 255, 219, 183, 147))),
     ]),
 }
 

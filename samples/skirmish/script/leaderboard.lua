@@ -23,7 +23,7 @@ function leaderboard.fetch(done)
     end
   end, function(code, err)
     done(nil, string.format("leaderboard unreachable (%s %s)", tostring(code), tostring(err)))
-  end, false, server .. "leaderboard", "top=5")
+  end, false, server .. "leaderboard", "top=20")
 end
 
 function leaderboard.submit(name, level, score, done)

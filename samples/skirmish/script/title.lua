@@ -59,11 +59,10 @@ function title.show()
     onTouchMoveCallEnd = function(page) print("skirmish: level page " .. page) end,
   }
 
-  -- The leaderboard panel.
+  -- The leaderboard panel: an unpaged list of the server's best scores,
+  -- made once they arrive (a list takes the items its content has then).
   ui.box(scene, 450, 60, 200, 290, { 12, 14, 26 })
   ui.label(scene, "Leaderboard", 18, 550, 330, { 255, 230, 140 })
-  local rows = {}
-  for i = 1, 5 do rows[i] = ui.label(scene, "", 14, 550, 300 - i * 36, { 230, 230, 230 }) end
   local note = ui.label(scene, "asking the server", 11, 550, 80, { 160, 160, 180 })
   local shown = scenes.serial()
   leaderboard.fetch(function(scores, reason)
@@ -73,10 +72,22 @@ function title.show()
       print("skirmish: " .. reason)
       return
     end
-    note:setString(string.format("%d scores", #scores))
-    for i = 1, math.min(5, #scores) do
-      rows[i]:setString(string.format("%d. %s  %d", i, tostring(scores[i].name), tonumber(scores[i].score) or 0))
+    note:setString(string.format("%d scores, drag to scroll", #scores))
+    local rows = Node:create()
+    for i, entry in ipairs(scores) do
+      local row = Node:create()
+      row:setContentSize(180, 30)
+      row:setAnchorPoint(0, 1)
+      ui.label(row, string.format("%d. %s  %d", i, tostring(entry.name), tonumber(entry.score) or 0), 14, 90, 15,
+               { 230, 230, 230 })
+      rows:addChild(row)
     end
+    -- One row a line from (460, 306) down, 6 points apart, vertical (1).
+    local list = CreateUnPagedScrollView(rows, 1, 460, 306, 6, 1, 0)
+    local layer = tolua.cast(list, "Layer")
+    scene:addChild(layer, 1)
+    SetUnpagedScrollViewTouchClip(list, Rect:new(455, 95, 190, 215), Rect:new(455, 95, 190, 215))
+    layer:setTouchEnabled(true)
     print(string.format("skirmish: leaderboard of %d, best %s", #scores,
                         scores[1] and tostring(scores[1].score) or "none"))
   end)
