@@ -30,7 +30,8 @@ echo "The sample's server (updates and leaderboard) is at $SKIRMISH_SERVER"
 run=("$build_dir/host/vantor" run "$build_dir/samples/skirmish.zip")
 if [ "$headless" = 0 ]; then
   echo "Skirmish opens in a window: swipe the level cards, click one to play; click the field to strike the"
-  echo "raiders before they reach the tower. Escape goes back (and quits on the title); F5 reloads the scripts."
+  echo "raiders before they reach the tower; D outlines the rocks. Escape goes back (and quits on the title);"
+  echo "F5 reloads the scripts."
   "${run[@]}" --writable "${WRITABLE:-$build_dir/sample-writable}" "$@"
   exit
 fi

@@ -9,8 +9,9 @@ round:  a first start headless with samples/skirmish-tools/round.txt: the
         chosen frames are checked pixel by pixel; a second start shows the
         progress kept in the local store and extracts nothing.
 window: the same package in a window on an Xvfb server: a mouse click on
-        the first level card opens the battle, Escape goes back and Escape
-        on the title ends the game with status 0.
+        the first level card opens the battle, D outlines the rocks, Escape
+        goes back and Escape on the title ends the game with status 0, with
+        no script error on the way.
 """
 import argparse
 import os
@@ -167,11 +168,15 @@ def case_window(a, server):
             xdotool(x.display, "mousedown", "1")
             xdotool(x.display, "mouseup", "1")
             j = g.wait_for(r"^skirmish: scene battle", i)
+            xdotool(x.display, "key", "d")      # the rocks' outlines, on and off
+            xdotool(x.display, "key", "d")
             xdotool(x.display, "key", "Escape")
             g.wait_for(r"^skirmish: scene title", j + 1)
             xdotool(x.display, "key", "Escape")
             status = g.proc.wait(30)
-            assert status == 0, "the window run ended with %d:\n%s" % (status, "\n".join(g.stderr))
+            errors = "\n".join(g.stderr)
+            assert status == 0, "the window run ended with %d:\n%s" % (status, errors)
+            assert "[LUA ERROR]" not in errors, errors
         finally:
             g.stop()
     finally:

@@ -304,10 +304,22 @@ function battle.show(levelIndex)
     print(string.format("skirmish: strike at %d,%d hits %d", x, y, struck))
   end
 
+  -- The "d" key outlines the rocks, the obstacles the routes go around.
+  local outlines, outlined
   local function key(event, name)
-    if event == "pressed" and name == "back" then
+    if event ~= "pressed" then return end
+    if name == "back" then
       AI_Sys_Stop()
       scenes.go("title")
+    elseif name == "d" then
+      outlines = outlines or Create_DebugDrawNode(field, 7)
+      outlined = not outlined
+      Clean_DebugDrawNode(outlines)
+      if outlined then
+        for _, rect in ipairs(level.rocks) do
+          Add_DebugDrawRect(outlines, Rect:new(rect[1] * T, rect[2] * T, rect[3] * T, rect[4] * T))
+        end
+      end
     end
   end
 
