@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libminizip-dev libbox2d-dev libsqlite3-dev libcurl4-openssl-dev
   libpng-dev libfreetype-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless
-  fonts-dejavu-core python3 curl
+  fonts-dejavu-core python3 curl love xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do
