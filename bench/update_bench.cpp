@@ -1,7 +1,8 @@
 // The update manager against peers in the same run: a full update of 1000
 // files of 10 KiB from a local HTTP server against `curl --parallel` fetching
 // the same files, and the longest frame while the integrity check reads a
-// 200 MiB cache against md5sum over the same files. Prints the ratios.
+// 200 MiB cache and the whole run of that check, each against md5sum over the
+// same files. Prints the ratios and the longest frame.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -148,14 +149,15 @@ bool startServer() {
 }
 
 // Steps a manager run to its end like the engine's frames; returns the
-// longest frame in seconds.
-double runManager(const std::string& cache, int* error) {
+// longest frame in seconds (and the whole run's into *total).
+double runManager(const std::string& cache, int* error, double* total = nullptr) {
   auto* manager = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance = manager;
   manager->LoadPackVerison();
   manager->Initialize(cache, cache);
   bool ended = false;
   manager->SetGameStarter([&ended] { ended = true; });
+  const auto begin = Clock::now();
   manager->BeginUpdate();
   double longest = 0;
   while (!ended) {
@@ -165,6 +167,7 @@ double runManager(const std::string& cache, int* error) {
     longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
     if (engine::MainThreadQueue::getInstance()->pending() == 0) usleep(100);
   }
+  if (total) *total = std::chrono::duration<double>(Clock::now() - begin).count();
   *error = manager->GetErrorCode();
   manager->release();
   VersionUpdateMgr::ms_pInstance = nullptr;
@@ -207,6 +210,18 @@ void BM_LongestFrameOfTheCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_LongestFrameOfTheCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The whole run over the 200 MiB cache, its check spread over frames.
+void BM_CheckRun(benchmark::State& state) {
+  for (auto _ : state) {
+    int error = -1;
+    double total = 0;
+    runManager(g_dir + "bigcache/", &error, &total);
+    if (error != 0) state.SkipWithError("the check run failed");
+    state.SetIterationTime(total);
+  }
+}
+BENCHMARK(BM_CheckRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 void BM_md5sumOfTheCache(benchmark::State& state) {
   std::vector<std::string> args = {"md5sum"};
   for (int i = 0; i < kBigFiles; ++i) args.push_back(g_dir + "bigcache/big/f" + std::to_string(i) + ".bin");
@@ -223,6 +238,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs)
       if (!run.error_occurred) m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
     ConsoleReporter::ReportRuns(runs);
+  }
+  double seconds(const std::string& name) const {
+    auto it = m_seconds.find(name);
+    return it == m_seconds.end() ? 0 : it->second;
   }
   double ratio(const std::string& a, const std::string& b) const {
     auto x = m_seconds.find(a), y = m_seconds.find(b);
@@ -248,9 +267,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("full update / curl --parallel: %.2f\n",
               reporter.ratio("BM_FullUpdate/iterations:3/real_time", "BM_CurlParallel/iterations:3/real_time"));
-  std::printf("longest check frame / md5sum of the cache: %.2f\n",
+  std::printf("longest check frame / md5sum of the cache: %.3f (longest frame %.1f ms)\n",
               reporter.ratio("BM_LongestFrameOfTheCheck/iterations:3/manual_time",
-                             "BM_md5sumOfTheCache/iterations:3/real_time"));
+                             "BM_md5sumOfTheCache/iterations:3/real_time"),
+              reporter.seconds("BM_LongestFrameOfTheCheck/iterations:3/manual_time") * 1e3);
+  std::printf("whole check run / md5sum of the cache: %.2f\n",
+              reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
   FileDownloader::ms_pInstance->release();
   FileDownloader::ms_pInstance = nullptr;
   kill(g_server, SIGTERM);
