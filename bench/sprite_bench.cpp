@@ -1,7 +1,7 @@
 // Moving sprites: frame time with the frame finished (glFinish), the engine
 // with batching on and off, against LÖVE drawing the same picture the same
 // way (bench/sprite_love, Debian's love under an Xvfb this program starts),
-// in one run; then the time to the first frame of `vantor run` against love's.
+// in one run (start-up against love: bench/startup_bench.py).
 // Prints medians, draw calls per frame and the ratios (the engine's batched
 // frame time over love's, the median of the rounds' ratios).
 //
@@ -9,7 +9,6 @@
 #include <GLES2/gl2.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -186,20 +184,6 @@ bool parseLove(const std::string& out, FrameFigures* figures) {
   return true;
 }
 
-double startupSeconds(const std::vector<std::string>& args, const std::string& display, int runs, bool* ok) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const Clock::time_point t0 = Clock::now();
-    std::string out;
-    if (!capture(args, display, &out)) {
-      *ok = false;
-      return 0;
-    }
-    times.push_back(seconds(t0, Clock::now()));
-  }
-  return median(times);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,26 +255,6 @@ int main(int argc, char** argv) {
   TextureCache::destroyInstance();
   GLProgramCache::destroyInstance();
 
-  // Start-up to the first frame, as whole processes: a game that draws one frame and quits.
-  char dir[] = "/tmp/sprite_bench_XXXXXX";
-  if (peer && mkdtemp(dir)) {
-    const std::string game = std::string(dir) + "/game";
-    mkdir(game.c_str(), 0700);
-    mkdir((game + "/script").c_str(), 0700);
-    if (FILE* f = std::fopen((game + "/script/update.lua").c_str(), "w")) {
-      std::fputs("-- the first frame is all\n", f);
-      std::fclose(f);
-    }
-    bool ok = true;
-    const double ours = startupSeconds(
-        {VANTOR_HOST, "run", game, "--writable", std::string(dir) + "/writable", "--frames", "1"}, "", 7, &ok);
-    const double theirs = startupSeconds({"love", VANTOR_LOVE_GAME, "startup"}, xvfb.display, 7, &ok);
-    if (ok && theirs > 0)
-      std::printf("start-up to the first frame: vantor %.1f ms, love %.1f ms, ratio %.2f\n", ours * 1000,
-                  theirs * 1000, ours / theirs);
-    std::error_code error;
-    std::filesystem::remove_all(dir, error);
-  }
   xvfb.stop();
   return 0;
 }

@@ -1,6 +1,6 @@
 -- Draws N moving copies of one 32x32 picture per frame, waits for each frame
 -- to finish (glFinish) and prints the median frame time, like the engine's
--- sprite benchmark. Arguments: N FRAMES, or "startup" to quit on the first frame.
+-- sprite benchmark. Arguments: N FRAMES.
 local ffi = require("ffi")
 ffi.cdef("void glFinish(void);")
 local ok, gl = pcall(ffi.load, "libGL.so.1")
@@ -8,7 +8,7 @@ if not ok then gl = ffi.C end
 
 local W, H, SIZE = 800, 600, 32
 local sprites, image = {}, nil
-local count, frames, startup = 0, 0, false
+local count, frames = 0, 0
 
 -- The same picture and the same starting places and speeds as the engine's side.
 local function picture()
@@ -26,10 +26,6 @@ local function nextValue(bound)
 end
 
 local function load(args)
-  if args[1] == "startup" then
-    startup = true
-    return
-  end
   count = tonumber(args[1]) or 1000
   frames = tonumber(args[2]) or 200
   image = picture()
@@ -73,10 +69,6 @@ function love.run()
     drawcalls = love.graphics.getStats().drawcalls
     love.graphics.present()
     gl.glFinish()
-    if startup then
-      io.write("love first frame\n")
-      return 0
-    end
     frame = frame + 1
     times[frame] = love.timer.getTime() - t0
     if frame == frames then
