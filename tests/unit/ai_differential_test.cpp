@@ -137,6 +137,31 @@ TEST_F(RandomGrids, FinderAndHeapGiveTheSortedListsRoutes) {
   EXPECT_GT(longest, 60) << "the grids should give some long routes";
 }
 
+// One finder for hundreds of searches: its node states outlive many rounds
+// of search numbers, which start again from 1 every 63 searches. A search
+// that explores every reachable tile (the goal is walled in) opens each
+// round, short ones fill it, so a state left from the round before would
+// show in the next exploring search.
+TEST_F(RandomGrids, OneFinderForManySearches) {
+  sys = std::make_unique<AISystem>();
+  ASSERT_TRUE(sys->Start(0, 0, 29 * 10, 29 * 10));
+  for (int r = 20; r <= 24; ++r)
+    for (int c = 20; c <= 24; ++c)
+      if (r == 20 || r == 24 || c == 20 || c == 24) sys->GetGridTile(c, r).m_static = true;
+  sys->GenClearenceMap();
+  AIActor* actor = sys->AllocateActor(10, 10, 0);
+  actor->SetMovementClass(1);
+  ListPathFinder reference(*sys);
+  PathFinder& fast = *sys->GetPathFinder();
+  std::mt19937 rng(77);
+  for (int search = 0; search < 300; ++search) {
+    const int sc = int(rng() % 18), sr = int(rng() % 18);
+    const bool explore = search % 63 == 0;
+    const int gc = explore ? 22 : sc + 1, gr = explore ? 22 : sr;
+    ASSERT_TRUE(SameAsReference(reference, fast, *actor, sc, sr, gc, gr, false)) << "search " << search;
+  }
+}
+
 // The shared maps with problems from their own scenario files, one finder
 // for all problems of a map (its search numbers run on).
 TEST(SharedMaps, FinderGivesTheSortedListsRoutes) {
