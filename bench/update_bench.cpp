@@ -38,6 +38,7 @@ constexpr size_t kBigSize = 1 << 20;
 
 std::string g_dir;
 int g_port = 0;
+double g_longestUpdateFrame = 0;  // over the full updates
 pid_t g_server = -1;
 
 std::string randomBytes(std::mt19937_64& random, size_t size) {
@@ -182,7 +183,7 @@ void BM_FullUpdate(benchmark::State& state) {
     engine::FileUtils::getInstance()->createDirectory(g_dir + "cache");
     state.ResumeTiming();
     int error = -1;
-    runManager(g_dir + "cache/", &error);
+    g_longestUpdateFrame = std::max(g_longestUpdateFrame, runManager(g_dir + "cache/", &error));
     if (error != 0) state.SkipWithError("the update failed");
   }
 }
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
               reporter.ratio("BM_LongestFrameOfTheCheck/iterations:3/manual_time",
                              "BM_md5sumOfTheCache/iterations:3/real_time"),
               reporter.seconds("BM_LongestFrameOfTheCheck/iterations:3/manual_time") * 1e3);
+  std::printf("longest frame of the full updates: %.1f ms\n", g_longestUpdateFrame * 1e3);
   std::printf("whole check run / md5sum of the cache: %.2f\n",
               reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
   FileDownloader::ms_pInstance->release();
