@@ -1,22 +1,24 @@
 #include "src/update/IntegrityCheck.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+
+#include "engine/io/RegularFile.h"
 
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
 constexpr size_t kBlockSize = 1024;  // what MDFile feeds the digest at a time
 
+// Whether the path opens for reading, as fopen "rb" would answer, without
+// waiting on a pipe that has no writer.
 bool canOpen(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
@@ -52,16 +54,9 @@ void IntegrityCheck::Cancel() {
 }
 
 bool IntegrityCheck::OpenCurrent() {
-  const std::string full = m_folder + m_entry->first;
-  m_fd = open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  // MDFile's rule: only a regular file is digested.
+  m_fd = engine::openRegularFile((m_folder + m_entry->first).c_str());
   if (m_fd < 0) return false;
-  // A folder opens but is no file (MDFile's rule).
-  struct stat info;
-  if (fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(m_fd);
-    m_fd = -1;
-    return false;
-  }
   posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   m_md5.MD5Init(&m_context);
   return true;

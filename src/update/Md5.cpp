@@ -1,15 +1,15 @@
 #include "src/update/Md5.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "engine/io/RegularFile.h"
 
 const char* const CMd5::kUnreadableFileDigest = "<unreadable file: no md5 digest>";
 static_assert(sizeof("<unreadable file: no md5 digest>") == 33, "a digest text has 32 characters");
@@ -63,15 +63,10 @@ std::once_flag g_crcTableBuilt;
 }  // namespace
 
 std::string CMd5::MDFile(const char* path) {
-  const int fd = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  // Only a regular file: a folder reads as nothing and must not pass for an
+  // empty file; a pipe would block.
+  const int fd = path ? engine::openRegularFile(path) : -1;
   if (fd < 0) return kUnreadableFileDigest;
-  // A folder opens on Linux but reads as nothing; it must not pass for an
-  // empty file.
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kUnreadableFileDigest;
-  }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Large reads straight into a fixed buffer, fed to the digest 1024 bytes at a time.
   std::vector<unsigned char> buffer(kFileReadBuffer);

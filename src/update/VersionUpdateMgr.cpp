@@ -48,7 +48,6 @@ VersionUpdateMgr::~VersionUpdateMgr() {
   engine::Director::getInstance()->getScheduler()->unschedule(kScheduleKey, this);
   if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   CleanPatchListFiles();
-  delete localList;
 }
 
 void VersionUpdateMgr::LoadPackVerison() {
@@ -127,7 +126,7 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
     case DeleteFiles: ProcessToDeleteFile(); break;
     case VerifyResources: {
       bool complete = false;
-      if (!ResDataIntegrityTesting(localList, true, &complete)) break;
+      if (!ResDataIntegrityTesting(localList.get(), true, &complete)) break;
       if (!complete)
         ForceEndUpdating(ErrorResourceIntegrity, true);
       else
@@ -156,8 +155,8 @@ void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
 
 void VersionUpdateMgr::LoadVersionUpdateList() {
   // A run started while another was under way replaces its list.
-  delete localList;
-  localList = new VersionUpdateList(cacheFolder + "VersionUpdateList.ver", cacheFolder + "VersionUpdateList_md5.ver");
+  localList = std::make_unique<VersionUpdateList>(cacheFolder + "VersionUpdateList.ver",
+                                                  cacheFolder + "VersionUpdateList_md5.ver");
   if (!localList->SelfFileIntegrityTesting()) localList->Clean();
   localList->Load();
   if (localList->version < packVersion) localList->version = packVersion;
@@ -219,7 +218,7 @@ void VersionUpdateMgr::CheckWhetherNeedSkip() {
     return;
   }
   bool complete = false;
-  if (!ResDataIntegrityTesting(localList, true, &complete)) return;
+  if (!ResDataIntegrityTesting(localList.get(), true, &complete)) return;
   if (complete) {
     skipped = true;
     ChangeState(FinishUpdate);
@@ -244,13 +243,13 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
     int32_t version = static_cast<int32_t>(v);
     std::string list = files->RequireDataFromServer(version, "patchlist.ver", folder, 0);
     std::string md5 = files->RequireDataFromServer(version, "patchlist_md5.ver", folder, 0);
-    patchLists.push_back(new VersionPatchList(list, md5, version));
+    patchLists.push_back(std::make_unique<VersionPatchList>(list, md5, version));
   }
   ChangeState(WaitPatchLists);
 }
 
 void VersionUpdateMgr::CheckPatchlistsIntegrity() {
-  for (VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     UpdateErrorType error = ErrorNone;
     if (!list->CheckMd5())
       error = ErrorPatchListDigest;
@@ -266,7 +265,7 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
 }
 
 void VersionUpdateMgr::CombineVersionPatchLists() {
-  for (const VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     for (const auto& [path, patch] : list->patches) {
       auto found = localList->files.find(path);
       if (found != localList->files.end() && found->second.fileVersion >= list->version) continue;
@@ -290,7 +289,7 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
 
 void VersionUpdateMgr::RequireResources() {
   bool complete = false;
-  if (!ResDataIntegrityTesting(localList, true, &complete)) return;
+  if (!ResDataIntegrityTesting(localList.get(), true, &complete)) return;
   if (complete) {
     ChangeState(FinishUpdate);
     return;
@@ -358,10 +357,7 @@ void VersionUpdateMgr::MakeDirForNewResourceFiles() {
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {
-  for (VersionPatchList* list : patchLists) {
-    engine::FileUtils::getInstance()->removeFile(list->listPath);
-    delete list;
-  }
+  for (const auto& list : patchLists) engine::FileUtils::getInstance()->removeFile(list->listPath);
   patchLists.clear();
 }
 

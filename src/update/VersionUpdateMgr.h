@@ -4,6 +4,7 @@
 // Relies on the downloader's callbacks arriving on the main thread between steps.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,7 @@ class VersionUpdateMgr : public engine::Ref {
   int32_t GetServerNewestVersion() const { return serverNewestVersion; }
   int GetBaseVersion() const { return baseVersion; }
   int GetPackVersion() const { return packVersion; }
-  const VersionUpdateList* GetLocalList() const { return localList; }
+  const VersionUpdateList* GetLocalList() const { return localList.get(); }
   // The integrity check of states 6, 11 and 14 works this long per step and
   // goes on at the next step, so no frame waits for the whole cache.
   void SetCheckSliceBudget(IntegrityCheck::Duration budget) { checkSliceBudget = budget; }
@@ -122,8 +123,8 @@ class VersionUpdateMgr : public engine::Ref {
   void MakeDirForNewResourceFiles();
   void CleanPatchListFiles();
 
-  VersionUpdateList* localList = nullptr;
-  std::vector<VersionPatchList*> patchLists;
+  std::unique_ptr<VersionUpdateList> localList;
+  std::vector<std::unique_ptr<VersionPatchList>> patchLists;
   UpdateErrorType errorCode = ErrorNone;
   int32_t serverNewestVersion = 0;
   int32_t minBaseVersion = 0;
