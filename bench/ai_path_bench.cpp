@@ -1,4 +1,4 @@
-// Path finder: the specified sorted open list, the binary heap, the system's
+// Path finder: the sorted open list (the reference), the binary heap, the system's
 // bucket finder and a plain indexed-heap A* baseline, in the same run, on the
 // Moving AI benchmark maps (their own start and goal pairs) and on generated
 // open grids. Prints per map the list/heap time ratio, the microseconds per

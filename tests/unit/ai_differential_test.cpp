@@ -1,4 +1,4 @@
-// The system's finder and the heap open list against the specified sorted
+// The system's finder and the heap open list against the reference sorted
 // list on thousands of random grids and on the shared benchmark maps (every
 // waypoint and every expansion count must agree), and every route's cost
 // against a plain Dijkstra over the tiles the search may enter.

@@ -176,7 +176,7 @@ TEST_F(PathTest, EveryNodeIsUntouchedAfterASearch) {
   Grid(9, 9);
   for (int r = 0; r < 8; ++r) sys.GetGridTile(4, r).m_static = true;
   sys.GenClearenceMap();
-  // The specified structure; the system's finder marks nodes with search numbers instead.
+  // The reference structure; the system's finder marks nodes with search numbers instead.
   ListPathFinder finder(sys);
   finder.FindPath(*Actor(1), 0, 0, 8, 0, false);
   EXPECT_EQ(finder.CloseListHead(), nullptr);
