@@ -3,8 +3,10 @@
 
     make_assets.py OUT_DIR
 
-Writes OUT_DIR/pictures/*.png and OUT_DIR/sounds/*.wav (plus the UI sounds
-that the engine plays for list taps under OUT_DIR/SoundEffect/). Everything
+Writes OUT_DIR/pictures/*.png, OUT_DIR/sounds/*.wav (plus the UI sound that
+the engine plays for list taps under OUT_DIR/SoundEffect/) and the random
+table OUT_DIR/data/random.bin (256 32-bit little-endian numbers) that the
+battle draws its spawn rows from, the same on every device. Everything
 is computed here from shapes and waveforms with a fixed seed, so two runs give
 the same bytes.
 """
@@ -153,7 +155,7 @@ def tone(path, parts, rate=22050):
 
 def main():
     out = sys.argv[1]
-    for sub in ("pictures", "sounds", "SoundEffect"):
+    for sub in ("pictures", "sounds", "SoundEffect", "data"):
         os.makedirs(os.path.join(out, sub), exist_ok=True)
     rng = random.Random(2026)
     pictures = {
@@ -161,6 +163,9 @@ def main():
     }
     for name, canvas in pictures.items():
         canvas.png(os.path.join(out, "pictures", name + ".png"))
+    table = random.Random(375)
+    with open(os.path.join(out, "data", "random.bin"), "wb") as f:
+        f.write(b"".join(struct.pack("<i", table.randrange(1 << 30)) for _ in range(256)))
     tone(os.path.join(out, "sounds", "hit.wav"), [(0.18, 220, 60, 0.8, 0.6)])
     tone(os.path.join(out, "sounds", "wave.wav"), [(0.15, 440, 440, 0.5, 0), (0.3, 660, 660, 0.5, 0)])
     tone(os.path.join(out, "sounds", "win.wav"), [(0.12, 523, 523, 0.5, 0), (0.12, 659, 659, 0.5, 0),

@@ -40,6 +40,7 @@ local function distance(ax, ay, bx, by) return math.sqrt((ax - bx) ^ 2 + (ay - b
 
 function battle.show(levelIndex)
   local level = levels[levelIndex]
+  Trace_Assert(level ~= nil, "no level " .. tostring(levelIndex))
   local scene = Scene:create()
   local field = Node:create()
   scene:addChild(field)
@@ -97,8 +98,12 @@ function battle.show(levelIndex)
   banner:setVisible(false)
   scene:addChild(banner, 8)
 
+  -- Spawn rows come from the game's random table, seeded by the level, so a
+  -- level plays the same on every device (and in the recorded round).
+  Random_Load("data/random.bin")
+  Random_Seed(levelIndex)
   local function spawn()
-    local row = SPAWN_ROWS[(state.spawned % #SPAWN_ROWS) + 1]
+    local row = SPAWN_ROWS[Random_Gen() % #SPAWN_ROWS + 1]
     state.spawned = state.spawned + 1
     local e = { x = centre(COLUMNS - 1), y = centre(row), hp = ENEMY_HP,
                 actor = AI_Create_Actor(T - 8, T - 8, 1, 0, 1, 0) }
