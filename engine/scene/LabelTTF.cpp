@@ -45,6 +45,10 @@ FT_Face faceFor(const std::string& path) {
   return face;
 }
 
+// Bounds of what one label may ask for, whatever numbers it is given.
+constexpr int kMaxTextureSide = 4096;
+constexpr int kMaxFontPixels = 512;
+
 std::string resolveFont(const std::string& name) {
   if (!name.empty()) {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(name);
@@ -182,6 +186,20 @@ void LabelTTF::setHorizontalAlignment(TextHAlignment alignment) {
   updateTexture();
 }
 
+void LabelTTF::setVerticalAlignment(TextVAlignment alignment) {
+  if (alignment == m_vAlignment) return;
+  m_vAlignment = alignment;
+  updateTexture();
+}
+
+void LabelTTF::setDimensions(const Size& dimensions) {
+  const Size box(std::isfinite(dimensions.width) ? std::max(0.f, dimensions.width) : 0.f,
+                 std::isfinite(dimensions.height) ? std::max(0.f, dimensions.height) : 0.f);
+  if (box.width == m_dimensions.width && box.height == m_dimensions.height) return;
+  m_dimensions = box;
+  updateTexture();
+}
+
 void LabelTTF::setFontFillColor(const Color3B& color, bool mustUpdateTexture) {
   m_fillColor = color;
   if (mustUpdateTexture) updateTexture();
@@ -208,7 +226,8 @@ bool LabelTTF::updateTexture() {
   FT_Face face = faceFor(m_fontPath);
   if (!face) return false;
   const float scale = Director::getInstance()->getContentScaleFactor();
-  const auto pixelSize = static_cast<FT_UInt>(std::max(1.f, std::round(m_fontSize * scale)));
+  const auto pixelSize =
+      static_cast<FT_UInt>(std::min(float(kMaxFontPixels), std::max(1.f, std::round(m_fontSize * scale))));
   if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
   const int stroke = m_strokeEnabled ? std::max(1, int(std::round(m_strokeSize * scale))) : 0;
   FT_Stroker stroker = nullptr;
@@ -217,15 +236,26 @@ bool LabelTTF::updateTexture() {
 
   struct Placed {
     int penX;
+    int advance;
+    bool space;
     Coverage fill, outline;
   };
   const int ascender = int(face->size->metrics.ascender >> 6);
-  const int lineHeight = int(face->size->metrics.height >> 6);
+  const int lineHeight = std::max(1, int(face->size->metrics.height >> 6));
+  // A box side in pixels; 0 for none. Every side is bounded, so a script's
+  // numbers cannot ask for a texture beyond what GL can hold.
+  auto boxSide = [scale](float points) {
+    return points > 0.f ? std::min(kMaxTextureSide, std::max(1, int(std::round(points * scale)))) : 0;
+  };
+  const int boxWidth = boxSide(m_dimensions.width);
+  const int boxHeight = boxSide(m_dimensions.height);
+  const int wrapWidth = boxWidth > 0 ? std::max(1, boxWidth - 2 * stroke) : 0;
   std::vector<std::vector<Placed>> lines;
   std::vector<int> widths;
   for (const auto& codepoints : decodeLines(m_text)) {
     lines.emplace_back();
     int pen = 0;
+    bool wrapped = false;
     FT_UInt previous = 0;
     for (FT_ULong cp : codepoints) {
       const FT_UInt index = FT_Get_Char_Index(face, cp);
@@ -235,23 +265,60 @@ bool LabelTTF::updateTexture() {
       }
       previous = index;
       if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+      const int advance = int(face->glyph->advance.x >> 6);
+      const bool space = cp == ' ';
+      if (wrapWidth > 0 && !space && pen + advance > wrapWidth && !lines.back().empty()) {
+        // Break after the last space of the line, else before this glyph.
+        std::vector<Placed>& line = lines.back();
+        size_t cut = line.size();
+        for (size_t k = line.size(); k-- > 0;)
+          if (line[k].space) {
+            cut = k;
+            break;
+          }
+        std::vector<Placed> carried;
+        const size_t from = cut < line.size() ? cut + 1 : line.size();
+        for (size_t k = from; k < line.size(); ++k) carried.push_back(std::move(line[k]));
+        const int shift = carried.empty() ? pen : carried.front().penX;
+        line.resize(cut);
+        // The line's width ends at its last glyph, without trailing spaces.
+        int width = 0;
+        for (const Placed& g : line)
+          if (!g.space) width = g.penX + g.advance;
+        widths.push_back(width);
+        for (Placed& g : carried) g.penX -= shift;
+        lines.push_back(std::move(carried));
+        pen -= shift;
+        previous = 0;
+        wrapped = true;
+      }
+      if (space && wrapped && lines.back().empty()) continue;  // a wrapped line starts with no space
+      if (!space) wrapped = false;
       FT_Glyph glyph = nullptr;
       if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
       Placed placed;
       placed.penX = pen;
+      placed.advance = advance;
+      placed.space = space;
       render(glyph, nullptr, &placed.fill);
       if (stroker) render(glyph, stroker, &placed.outline);
       FT_Done_Glyph(glyph);
-      pen += int(face->glyph->advance.x >> 6);
+      pen += advance;
       lines.back().push_back(std::move(placed));
     }
     widths.push_back(pen);
   }
   if (stroker) FT_Stroker_Done(stroker);
 
-  const int textWidth = *std::max_element(widths.begin(), widths.end());
-  const int width = std::max(1, textWidth + 2 * stroke);
-  const int height = std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
+  const int naturalWidth = *std::max_element(widths.begin(), widths.end());
+  const int textWidth = wrapWidth > 0 ? wrapWidth : std::min(naturalWidth, kMaxTextureSide);
+  const int width = boxWidth > 0 ? boxWidth : std::max(1, std::min(kMaxTextureSide, textWidth + 2 * stroke));
+  const int textHeight = lineHeight * int(lines.size());
+  const int height =
+      boxHeight > 0 ? boxHeight : std::max(1, std::min(kMaxTextureSide, textHeight + 2 * stroke));
+  int top = 0;
+  if (boxHeight > 0 && m_vAlignment == TextVAlignment::CENTER) top = (height - 2 * stroke - textHeight) / 2;
+  if (boxHeight > 0 && m_vAlignment == TextVAlignment::BOTTOM) top = height - 2 * stroke - textHeight;
   std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
   auto paint = [&](const Coverage& cov, int originX, int baseline, const Color3B& color) {
     for (int y = 0; y < cov.rows; ++y) {
@@ -267,12 +334,14 @@ bool LabelTTF::updateTexture() {
   // All outlines first, so a glyph's outline never covers its neighbour's fill.
   for (int pass = stroke > 0 ? 0 : 1; pass < 2; ++pass) {
     for (size_t l = 0; l < lines.size(); ++l) {
+      const int baseline = stroke + top + ascender + lineHeight * int(l);
+      if (baseline - ascender >= height) break;
       int offset = 0;
       if (m_alignment == TextHAlignment::CENTER) offset = (textWidth - widths[l]) / 2;
       if (m_alignment == TextHAlignment::RIGHT) offset = textWidth - widths[l];
-      const int baseline = stroke + ascender + lineHeight * int(l);
       for (const Placed& g : lines[l]) {
         const int x = stroke + offset + g.penX;
+        if (x >= width) break;
         if (pass == 0)
           paint(g.outline, x, baseline, m_strokeColor);
         else

@@ -65,10 +65,34 @@ void Layer::setTouchPriority(int priority) {
   if (m_touchEnabled && isRunning()) TouchDispatcher::getInstance()->setPriority(priority, this);
 }
 
+void Layer::setSwallowsTouches(bool swallows) {
+  m_swallowsTouches = swallows;
+  if (TargetedTouchHandler* h = TouchDispatcher::getInstance()->findHandler(this)) h->setSwallowsTouches(swallows);
+}
+
+bool Layer::handOver(TouchPhase phase, const std::vector<Touch*>& touches) {
+  std::shared_ptr<LayerTouchHandler> handler = m_touchHandler;
+  if (!handler) return false;
+  // The handler may take the layer out of the scene; it stays alive until
+  // the frame ends, so the dispatch that called us can finish.
+  retain();
+  autorelease();
+  return handler->onTouches(this, phase, touches);
+}
+
+bool Layer::ccTouchBegan(Touch* touch) { return handOver(TouchPhase::Began, {touch}); }
+void Layer::ccTouchMoved(Touch* touch) { handOver(TouchPhase::Moved, {touch}); }
+void Layer::ccTouchEnded(Touch* touch) { handOver(TouchPhase::Ended, {touch}); }
+void Layer::ccTouchCancelled(Touch* touch) { handOver(TouchPhase::Cancelled, {touch}); }
+void Layer::ccTouchesBegan(const std::vector<Touch*>& touches) { handOver(TouchPhase::Began, touches); }
+void Layer::ccTouchesMoved(const std::vector<Touch*>& touches) { handOver(TouchPhase::Moved, touches); }
+void Layer::ccTouchesEnded(const std::vector<Touch*>& touches) { handOver(TouchPhase::Ended, touches); }
+void Layer::ccTouchesCancelled(const std::vector<Touch*>& touches) { handOver(TouchPhase::Cancelled, touches); }
+
 void Layer::registerWithTouchDispatcher() {
   TouchDispatcher* d = TouchDispatcher::getInstance();
   if (m_touchMode == TouchMode::OneByOne)
-    d->addTargetedDelegate(this, m_touchPriority, true);
+    d->addTargetedDelegate(this, m_touchPriority, m_swallowsTouches);
   else
     d->addStandardDelegate(this, m_touchPriority);
 }

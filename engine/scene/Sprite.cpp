@@ -12,6 +12,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 namespace engine {
 
@@ -105,6 +106,19 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
   setTexture(texture);
   setTextureRect(rect);
   return true;
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+  if (!frame) return nullptr;
+  Sprite* sprite = create();
+  if (sprite) sprite->setSpriteFrame(frame);
+  return sprite;
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* frame) {
+  if (!frame) return;
+  setTexture(frame->getTexture());
+  setTextureRect(frame->getRect());
 }
 
 void Sprite::setTexture(Texture2D* texture) {

@@ -11,6 +11,7 @@
 namespace engine {
 
 class SpriteBatchNode;
+class SpriteFrame;
 class Texture2D;
 
 struct BlendFunc {
@@ -27,6 +28,8 @@ class Sprite : public Node {
   static Sprite* create(const std::string& filename, const Rect& rect);
   static Sprite* createWithTexture(Texture2D* texture);
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+  // nullptr for no frame.
+  static Sprite* createWithSpriteFrame(SpriteFrame* frame);
 
   // Plain: no texture, a white quad of size 0 until a rect is set.
   bool init() override;
@@ -42,6 +45,8 @@ class Sprite : public Node {
   // Also the content size.
   void setTextureRect(const Rect& rect);
   const Rect& getTextureRect() const { return m_rect; }
+  // The frame's texture and rectangle (a frame without a texture: white).
+  void setSpriteFrame(SpriteFrame* frame);
   void setFlipX(bool flip);
   void setFlipY(bool flip);
   bool isFlipX() const { return m_flipX; }

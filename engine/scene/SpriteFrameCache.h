@@ -33,6 +33,14 @@ class SpriteFrameCache {
 
   // Retains; replaces a frame of the same name.
   void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+  // Adds the frames of a JSON sprite sheet as texture packers write it:
+  // "frames" an object of name -> {"frame": {x, y, w, h}} (hash) or an array
+  // of {"filename", "frame"} (array); the picture is texturePath, else
+  // "meta"."image" beside the sheet. Returns the frames added; -1 (with the
+  // reason in *error) when the sheet or its picture cannot be used. Frames
+  // that are rotated, or lie outside the picture, are skipped and logged.
+  int addSpriteFramesWithFile(const std::string& sheetPath, const std::string& texturePath = "",
+                              std::string* error = nullptr);
   SpriteFrame* getSpriteFrameByName(const std::string& name) const;
   void removeSpriteFrameByName(const std::string& name);
   void removeSpriteFrames();
