@@ -76,7 +76,7 @@ int sprite_createWithSpriteFrame(lua_State* L) {
 // sprite:setSpriteFrame(frame or name); false when there is no such frame.
 int sprite_setSpriteFrame(lua_State* L) {
   Sprite* self = checkObject<Sprite>(L, 1, "Sprite");
-  if (!lua_isstring(L, 2) && !script_args::object<SpriteFrame>(L, 2))
+  if (lua_type(L, 2) != LUA_TSTRING && !script_args::object<SpriteFrame>(L, 2))
     return script_args::typeError(L, 2, "SpriteFrame or frame name");
   SpriteFrame* frame = frameArg(L, 2);
   if (frame) self->setSpriteFrame(frame);
