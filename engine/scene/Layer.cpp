@@ -89,6 +89,32 @@ void Layer::ccTouchesMoved(const std::vector<Touch*>& touches) { handOver(TouchP
 void Layer::ccTouchesEnded(const std::vector<Touch*>& touches) { handOver(TouchPhase::Ended, touches); }
 void Layer::ccTouchesCancelled(const std::vector<Touch*>& touches) { handOver(TouchPhase::Cancelled, touches); }
 
+void Layer::setKeyHandler(std::shared_ptr<LayerKeyHandler> handler) {
+  const bool had = m_keyHandler != nullptr;
+  m_keyHandler = std::move(handler);
+  if (!isRunning() || had == (m_keyHandler != nullptr)) return;
+  if (m_keyHandler)
+    KeyboardDispatcher::getInstance()->addDelegate(this);
+  else
+    KeyboardDispatcher::getInstance()->removeDelegate(this);
+}
+
+void Layer::onKeyPressed(KeyCode code) {
+  if (std::shared_ptr<LayerKeyHandler> handler = m_keyHandler) {
+    retain();
+    autorelease();
+    handler->onKey(this, code, true);
+  }
+}
+
+void Layer::onKeyReleased(KeyCode code) {
+  if (std::shared_ptr<LayerKeyHandler> handler = m_keyHandler) {
+    retain();
+    autorelease();
+    handler->onKey(this, code, false);
+  }
+}
+
 void Layer::registerWithTouchDispatcher() {
   TouchDispatcher* d = TouchDispatcher::getInstance();
   if (m_touchMode == TouchMode::OneByOne)
@@ -99,11 +125,13 @@ void Layer::registerWithTouchDispatcher() {
 
 void Layer::onEnter() {
   if (m_touchEnabled) registerWithTouchDispatcher();
+  if (m_keyHandler) KeyboardDispatcher::getInstance()->addDelegate(this);
   Node::onEnter();
 }
 
 void Layer::onExit() {
   if (m_touchEnabled) TouchDispatcher::getInstance()->removeDelegate(this);
+  if (m_keyHandler) KeyboardDispatcher::getInstance()->removeDelegate(this);
   Node::onExit();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/TouchDispatcher.h"
 
@@ -28,7 +29,14 @@ class LayerTouchHandler {
   virtual bool onTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches) = 0;
 };
 
-class Layer : public Node, public TouchDelegate {
+// Keys handed to code outside the engine's classes (a script's handler).
+class LayerKeyHandler {
+ public:
+  virtual ~LayerKeyHandler() = default;
+  virtual void onKey(Layer* layer, KeyCode code, bool pressed) = 0;
+};
+
+class Layer : public Node, public TouchDelegate, public KeyDelegate {
  public:
   static Layer* create();
   bool init() override;
@@ -57,6 +65,12 @@ class Layer : public Node, public TouchDelegate {
   // Safe to call from inside the handler: the old one lives until it returns.
   void setTouchHandler(std::shared_ptr<LayerTouchHandler> handler) { m_touchHandler = std::move(handler); }
   LayerTouchHandler* getTouchHandler() const { return m_touchHandler.get(); }
+  // Key presses and releases reach the handler while the layer is in the
+  // running scene (nullptr: none). Safe to call from inside the handler.
+  void setKeyHandler(std::shared_ptr<LayerKeyHandler> handler);
+  LayerKeyHandler* getKeyHandler() const { return m_keyHandler.get(); }
+  void onKeyPressed(KeyCode code) override;
+  void onKeyReleased(KeyCode code) override;
 
   bool ccTouchBegan(Touch* touch) override;
   void ccTouchMoved(Touch* touch) override;
@@ -81,6 +95,7 @@ class Layer : public Node, public TouchDelegate {
   int m_touchPriority = 0;
   bool m_swallowsTouches = true;
   std::shared_ptr<LayerTouchHandler> m_touchHandler;
+  std::shared_ptr<LayerKeyHandler> m_keyHandler;
 
   bool handOver(TouchPhase phase, const std::vector<Touch*>& touches);
 };

@@ -658,6 +658,7 @@ void registerEngineBindings(lua_State* L) {
                              });
   registerInputBindings(L);
   registerTouchBindings(L);
+  registerKeyBindings(L);
   registerNodeBindings(L);
   registerActionBindings(L);
   registerSpriteFrameBindings(L);

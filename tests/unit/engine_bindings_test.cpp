@@ -10,6 +10,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -119,6 +120,29 @@ TEST_F(BindingsTest, TouchClaimsAndSwallowingFollowTheHandlers) {
   frame();
   EXPECT_EQ(eval("table.concat(seen, ', ')"), "began");
   EXPECT_EQ(eval("pcall(third.getTag, third)"), "false") << "the removed layer goes with the frame";
+}
+
+TEST_F(BindingsTest, KeyHandlersOfLayersHearKeysWhileInTheScene) {
+  engine::KeyboardDispatcher* keys = engine::KeyboardDispatcher::getInstance();
+  run("keys = {} layer = Layer:create() "
+      "layer:registerScriptKeyHandler(function(event, key) keys[#keys + 1] = event .. ' ' .. key end)");
+  keys->dispatchKey(engine::KeyCode::Back, true);
+  run("scene:addChild(layer)");
+  keys->dispatchKey(engine::KeyCode::Back, true);
+  keys->dispatchKey(engine::KeyCode::Back, false);
+  keys->dispatchKey(engine::KeyCode::A, true);
+  run("layer:removeFromParent()");
+  keys->dispatchKey(engine::KeyCode::A, false);
+  EXPECT_EQ(eval("table.concat(keys, ', ')"), "pressed back, released back, pressed a")
+      << "nothing before the layer is in the scene, nothing after it left";
+  // A handler that drops itself and its layer while it runs.
+  run("keys = {} scene:addChild(layer) layer:registerScriptKeyHandler(function(event, key)"
+      "  keys[#keys + 1] = key layer:unregisterScriptKeyHandler() layer:removeFromParent() end)");
+  keys->dispatchKey(engine::KeyCode::Menu, true);
+  keys->dispatchKey(engine::KeyCode::Menu, false);
+  frame();
+  EXPECT_EQ(eval("table.concat(keys, ', ')"), "menu");
+  EXPECT_NE(stack->executeString("Layer:create():registerScriptKeyHandler(5)"), 0);
 }
 
 TEST_F(BindingsTest, ActionsThatDropTheirNodeFromTheirOwnCall) {
