@@ -37,17 +37,19 @@ class Builder {
  public:
   explicit Builder(std::string* error) : m_error(error) {}
 
-  Node* build(const json::Value& v, const std::string& where) {
-    if (!v.isObject()) return fail(where, "a node must be an object");
-    if (++m_count > LayoutReader::kMaxNodes) return fail(where, "more than the layout's limit of nodes");
-    const std::string path = where + "/" + v["name"].stringOr(v["type"].stringOr("Node"));
+  // parent: the parent's path; index: the place among its siblings (-1 for the root).
+  Node* build(const json::Value& v, const std::string& parent, int index) {
+    std::string path = parent + "/" + v["name"].stringOr(v["type"].stringOr("Node"));
+    if (index >= 0) path += "[" + std::to_string(index) + "]";
+    if (!v.isObject()) return fail(path, "a node must be an object");
+    if (++m_count > LayoutReader::kMaxNodes) return fail(path, "more than the layout's limit of nodes");
     Node* node = create(v, path);
     if (!node) return nullptr;
     RefPtr<Node> keep(node);
     if (!apply(v, node, path)) return nullptr;
-    int index = 0;
+    int place = 0;
     for (const json::Value& c : v["children"].items()) {
-      Node* child = build(c, path + "[" + std::to_string(index++) + "]");
+      Node* child = build(c, path, place++);
       if (!child) return nullptr;
       node->addChild(child, child->getLocalZOrder(), child->getTag());
     }
@@ -56,7 +58,7 @@ class Builder {
 
  private:
   Node* fail(const std::string& where, const std::string& what) {
-    if (m_error && m_error->empty()) *m_error = (where.empty() ? std::string("/") : where) + ": " + what;
+    if (m_error && m_error->empty()) *m_error = where + ": " + what;
     return nullptr;
   }
 
@@ -142,7 +144,7 @@ Node* LayoutReader::loadFromText(const std::string& text, std::string* error) {
   }
   std::string failure;
   Builder builder(&failure);
-  Node* root = builder.build(document, "");
+  Node* root = builder.build(document, "", -1);
   if (!root && error) *error = failure;
   return root;
 }

@@ -211,7 +211,7 @@ check.eq(LayoutReader:findByName(panel, "nobody"), nil, "an unknown name")
 local broken, reason = LayoutReader:load("ui/broken.json")
 check.eq(broken, nil, "a layout with an unknown type")
 check.truthy(reason and reason:find("unknown node type \"Window\"", 1, true), "the reason names the type: " .. tostring(reason))
-check.truthy(reason:find("box[0]/Window", 1, true), "the reason names the node: " .. tostring(reason))
+check.truthy(reason:find("/Node/box[0]/Window[0]", 1, true), "the reason names the node: " .. tostring(reason))
 
 -- Labels in a box wrap their words.
 local wrapped = LabelTTF:create("one two three four five six", "", 14)
