@@ -16,6 +16,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptArgs.h"
 #include "engine/script/bindings/Bindings.h"
 
 namespace {
@@ -155,6 +156,44 @@ TEST_F(BindingsTest, ActionsThatDropTheirNodeFromTheirOwnCall) {
   EXPECT_EQ(eval("calls"), "1");
   EXPECT_EQ(eval("other:getNumberOfRunningActions()"), "0");
   EXPECT_EQ(eval("pcall(node.getTag, node)"), "false");
+}
+
+// Every function of every engine class and table, called with every kind
+// of wrong value (and a released object) as self and as each argument:
+// errors are fine, a crash or a broken stack promise is not.
+TEST_F(BindingsTest, EveryBindingSurvivesWrongArguments) {
+  engine::registerCryptoBindings(L);
+  engine::registerLayoutBindings(L);
+  const unsigned faults = script_args::StackGuard::faultCount();
+  run("dead = Node:create() deadAction = MoveBy:create(1, 1, 1)");
+  frame();  // both are released with the frame's pool
+  run(R"(
+    local skip = {string = 1, table = 1, math = 1, io = 1, os = 1, coroutine = 1, debug = 1, package = 1,
+                  jit = 1, bit = 1, tolua = 1, _G = 1}
+    -- Functions that end the run or swap the scene when they succeed.
+    local keep = {["Director.runWithScene"] = 1, ["Director.setNotificationNode"] = 1}
+    local values = {nil, 5, -1e300, 0 / 0, "x", {}, {1, 2}, true, dead, deadAction, Point:new(1, 2),
+                    Node:create(), MoveBy:create(0.5, 1, 1), Director:getInstance()}
+    calls = 0
+    for tableName, t in pairs(_G) do
+      if type(t) == "table" and not skip[tableName] then
+        for name, fn in pairs(t) do
+          if type(fn) == "function" and type(name) == "string" and not name:match("^[_.]")
+             and not keep[tableName .. "." .. name] then
+            for i = 1, 14 do
+              for j = 1, 14 do
+                pcall(fn, values[i], values[j], values[j], values[j], values[j])
+                calls = calls + 1
+              end
+            end
+          end
+        end
+      end
+    end
+  )");
+  EXPECT_GT(std::stoi(eval("calls")), 150 * 14 * 14) << "the walk reached the engine's functions";
+  frame();
+  EXPECT_EQ(script_args::StackGuard::faultCount(), faults);
 }
 
 // The layout loader and the crypto module are opened by the script host at
