@@ -31,9 +31,13 @@ class BindingsTest : public ::testing::Test {
     engine::Director::getInstance()->runWithScene(scene);
     run("scene = Director:getInstance():getRunningScene()");
   }
+  // The state is closed, so the values it owns are collected (the leak
+  // checker cannot see into LuaJIT's heap).
   void TearDown() override {
     engine::TouchDispatcher::getInstance()->removeAllDelegates();
     engine::AudioEngine::end();
+    engine::LuaEngine::destroyInstance();
+    engine::AutoreleasePool::getInstance()->clear();
   }
 
   void run(const std::string& code) { ASSERT_EQ(stack->executeString(code), 0) << code; }

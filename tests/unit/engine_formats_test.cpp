@@ -76,7 +76,9 @@ TEST(Base64Test, DecodesStrictlyAndRoundTrips) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(engine::crypto::base64Decode(c.text, &out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.bytes) << c.text;
+    }
   }
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
