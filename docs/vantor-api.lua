@@ -1065,7 +1065,7 @@ engine = {}
 ---@return integer
 function engine.scheduleScript(fn, interval) end
 
---- removes the entry
+--- removes the entry and releases its function
 ---@param id integer
 function engine.unscheduleScript(id) end
 
@@ -1273,6 +1273,16 @@ function Http_Multi_Request(success, failure, post, URL, parameters) end
 ---@param parameters string
 function Http_Multi_Request2(success, failure, post, URL, parameters) end
 
+--- makes the node the scroll view's container and shows its top: the content offset becomes (0, view height - content height), without animation. Nothing unless both are given
+---@param view ScrollView
+---@param container any
+function CreateScrollView(view, container) end
+
+--- the scroll view's view size; without a scroll view the last two arguments (nil for those missing)
+---@param view ScrollView
+---@return any, any
+function GetScrollViewSize(view) end
+
 --- stores the value under the key in the local store; nothing when either is missing
 ---@param key string
 ---@param value string
@@ -1348,6 +1358,148 @@ function ParseString(text) end
 ---@return string
 function ParseStringCN(text) end
 
+--- lays the content's children out in pages of per page items (rows stacked downwards, or columns set side by side to the right) from the start point with the spacing, shows the start page (outside 1 .. page count: the nearest page) and makes the content its child. Touches need `tolua.cast(view, "Layer"):setTouchEnabled(true)`; the view follows one finger, drags along its axis, and on release picks the page from the direction, the margin and the inertia term, and glides there. It calls, in the module named with `SetDVLuaModuleName`: onTouchClickOut() for a touch that begins outside its clip rectangle, onTouchMoveCall(page) for a drag step longer than 2/480 of the frame height, onTouchMoveCallEnd(page) on arrival, onTouchClickCall(item from 1) for every item under a tap
+---@param content any
+---@param page integer
+---@param x number
+---@param y number
+---@param spacing number
+---@param type integer
+---@param page2 integer
+---@param margin number
+---@return any, any
+function CreateDuckScrollView(content, page, x, y, spacing, type, page2, margin) end
+
+--- sets the rectangle that clips the view's drawing and takes its touches; items outside it are hidden
+---@param view number
+---@param x number
+---@param y number
+---@param width number
+---@param height number
+function SetDuckScrollViewTouchClip(view, x, y, width, height) end
+
+--- the bar moves between top and bottom as the view scrolls through its pages (a view of one page keeps it at the top); it starts at top
+---@param bar any
+---@param top number
+---@param bottom number
+---@param view any
+function SetDuckScrollBar(bar, top, bottom, view) end
+
+--- moves the view to match its bar's position (the script moves the bar); the page stays
+---@param view any
+function ScrollBarDragging(view) end
+
+--- picks the page from the view's position and the direction, as on a release, and glides there
+---@param view number
+---@param x number
+---@param y number
+function CalcCurPage(view, x, y) end
+
+--- the inertia coefficient: the page choice projects the position by drag speed × coefficient (0 at first)
+---@param view any
+---@param coefficient number
+function setCoeff(view, coefficient) end
+
+--- glides to the page (outside 1 .. page count: the nearest page)
+---@param view any
+---@param page integer
+function JumpToPage(view, page) end
+
+--- the current page, from 1
+---@param view any
+---@return number|any
+function GetCurPage(view) end
+
+--- the global table whose functions the paged view calls; none are called while it is empty
+---@param view any
+---@param name string
+function SetDVLuaModuleName(view, name) end
+
+--- the global table whose functions the unpaged view calls
+---@param view any
+---@param name string
+function SetUNLuaModuleName(view, name) end
+
+--- true (the default): a finger leaving the clip rectangle picks the page at once and further moves outside are ignored; false: the drag goes on outside
+---@param view any
+---@param flag boolean
+function SetIsCheckMoveOut(view, flag) end
+
+--- switches on the item calls: onCheckOpenBtnEnabled(index from 0) or onCheckCloseBtnEnabled(index) for every item inside or outside the touch rectangle after every move, and onCheckItemVisible(index) for the first visible item (vertical views: when it changes)
+---@param view any
+function openCheckChildEnabled(view) end
+
+--- lays the content's children out in groups of per group items (rows going downwards, or columns going to the right; without a positive group size nothing is placed) and makes the content its child. With touches on (`setTouchEnabled`) it follows one finger once it has moved 2/563 of the frame height, at most 50 points a frame, flicks on with a velocity that decays by 0.93 a frame, and springs back from past either end. It calls onTouchClickOut(), onTouchBegin(item from 1), onTouchMove(item) while dragging over an item and when a touch on it is cancelled, and onTouchClickCall(item) for a tap, after playing "SoundEffect/uplan1.wav" unless the rubber band is on
+---@param content any
+---@param group integer
+---@param x number
+---@param y number
+---@param spacing number
+---@param type integer
+---@param priority integer
+---@return any, any
+function CreateUnPagedScrollView(content, group, x, y, spacing, type, priority) end
+
+--- the clip rectangle (drawing, hiding items, the visible length along the axis, at most the content's) and the rectangle that takes touches
+---@param view any
+---@param clip Rect
+---@param area Rect
+function SetUnpagedScrollViewTouchClip(view, clip, area) end
+
+--- the bar moves from top to bottom as the view scrolls its range (content that fits keeps it at top); bar and background show only while the content is longer than the view
+---@param bar any
+---@param top number
+---@param bottom number
+---@param view any
+---@param background any
+function SetUnpageScrollBar(bar, top, bottom, view, background) end
+
+--- moves the view to match its bar's position
+---@param view any
+function UnPagedScrollBarDragging(view) end
+
+--- as `SetUNLuaModuleName`
+---@param view any
+---@param name string
+function SetLuaModuleName(view, name) end
+
+--- puts the view at the position along its axis (y from 0 down the list, x from 0 to the negative end); a position past an end springs back
+---@param view any
+---@param position number
+function UnPagedSetToPos(view, position) end
+
+--- the view's position along its axis
+---@param view any
+---@return number|any
+function UnPagedGetCurPos(view) end
+
+--- scrolls towards the item when it lies beyond the clip length; nothing for an index outside the items
+---@param view any
+---@param index integer
+function UnPagedSetToPosByIndex(view, index) end
+
+--- centres the item in the view where the ends allow, at once or gliding; nothing for an item outside the list
+---@param view any
+---@param item integer
+---@param animate boolean
+function CheckItemOutSideAndMove(view, item, animate) end
+
+--- the content length less the visible length: the largest scroll distance
+---@param view any
+---@return number|any
+function GetScrollDownPos(view) end
+
+--- a touch taken by the view is down
+---@param view any
+---@return boolean|any
+function IsScrollTouch(view) end
+
+--- the rubber band of horizontal views: dragging past an end meets a resistance that stops the content the distance past it (distance 0: at the end); with it on, items outside the clip stay shown and taps play no sound
+---@param view any
+---@param enabled boolean
+---@param distance number
+function OpenMoveBack(view, enabled, distance) end
+
 --- every occurrence of token replaced, left to right without overlap; an empty token replaces nothing
 ---@param text string
 ---@param token any
@@ -1360,6 +1512,68 @@ function ReplaceStringAll(text, token, replacement, fourth) end
 ---@param address string
 ---@return string
 function changeIpAddrByNet(address) end
+
+--- reads the skeleton once per JSON path (later calls with that path use the first atlas and scale, see `ClearSpineSkeletonCache`) and makes a node of it at its setup pose, with its own time scale and no cross-fade by default; the script adds it to the scene
+---@param path string
+---@param path2 string
+---@param scale number
+---@param scale2 number
+---@return any, any
+function CreateAnmiSpine(path, path2, scale, scale2) end
+
+--- resets the skeleton to its setup pose and plays the animation on the track from the start time; the function is called with (track, animation name, "AnimationEnd", 0) once the animation ends (finishes without looping, or is cleared or replaced other than by this function, which drops the previous function first). False for an unknown animation (nothing registered); true without a node
+---@param node any
+---@param name string
+---@param loop boolean
+---@param time number
+---@param track integer
+---@param fn function
+---@return boolean
+function PlaySpineAnimation(node, name, loop, time, track, fn) end
+
+--- the animation's duration in seconds; 0 without a node or for an unknown animation
+---@param node any
+---@param name string
+---@return number
+function GetSpineAnimationLength(node, name) end
+
+--- the cross-fade time when the node goes from the one animation to the other
+---@param node string
+---@param names string
+---@param duration number
+function SetSpineMix(node, names, duration) end
+
+--- the bound node is placed at the slot's bone every frame (and turned and scaled with it when follow is true); a node without a parent becomes a child of the skeleton node. False without either node, for an unknown slot, or when the node to bind is the skeleton node or one of its parents
+---@param node any
+---@param name string
+---@param bind any
+---@param follow boolean
+---@return boolean
+function Spine_BindSlot(node, name, bind, follow) end
+
+--- the slot's bone in world coordinates
+---@param node any
+---@param name string
+---@return any, any, any
+function Spine_GetSlotPos(node, name) end
+
+--- the slot's bone in the node's own coordinates
+---@param node any
+---@param name string
+---@return any, any, any
+function Spine_GetSlotRelativePos(node, name) end
+
+--- shows the skin (attachments it lacks come from the default skin), the slots back at their setup attachments; an unknown skin changes nothing
+---@param node any
+---@param name string
+function Spine_SetSkin(node, name) end
+
+--- forgets every cached skeleton and atlas, so the next creation reads the files again; nodes already made keep what they use
+function ClearSpineSkeletonCache() end
+
+--- the speed of every skeleton animation (1 at start); each node advances by frame time x this x its own time scale
+---@param scale number
+function Spin_SeteTimeScale(scale) end
 
 --- adds a node that draws rectangles to the parent at z order z
 ---@param parent any
@@ -1380,6 +1594,12 @@ function Clean_DebugDrawNode(node) end
 ---@param fn function
 ---@return boolean, boolean
 function combatSoundRegister(fn) end
+
+--- reads the skeleton into the cache as `CreateAnmiSpine` would, without making a node (for loading screens)
+---@param path string
+---@param path2 string
+---@param scale number
+function CacheSpineResources(path, path2, scale) end
 
 --- the host application's version name, "0.0.0" when unavailable
 ---@return string

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/io/RegularFile.h"
+
 namespace engine {
 namespace crypto {
 
@@ -59,7 +61,8 @@ std::string hexDigest(Digest digest, const std::string& data) {
 }
 
 bool hexDigestOfFile(Digest digest, const std::string& path, std::string* hex) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  // Only a regular file: a device or a pipe would never end.
+  std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFileStream(path.c_str()), &std::fclose);
   if (!file) return false;
   std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), algorithm(digest), nullptr) != 1) return false;

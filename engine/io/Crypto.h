@@ -12,8 +12,8 @@ enum class Digest { MD5, SHA1, SHA256 };
 bool digestFromName(const std::string& name, Digest* out);
 
 std::string hexDigest(Digest digest, const std::string& data);
-// The digest of a file's bytes, read in pieces (no size limit, constant
-// memory); false when the file cannot be opened or read.
+// The digest of a regular file's bytes, read in pieces (constant memory);
+// false when it is no regular file or cannot be read.
 bool hexDigestOfFile(Digest digest, const std::string& path, std::string* hex);
 std::string hmacHex(Digest digest, const std::string& key, const std::string& data);
 

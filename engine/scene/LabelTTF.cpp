@@ -19,6 +19,13 @@
 namespace engine {
 
 namespace {
+constexpr float kMaxPixelSize = 512.f;
+constexpr float kMaxStrokePixels = 64.f;
+// A side that every GL ES 2.0 device can hold in one texture.
+constexpr int kMaxTextureSide = 4096;
+}  // namespace
+
+namespace {
 
 FT_Library library() {
   static FT_Library lib = nullptr;
@@ -44,10 +51,6 @@ FT_Face faceFor(const std::string& path) {
   faces.emplace(path, face);
   return face;
 }
-
-// Bounds of what one label may ask for, whatever numbers it is given.
-constexpr int kMaxTextureSide = 4096;
-constexpr int kMaxFontPixels = 512;
 
 std::string resolveFont(const std::string& name) {
   if (!name.empty()) {
@@ -226,10 +229,12 @@ bool LabelTTF::updateTexture() {
   FT_Face face = faceFor(m_fontPath);
   if (!face) return false;
   const float scale = Director::getInstance()->getContentScaleFactor();
-  const auto pixelSize =
-      static_cast<FT_UInt>(std::min(float(kMaxFontPixels), std::max(1.f, std::round(m_fontSize * scale))));
+  // Sizes come from scripts: bounded, so that no size overflows a conversion
+  // or asks for a picture beyond what GL can hold.
+  const auto pixelSize = static_cast<FT_UInt>(std::min(kMaxPixelSize, std::max(1.f, std::round(m_fontSize * scale))));
   if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
-  const int stroke = m_strokeEnabled ? std::max(1, int(std::round(m_strokeSize * scale))) : 0;
+  const int stroke =
+      m_strokeEnabled ? int(std::min(kMaxStrokePixels, std::max(1.f, std::round(m_strokeSize * scale)))) : 0;
   FT_Stroker stroker = nullptr;
   if (stroke > 0 && FT_Stroker_New(library(), &stroker) == 0)
     FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -253,11 +258,14 @@ bool LabelTTF::updateTexture() {
   std::vector<std::vector<Placed>> lines;
   std::vector<int> widths;
   for (const auto& codepoints : decodeLines(m_text)) {
+    // What lies beyond the largest picture is never shown: not laid out.
+    if (int64_t(lineHeight) * int64_t(lines.size()) > kMaxTextureSide) break;
     lines.emplace_back();
     int pen = 0;
     bool wrapped = false;
     FT_UInt previous = 0;
     for (FT_ULong cp : codepoints) {
+      if (pen > kMaxTextureSide) break;
       const FT_UInt index = FT_Get_Char_Index(face, cp);
       if (previous && index && FT_HAS_KERNING(face)) {
         FT_Vector kern;
@@ -289,6 +297,7 @@ bool LabelTTF::updateTexture() {
         for (Placed& g : carried) g.penX -= shift;
         lines.push_back(std::move(carried));
         pen -= shift;
+        if (int64_t(lineHeight) * int64_t(lines.size()) > kMaxTextureSide) break;
         previous = 0;
         wrapped = true;
       }

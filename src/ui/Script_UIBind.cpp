@@ -8,19 +8,29 @@
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ScrollView.h"
+#include "engine/script/ScriptArgs.h"
+#include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
-#include "src/app/GameApp.h"
+#include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/script/TextHelpers.h"
 #include "src/ui/DebugRectNode.h"
+#include "src/ui/DuckScrollView.h"
 #include "src/ui/ScreenShake.h"
+#include "src/ui/SkeletonDataCache.h"
+#include "src/ui/UnpagedScrollView.h"
 #include "src/util/CurrentTime.h"
 
 namespace {
 
 using script_args::pushText;
+
+std::function<void()>& updateRunner() {
+  static std::function<void()> runner;
+  return runner;
+}
 
 // A missing key or value is no text: setting or removing it does nothing.
 int localStorageSetItem(lua_State* L) {
@@ -57,7 +67,7 @@ int ExitGame(lua_State*) {
 }
 
 int DoVesionUpdate(lua_State*) {
-  if (GameApp::ms_pInstance) GameApp::ms_pInstance->Update();
+  if (updateRunner()) updateRunner()();
   return 0;
 }
 
@@ -113,6 +123,212 @@ int ParseStringCN(lua_State* L) {
   return 1;
 }
 
+// The engine scroll view shows the top of its new container.
+int CreateScrollView(lua_State* L) {
+  auto* view = script_args::object<engine::ScrollView>(L, 1);
+  auto* container = script_args::object<engine::Node>(L, 2);
+  if (view && container) {
+    view->setContainer(container);
+    const float viewHeight = view->getViewSize().height;
+    view->setContentOffset(engine::Vec2(0, viewHeight - view->getContentSizeOfContainer().height), false);
+  }
+  return script_args::echo(L);
+}
+
+// Without a view the two values on top of the stack come back (nil where
+// the call has fewer arguments).
+int GetScrollViewSize(lua_State* L) {
+  if (auto* view = script_args::object<engine::ScrollView>(L, 1)) {
+    lua_pushnumber(L, view->getViewSize().width);
+    lua_pushnumber(L, view->getViewSize().height);
+    return 2;
+  }
+  const int top = lua_gettop(L);
+  if (top >= 2) {
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, -2);
+  } else {
+    lua_pushnil(L);
+    if (top == 1)
+      lua_pushvalue(L, 1);
+    else
+      lua_pushnil(L);
+  }
+  return 2;
+}
+
+int pushCreated(lua_State* L, engine::Node* view) {
+  if (!view) return 0;
+  lua_pushlightuserdata(L, static_cast<engine::Ref*>(view));
+  return 1;
+}
+
+float floatArg(lua_State* L, int index) { return static_cast<float>(script_args::number(L, index)); }
+
+int CreateDuckScrollView(lua_State* L) {
+  return pushCreated(L, DuckScrollView::CreateDuckScrollView(
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), floatArg(L, 3),
+                            floatArg(L, 4), floatArg(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::integer(L, 7), floatArg(L, 8)));
+}
+
+int SetDuckScrollViewTouchClip(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetClipTouchView(engine::Rect(floatArg(L, 2), floatArg(L, 3), floatArg(L, 4), floatArg(L, 5)));
+  return script_args::echo(L);
+}
+
+// A missing bar is reported by the view's own log line.
+int SetDuckScrollBar(lua_State* L) {
+  auto* bar = script_args::object<engine::Node>(L, 1);
+  auto* view = script_args::object<DuckScrollView>(L, 4);
+  if (!view) return 0;
+  view->SetScrollBar(bar, floatArg(L, 2), floatArg(L, 3));
+  return bar ? script_args::echo(L) : 0;
+}
+
+int ScrollBarDragging(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->ScrollBarDragging();
+  return script_args::echo(L);
+}
+
+int CalcCurPage(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->GetCurPageByScrollBar(engine::Vec2(floatArg(L, 2), floatArg(L, 3)));
+  return script_args::echo(L);
+}
+
+int setCoeff(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetInertiaCoeff(floatArg(L, 2));
+  return script_args::echo(L);
+}
+
+int JumpToPage(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->JumptoPage(script_args::integer(L, 2));
+  return script_args::echo(L);
+}
+
+int GetCurPage(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushnumber(L, view->GetCurPage());
+  return 1;
+}
+
+int SetDVLuaModuleName(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  if (const char* name = script_args::text(L, 2)) view->SetLuaModuleName(name);
+  return script_args::echo(L);
+}
+
+int SetUNLuaModuleName(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  if (const char* name = script_args::text(L, 2)) view->SetLuaModuleName(name);
+  return script_args::echo(L);
+}
+
+int SetIsCheckMoveOut(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->setIsCheckMoveOut(script_args::boolean(L, 2));
+  return script_args::echo(L);
+}
+
+int openCheckChildEnabled(lua_State* L) {
+  if (auto* view = script_args::object<UnpagedScrollView>(L, 1)) view->openCheckChildEnabled();
+  return 0;
+}
+
+int CreateUnPagedScrollView(lua_State* L) {
+  return pushCreated(L, UnpagedScrollView::CreateUnpagedScrollView(
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), floatArg(L, 3),
+                            floatArg(L, 4), floatArg(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::integer(L, 7)));
+}
+
+int SetUnpagedScrollViewTouchClip(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  engine::Rect* clip = script_args::value<engine::Rect>(L, 2, "Rect");
+  engine::Rect* touch = script_args::value<engine::Rect>(L, 3, "Rect");
+  if (!view || !clip || !touch) return 0;
+  view->SetClipTouchView(*clip, *touch);
+  return script_args::echo(L);
+}
+
+int SetUnpageScrollBar(lua_State* L) {
+  auto* bar = script_args::object<engine::Node>(L, 1);
+  auto* view = script_args::object<UnpagedScrollView>(L, 4);
+  if (!view) return 0;
+  view->SetScrollBar(bar, floatArg(L, 2), floatArg(L, 3), script_args::object<engine::Node>(L, 5));
+  return bar ? script_args::echo(L) : 0;
+}
+
+int UnPagedScrollBarDragging(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->ScrollBarDragging();
+  return script_args::echo(L);
+}
+
+int UnPagedSetToPos(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetToPos(floatArg(L, 2));
+  return script_args::echo(L);
+}
+
+int UnPagedGetCurPos(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushnumber(L, view->GetCurScrollPos());
+  return 1;
+}
+
+int UnPagedSetToPosByIndex(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetToPosByIndex(script_args::integer(L, 2));
+  return script_args::echo(L);
+}
+
+int CheckItemOutSideAndMove(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->CheckItemOutSideAndMove(script_args::integer(L, 2), script_args::boolean(L, 3));
+  return script_args::echo(L);
+}
+
+int GetScrollDownPos(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushnumber(L, view->GetScrollDownPos());
+  return 1;
+}
+
+int IsScrollTouch(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushboolean(L, view->IsTouch());
+  return 1;
+}
+
+int OpenMoveBack(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->OpenMoveBack(script_args::boolean(L, 2), floatArg(L, 3));
+  return script_args::echo(L);
+}
+
 // The fourth argument is accepted and has no meaning.
 int ReplaceStringAll(lua_State* L) {
   pushText(L, text_helpers::ReplaceStringAll(script_args::text(L, 1), script_args::text(L, 2),
@@ -121,7 +337,7 @@ int ReplaceStringAll(lua_State* L) {
 }
 
 int changeIpAddrByNet(lua_State* L) {
-  pushText(L, GameApp::GetIpv6ByIpv4(script_args::textOr(L, 1)));
+  pushText(L, net_address::GetIpv6ByIpv4(script_args::textOr(L, 1)));
   return 1;
 }
 
@@ -138,6 +354,115 @@ int StartShake(lua_State* L) {
     ScreenShakeMgr::ms_pInstance->StartShake(static_cast<float>(script_args::number(L, 1)),
                                              static_cast<float>(script_args::number(L, 2)), scene);
   return script_args::echo(L);
+}
+
+// Skeleton animations. A node argument is a live skeleton animation node or counts as missing.
+using engine::spine::SkeletonAnimation;
+
+int CreateAnmiSpine(lua_State* L) {
+  auto data = SkeletonDataCache::getInstance()->GetSkeletonData(
+      script_args::textOr(L, 1), script_args::textOr(L, 2), static_cast<float>(script_args::number(L, 3, 1)));
+  SkeletonAnimation* node = SkeletonAnimation::createWithData(std::move(data));
+  if (!node) return 0;
+  node->setTimeScale(static_cast<float>(script_args::number(L, 4, 1)));
+  node->getStateData().setDefaultMix(0);
+  lua_pushlightuserdata(L, static_cast<engine::Ref*>(node));
+  return 1;
+}
+
+int CacheSpineResources(lua_State* L) {
+  SkeletonDataCache::getInstance()->GetSkeletonData(script_args::textOr(L, 1), script_args::textOr(L, 2),
+                                                    static_cast<float>(script_args::number(L, 3, 1)));
+  return 0;
+}
+
+int ClearSpineSkeletonCache(lua_State*) {
+  SkeletonDataCache::getInstance()->ClearCache();
+  return 0;
+}
+
+int PlaySpineAnimation(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (!node) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  const std::string name = script_args::textOr(L, 2);
+  const bool loop = script_args::boolean(L, 3);
+  const float start = static_cast<float>(script_args::number(L, 4));
+  const int track = script_args::integer(L, 5);
+  node->getSkeleton().setToSetupPose();
+  node->clearScriptEventHandler();
+  engine::spine::TrackEntry* entry = node->setAnimation(track, name, loop);
+  node->update(0);
+  if (!entry) {
+    engine::log("skeleton %s has no animation with name:%s", node->getSkeletonData()->name.c_str(), name.c_str());
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  node->setScriptEventHandler(entry, script_args::functionRef(L, 6));
+  entry->trackTime += start;
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int GetSpineAnimationLength(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* name = script_args::text(L, 2);
+  const engine::spine::Animation* animation = node && name ? node->getSkeletonData()->findAnimation(name) : nullptr;
+  lua_pushnumber(L, animation ? animation->duration : 0);
+  return 1;
+}
+
+int SetSpineMix(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* from = script_args::text(L, 2);
+  const char* to = script_args::text(L, 3);
+  if (node && from && to) node->setMix(from, to, static_cast<float>(script_args::number(L, 4)));
+  return 0;
+}
+
+int Spine_BindSlot(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  engine::Node* bound = script_args::object<engine::Node>(L, 3);
+  const std::string slot = script_args::textOr(L, 2);
+  bool done = false;
+  if (node && bound) {
+    done = node->bindNodeToSlot(slot, bound, script_args::boolean(L, 4));
+    if (!done) engine::log("skeleton %s has no bone with name:%s", node->getSkeletonData()->name.c_str(), slot.c_str());
+  }
+  lua_pushboolean(L, done);
+  return 1;
+}
+
+int Spine_GetSlotPos(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  engine::Vec2 position;
+  if (!node || !node->getSlotBonePosition(script_args::textOr(L, 2), &position)) return 0;
+  const engine::Vec2 world = node->convertToWorldSpace(position);
+  lua_pushnumber(L, world.x);
+  lua_pushnumber(L, world.y);
+  return 2;
+}
+
+int Spine_GetSlotRelativePos(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  engine::Vec2 position;
+  if (!node || !node->getSlotBonePosition(script_args::textOr(L, 2), &position)) return 0;
+  lua_pushnumber(L, position.x);
+  lua_pushnumber(L, position.y);
+  return 2;
+}
+
+int Spine_SetSkin(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (node) node->setSkin(script_args::textOr(L, 2));
+  return 0;
+}
+
+int Spin_SeteTimeScale(lua_State* L) {
+  SkeletonAnimation::setGlobalTimeScale(static_cast<float>(script_args::number(L, 1, 1)));
+  return 0;
 }
 
 int Create_DebugDrawNode(lua_State* L) {
@@ -163,9 +488,13 @@ int Clean_DebugDrawNode(lua_State* L) {
 
 }  // namespace
 
+void Script_UIBind::SetUpdateRunner(std::function<void()> runner) { updateRunner() = std::move(runner); }
+
 void Script_UIBind::Create() {
   using script_args::guarded;
   static const script_args::Function functions[] = {
+      {"CreateScrollView", guarded<CreateScrollView>},
+      {"GetScrollViewSize", guarded<GetScrollViewSize>},
       {"localStorageSetItem", guarded<localStorageSetItem>},
       {"localStorageGetItem", guarded<localStorageGetItem>},
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
@@ -182,12 +511,47 @@ void Script_UIBind::Create() {
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
       {"ParseString", guarded<ParseString>},
       {"ParseStringCN", guarded<ParseStringCN>},
+      {"CreateDuckScrollView", guarded<CreateDuckScrollView>},
+      {"SetDuckScrollViewTouchClip", guarded<SetDuckScrollViewTouchClip>},
+      {"SetDuckScrollBar", guarded<SetDuckScrollBar>},
+      {"ScrollBarDragging", guarded<ScrollBarDragging>},
+      {"CalcCurPage", guarded<CalcCurPage>},
+      {"setCoeff", guarded<setCoeff>},
+      {"JumpToPage", guarded<JumpToPage>},
+      {"GetCurPage", guarded<GetCurPage>},
+      {"SetDVLuaModuleName", guarded<SetDVLuaModuleName>},
+      {"SetUNLuaModuleName", guarded<SetUNLuaModuleName>},
+      {"SetIsCheckMoveOut", guarded<SetIsCheckMoveOut>},
+      {"openCheckChildEnabled", guarded<openCheckChildEnabled>},
+      {"CreateUnPagedScrollView", guarded<CreateUnPagedScrollView>},
+      {"SetUnpagedScrollViewTouchClip", guarded<SetUnpagedScrollViewTouchClip>},
+      {"SetUnpageScrollBar", guarded<SetUnpageScrollBar>},
+      {"UnPagedScrollBarDragging", guarded<UnPagedScrollBarDragging>},
+      {"SetLuaModuleName", guarded<SetUNLuaModuleName>},
+      {"UnPagedSetToPos", guarded<UnPagedSetToPos>},
+      {"UnPagedGetCurPos", guarded<UnPagedGetCurPos>},
+      {"UnPagedSetToPosByIndex", guarded<UnPagedSetToPosByIndex>},
+      {"CheckItemOutSideAndMove", guarded<CheckItemOutSideAndMove>},
+      {"GetScrollDownPos", guarded<GetScrollDownPos>},
+      {"IsScrollTouch", guarded<IsScrollTouch>},
+      {"OpenMoveBack", guarded<OpenMoveBack>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
       {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
+      {"CreateAnmiSpine", guarded<CreateAnmiSpine>},
+      {"PlaySpineAnimation", guarded<PlaySpineAnimation>},
+      {"GetSpineAnimationLength", guarded<GetSpineAnimationLength>},
+      {"SetSpineMix", guarded<SetSpineMix>},
+      {"Spine_BindSlot", guarded<Spine_BindSlot>},
+      {"Spine_GetSlotPos", guarded<Spine_GetSlotPos>},
+      {"Spine_GetSlotRelativePos", guarded<Spine_GetSlotRelativePos>},
+      {"Spine_SetSkin", guarded<Spine_SetSkin>},
+      {"ClearSpineSkeletonCache", guarded<ClearSpineSkeletonCache>},
+      {"Spin_SeteTimeScale", guarded<Spin_SeteTimeScale>},
       {"Create_DebugDrawNode", guarded<Create_DebugDrawNode>},
       {"Add_DebugDrawRect", guarded<Add_DebugDrawRect>},
       {"Clean_DebugDrawNode", guarded<Clean_DebugDrawNode>},
       {"combatSoundRegister", guarded<combatSoundRegister>},
+      {"CacheSpineResources", guarded<CacheSpineResources>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }

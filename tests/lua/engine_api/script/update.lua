@@ -175,6 +175,7 @@ check.eq(crypto.base64Decode(tool("base64")), data, "base64 decodes the tool's w
 check.eq(crypto.hmac("sha256", "key", data), tool("openssl dgst -sha256 -hmac key -r"):match("^%x+"), "hmac")
 check.eq(crypto.base64Decode("a$b="), nil, "not base64")
 check.eq(crypto.md5File("no/such/file"), nil, "md5 of a missing file")
+check.eq(crypto.sha1File("/dev/zero"), nil, "no digest of a device, which never ends")
 
 -- Sound: what the script asks for is what the audio engine holds.
 audio.preloadEffect("sound/click.wav")
