@@ -150,6 +150,27 @@ TEST_F(BindingsTest, KeyHandlersOfLayersHearKeysWhileInTheScene) {
   EXPECT_NE(stack->executeString("Layer:create():registerScriptKeyHandler(5)"), 0);
 }
 
+TEST_F(BindingsTest, MenuAndButtonFunctionsThatReplaceThemselvesOrDropTheirNode) {
+  run("menu = Menu:create() scene:addChild(menu) taps = {} "
+      "item = MenuItem:create(function(i) taps[#taps + 1] = 'first' "
+      "  i:registerScriptTapHandler(function() taps[#taps + 1] = 'second' i:removeFromParent() end) end) "
+      "item:setContentSize(10, 10) menu:addChild(item) "
+      "button = ControlButton:create() button:setContentSize(10, 10) button:setPosition(20, 0) "
+      "scene:addChild(button) "
+      "button:addHandleOfControlEvent(function(b, event) taps[#taps + 1] = event b:removeFromParent() end, "
+      "                               {'touchUpInside', 'touchUpOutside'})");
+  for (int id = 1; id <= 3; ++id) {
+    touch(engine::TouchPhase::Began, id, 5, 5);
+    touch(engine::TouchPhase::Ended, id, 5, 5);
+  }
+  touch(engine::TouchPhase::Began, 4, 25, 5);
+  touch(engine::TouchPhase::Ended, 4, 25, 5);
+  frame();
+  EXPECT_EQ(eval("table.concat(taps, ', ')"), "first, second, touchUpInside");
+  EXPECT_EQ(eval("pcall(item.getTag, item)"), "false");
+  EXPECT_EQ(eval("pcall(button.getTag, button)"), "false");
+}
+
 TEST_F(BindingsTest, ActionsThatDropTheirNodeFromTheirOwnCall) {
   run("node = Node:create() scene:addChild(node) calls = 0 "
       "node:runAction(Sequence:create(CallFunc:create(function(n) calls = calls + 1 n:removeFromParent() end), "
