@@ -740,7 +740,7 @@ function Rect:containsPoint(point) end
 ---@class Repeat : ActionInterval
 Repeat = {}
 
---- the action `times` times (at least 1)
+--- the action `times` times (at least 1, at most 1000000)
 ---@param action ActionInterval
 ---@param times integer
 ---@return ActionInterval

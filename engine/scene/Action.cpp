@@ -247,7 +247,9 @@ Repeat* Repeat::create(ActionInterval* inner, unsigned times) {
 }
 
 Repeat::Repeat(ActionInterval* inner, unsigned times)
-    : ActionInterval(inner->getDuration() * float(std::max(1u, times))), m_inner(inner), m_times(std::max(1u, times)) {
+    : ActionInterval(inner->getDuration() * float(std::min(kMaxTimes, std::max(1u, times)))),
+      m_inner(inner),
+      m_times(std::min(kMaxTimes, std::max(1u, times))) {
   inner->retain();
 }
 
@@ -265,7 +267,7 @@ void Repeat::stop() {
 }
 
 void Repeat::update(float t) {
-  const float scaled = t * float(m_times);
+  const float scaled = std::max(0.f, std::min(1.f, t)) * float(m_times);
   const unsigned round = std::min(m_times - 1, static_cast<unsigned>(scaled));
   // Every round that ended since the last step ends on its end value.
   while (m_current < round) {

@@ -192,9 +192,11 @@ class Spawn : public ActionInterval {
   ActionInterval* m_actions[2];
 };
 
-// The inner action `times` times in a row (at least once).
+// The inner action `times` times in a row (at least once, at most
+// kMaxTimes: an action without duration runs all its rounds in one step).
 class Repeat : public ActionInterval {
  public:
+  static constexpr unsigned kMaxTimes = 1000000;
   static Repeat* create(ActionInterval* inner, unsigned times);
   ~Repeat() override;
   void startWithTarget(Node* target) override;

@@ -250,7 +250,7 @@ bool LabelTTF::updateTexture() {
   // A box side in pixels; 0 for none. Every side is bounded, so a script's
   // numbers cannot ask for a texture beyond what GL can hold.
   auto boxSide = [scale](float points) {
-    return points > 0.f ? std::min(kMaxTextureSide, std::max(1, int(std::round(points * scale)))) : 0;
+    return points > 0.f ? int(std::min(float(kMaxTextureSide), std::max(1.f, std::round(points * scale)))) : 0;
   };
   const int boxWidth = boxSide(m_dimensions.width);
   const int boxHeight = boxSide(m_dimensions.height);

@@ -188,7 +188,7 @@ int spawn_create(lua_State* L) {
 int repeat_create(lua_State* L) {
   ActionInterval* inner = checkObject<ActionInterval>(L, 2, "ActionInterval");
   const double times = luaL_checknumber(L, 3);
-  if (!(times >= 1)) return luaL_argerror(L, 3, "at least 1 expected");
+  if (!(times >= 1 && times <= Repeat::kMaxTimes)) return luaL_argerror(L, 3, "at least 1 and at most 1000000 expected");
   pushAction(L, Repeat::create(inner, script_args::saturate<unsigned>(times)));
   return 1;
 }

@@ -272,6 +272,7 @@ local function badArguments()
   fails("remove a stranger", function() return parent:removeChild(mover) end, "not a child")
   fails("schedule", function() return named:schedule("often") end, "function expected, got string")
   fails("repeat count", function() return Repeat:create(MoveBy:create(1, 1, 1), 0) end, "at least 1")
+  fails("endless rounds at once", function() return Repeat:create(CallFunc:create(print), 1e9) end, "at most 1000000")
   fails("edit handler", function() return box2:registerScriptEditBoxHandler(7) end, "function expected, got number")
 end
 
