@@ -1273,6 +1273,10 @@ function Http_Multi_Request(success, failure, post, URL, parameters) end
 ---@param parameters string
 function Http_Multi_Request2(success, failure, post, URL, parameters) end
 
+--- the largest answer body of every later script request (default 16 MiB; 0 or less restores it); a longer body fails the request with -1 and "Body larger than N bytes"
+---@param bytes number
+function Http_SetMaxBodySize(bytes) end
+
 --- makes the node the scroll view's container and shows its top: the content offset becomes (0, view height - content height), without animation. Nothing unless both are given
 ---@param view ScrollView
 ---@param container any
@@ -1629,6 +1633,10 @@ function VersionMgr_FileServer(address) end
 --- read time-out of every later HTTP request, truncated toward zero; missing is 0
 ---@param seconds number
 function Net_TimeoutForRead(seconds) end
+
+--- overall time limit of every later HTTP request from its start to its last byte (default 300); 0 or less waits for ever
+---@param seconds number
+function Net_TimeoutForTransfer(seconds) end
 
 --- true once the run has ended (state 16)
 ---@return boolean

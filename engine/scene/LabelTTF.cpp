@@ -19,13 +19,6 @@
 namespace engine {
 
 namespace {
-constexpr float kMaxPixelSize = 512.f;
-constexpr float kMaxStrokePixels = 64.f;
-// A side that every GL ES 2.0 device can hold in one texture.
-constexpr int kMaxTextureSide = 4096;
-}  // namespace
-
-namespace {
 
 FT_Library library() {
   static FT_Library lib = nullptr;
@@ -135,6 +128,21 @@ void blendOver(unsigned char* px, const Color3B& c, unsigned a) {
   px[3] = static_cast<unsigned char>(oa * 255.f + 0.5f);
 }
 
+float clampedSize(float size, float most, const char* what) {
+  if (size <= most) return size;
+  log("LabelTTF: %s %g is above %g; %g is used", what, static_cast<double>(size), static_cast<double>(most),
+      static_cast<double>(most));
+  return most;
+}
+
+// Pixels for a size in points: at least one, and never beyond what an int
+// holds or a texture could show.
+int pixelsFor(float points, float scale, int most) {
+  const float pixels = std::round(points * scale);
+  if (!(pixels >= 1.f)) return 1;
+  return pixels < static_cast<float>(most) ? static_cast<int>(pixels) : most;
+}
+
 }  // namespace
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
@@ -158,7 +166,7 @@ bool LabelTTF::initWithString(const std::string& text, const std::string& fontNa
     log("LabelTTF: no font for \"%s\" and no fallback font", fontName.c_str());
     return false;
   }
-  m_fontSize = fontSize > 0.f ? fontSize : 12.f;
+  m_fontSize = fontSize > 0.f ? clampedSize(fontSize, kMaxFontSize, "font size") : 12.f;
   m_alignment = alignment;
   return updateTexture();
 }
@@ -170,7 +178,9 @@ void LabelTTF::setString(const std::string& text) {
 }
 
 void LabelTTF::setFontSize(float size) {
-  if (!(size > 0.f) || size == m_fontSize) return;
+  if (!(size > 0.f)) return;
+  size = clampedSize(size, kMaxFontSize, "font size");
+  if (size == m_fontSize) return;
   m_fontSize = size;
   updateTexture();
 }
@@ -215,7 +225,7 @@ void LabelTTF::enableStroke(const Color3B& color, float size, bool mustUpdateTex
   }
   m_strokeEnabled = true;
   m_strokeColor = color;
-  m_strokeSize = size;
+  m_strokeSize = clampedSize(size, kMaxStrokeSize, "stroke size");
   if (mustUpdateTexture) updateTexture();
 }
 
@@ -229,12 +239,10 @@ bool LabelTTF::updateTexture() {
   FT_Face face = faceFor(m_fontPath);
   if (!face) return false;
   const float scale = Director::getInstance()->getContentScaleFactor();
-  // Sizes come from scripts: bounded, so that no size overflows a conversion
-  // or asks for a picture beyond what GL can hold.
-  const auto pixelSize = static_cast<FT_UInt>(std::min(kMaxPixelSize, std::max(1.f, std::round(m_fontSize * scale))));
+  const auto pixelSize = static_cast<FT_UInt>(pixelsFor(m_fontSize, scale, 2 * int(kMaxFontSize)));
   if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
-  const int stroke =
-      m_strokeEnabled ? int(std::min(kMaxStrokePixels, std::max(1.f, std::round(m_strokeSize * scale)))) : 0;
+  const int stroke = m_strokeEnabled ? pixelsFor(m_strokeSize, scale, 2 * int(kMaxStrokeSize)) : 0;
+  const int side = std::min(Texture2D::getMaxTextureSize(), kMaxTextureSide);
   FT_Stroker stroker = nullptr;
   if (stroke > 0 && FT_Stroker_New(library(), &stroker) == 0)
     FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -247,25 +255,37 @@ bool LabelTTF::updateTexture() {
   };
   const int ascender = int(face->size->metrics.ascender >> 6);
   const int lineHeight = std::max(1, int(face->size->metrics.height >> 6));
-  // A box side in pixels; 0 for none. Every side is bounded, so a script's
-  // numbers cannot ask for a texture beyond what GL can hold.
-  auto boxSide = [scale](float points) {
-    return points > 0.f ? int(std::min(float(kMaxTextureSide), std::max(1.f, std::round(points * scale)))) : 0;
+  // The box in pixels (0: a side left to the text), within the texture bounds.
+  auto boxSide = [scale, side](float points) {
+    return points > 0.f ? int(std::min(float(side), std::max(1.f, std::round(points * scale)))) : 0;
   };
   const int boxWidth = boxSide(m_dimensions.width);
-  const int boxHeight = boxSide(m_dimensions.height);
+  int boxHeight = boxSide(m_dimensions.height);
+  if (boxWidth > 0 && boxHeight > 0 && static_cast<long long>(boxWidth) * boxHeight > kMaxTexturePixels)
+    boxHeight = static_cast<int>(kMaxTexturePixels / boxWidth);
   const int wrapWidth = boxWidth > 0 ? std::max(1, boxWidth - 2 * stroke) : 0;
+  const int maxHeight = boxHeight > 0 ? boxHeight : side;
+  auto lineFits = [&](size_t count) { return lineHeight * int(count) + 2 * stroke <= maxHeight; };
   std::vector<std::vector<Placed>> lines;
   std::vector<int> widths;
+  // Measured as it is laid out: a glyph or line that would pass a bound is
+  // neither rendered nor kept, so the work is bounded whatever the text.
+  bool cut = false;
+  size_t glyphs = 0;
   for (const auto& codepoints : decodeLines(m_text)) {
-    // What lies beyond the largest picture is never shown: not laid out.
-    if (int64_t(lineHeight) * int64_t(lines.size()) > kMaxTextureSide) break;
+    if (!lineFits(lines.size() + 1)) {
+      cut = true;
+      break;
+    }
     lines.emplace_back();
     int pen = 0;
     bool wrapped = false;
     FT_UInt previous = 0;
     for (FT_ULong cp : codepoints) {
-      if (pen > kMaxTextureSide) break;
+      if (glyphs >= kMaxGlyphs) {
+        cut = true;
+        break;
+      }
       const FT_UInt index = FT_Get_Char_Index(face, cp);
       if (previous && index && FT_HAS_KERNING(face)) {
         FT_Vector kern;
@@ -278,31 +298,39 @@ bool LabelTTF::updateTexture() {
       if (wrapWidth > 0 && !space && pen + advance > wrapWidth && !lines.back().empty()) {
         // Break after the last space of the line, else before this glyph.
         std::vector<Placed>& line = lines.back();
-        size_t cut = line.size();
+        size_t at = line.size();
         for (size_t k = line.size(); k-- > 0;)
           if (line[k].space) {
-            cut = k;
+            at = k;
             break;
           }
         std::vector<Placed> carried;
-        const size_t from = cut < line.size() ? cut + 1 : line.size();
-        for (size_t k = from; k < line.size(); ++k) carried.push_back(std::move(line[k]));
+        for (size_t k = at < line.size() ? at + 1 : line.size(); k < line.size(); ++k)
+          carried.push_back(std::move(line[k]));
         const int shift = carried.empty() ? pen : carried.front().penX;
-        line.resize(cut);
+        line.resize(at);
         // The line's width ends at its last glyph, without trailing spaces.
         int width = 0;
         for (const Placed& g : line)
           if (!g.space) width = g.penX + g.advance;
+        if (!lineFits(lines.size() + 1)) {
+          pen = width;
+          cut = true;
+          break;
+        }
         widths.push_back(width);
         for (Placed& g : carried) g.penX -= shift;
         lines.push_back(std::move(carried));
         pen -= shift;
-        if (int64_t(lineHeight) * int64_t(lines.size()) > kMaxTextureSide) break;
         previous = 0;
         wrapped = true;
       }
       if (space && wrapped && lines.back().empty()) continue;  // a wrapped line starts with no space
       if (!space) wrapped = false;
+      if (pen + advance + 2 * stroke > side) {
+        cut = true;
+        break;
+      }
       FT_Glyph glyph = nullptr;
       if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
       Placed placed;
@@ -313,18 +341,35 @@ bool LabelTTF::updateTexture() {
       if (stroker) render(glyph, stroker, &placed.outline);
       FT_Done_Glyph(glyph);
       pen += advance;
+      ++glyphs;
       lines.back().push_back(std::move(placed));
     }
     widths.push_back(pen);
+    if (cut && (glyphs >= kMaxGlyphs || !lineFits(lines.size() + 1))) break;
   }
   if (stroker) FT_Stroker_Done(stroker);
+  if (lines.empty()) {  // not even one line fits
+    lines.emplace_back();
+    widths.push_back(0);
+  }
 
-  const int naturalWidth = *std::max_element(widths.begin(), widths.end());
-  const int textWidth = wrapWidth > 0 ? wrapWidth : std::min(naturalWidth, kMaxTextureSide);
-  const int width = boxWidth > 0 ? boxWidth : std::max(1, std::min(kMaxTextureSide, textWidth + 2 * stroke));
+  // In a box the lines align within its width, and the box is the label's size.
+  auto measure = [&] { return wrapWidth > 0 ? wrapWidth : *std::max_element(widths.begin(), widths.end()); };
+  int textWidth = measure();
+  auto widthOf = [&] { return boxWidth > 0 ? boxWidth : std::max(1, textWidth + 2 * stroke); };
+  auto heightOf = [&] { return boxHeight > 0 ? boxHeight : std::max(1, lineHeight * int(lines.size()) + 2 * stroke); };
+  while (lines.size() > 1 && static_cast<long long>(widthOf()) * heightOf() > kMaxTexturePixels) {
+    lines.pop_back();
+    widths.pop_back();
+    textWidth = measure();
+    cut = true;
+  }
+  if (cut)
+    log("LabelTTF: a text of %zu bytes is cut to %zu glyphs in %zu lines to fit the texture bounds", m_text.size(),
+        glyphs, lines.size());
+  const int width = widthOf();
+  const int height = heightOf();
   const int textHeight = lineHeight * int(lines.size());
-  const int height =
-      boxHeight > 0 ? boxHeight : std::max(1, std::min(kMaxTextureSide, textHeight + 2 * stroke));
   int top = 0;
   if (boxHeight > 0 && m_vAlignment == TextVAlignment::CENTER) top = (height - 2 * stroke - textHeight) / 2;
   if (boxHeight > 0 && m_vAlignment == TextVAlignment::BOTTOM) top = height - 2 * stroke - textHeight;
@@ -343,14 +388,12 @@ bool LabelTTF::updateTexture() {
   // All outlines first, so a glyph's outline never covers its neighbour's fill.
   for (int pass = stroke > 0 ? 0 : 1; pass < 2; ++pass) {
     for (size_t l = 0; l < lines.size(); ++l) {
-      const int baseline = stroke + top + ascender + lineHeight * int(l);
-      if (baseline - ascender >= height) break;
       int offset = 0;
       if (m_alignment == TextHAlignment::CENTER) offset = (textWidth - widths[l]) / 2;
       if (m_alignment == TextHAlignment::RIGHT) offset = textWidth - widths[l];
+      const int baseline = stroke + top + ascender + lineHeight * int(l);
       for (const Placed& g : lines[l]) {
         const int x = stroke + offset + g.penX;
-        if (x >= width) break;
         if (pass == 0)
           paint(g.outline, x, baseline, m_strokeColor);
         else
