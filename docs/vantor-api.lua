@@ -902,7 +902,7 @@ function SpriteFrame:getRect() end
 ---@class SpriteFrameCache
 SpriteFrameCache = {}
 
---- adds the frames of a JSON sprite sheet ("frames" an object of name to `{"frame": {x, y, w, h}}`, or a list of `{"filename", "frame"}`; the picture is `picture`, else "meta"."image" beside the sheet); rotated frames and frames outside the picture are skipped and logged; returns how many were added, or nil and the reason
+--- adds the frames of a JSON sprite sheet ("frames" an object of name to `{"frame": {x, y, w, h}}`, or a list of `{"filename", "frame"}`; the picture is `picture`, else "meta"."image" beside the sheet); trimmed frames ("trimmed", "spriteSourceSize", "sourceSize") show at their place in the untrimmed size; rotated frames and frames outside the picture are skipped and logged; returns how many were added, or nil and the reason
 ---@param sheet string
 ---@param picture string
 ---@return integer|nil, string|nil

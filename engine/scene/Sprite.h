@@ -44,6 +44,9 @@ class Sprite : public Node {
   Texture2D* getTexture() const { return m_texture; }
   // Also the content size.
   void setTextureRect(const Rect& rect);
+  // The rectangle drawn at `offset` (points, y up) in content of `contentSize`
+  // (a trimmed sprite frame).
+  void setTextureRect(const Rect& rect, const Size& contentSize, const Vec2& offset);
   const Rect& getTextureRect() const { return m_rect; }
   // The frame's texture and rectangle (a frame without a texture: white).
   void setSpriteFrame(SpriteFrame* frame);
@@ -97,6 +100,8 @@ class Sprite : public Node {
 
   Texture2D* m_texture = nullptr;
   Rect m_rect;
+  Vec2 m_rectOffset;   // of the drawn rectangle in the content
+  Size m_rectContent;  // the content size given with the rectangle
   bool m_flipX = false;
   bool m_flipY = false;
   BlendFunc m_blend;

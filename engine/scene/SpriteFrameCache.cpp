@@ -18,8 +18,14 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
   texture->retain();
   frame->m_texture = texture;
   frame->m_rect = rect;
+  frame->m_originalSize = rect.size;
   frame->autorelease();
   return frame;
+}
+
+void SpriteFrame::setUntrimmed(const Size& originalSize, const Vec2& offset) {
+  m_originalSize = originalSize;
+  m_offset = offset;
 }
 
 SpriteFrame::~SpriteFrame() {
@@ -96,10 +102,19 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetPath, cons
           name.c_str());
       return;
     }
-    addSpriteFrame(SpriteFrame::createWithTexture(
-                       texture, Rect(float(x) * toPoints, float(y) * toPoints, float(w) * toPoints,
-                                     float(h) * toPoints)),
-                   name);
+    SpriteFrame* frame = SpriteFrame::createWithTexture(
+        texture, Rect(float(x) * toPoints, float(y) * toPoints, float(w) * toPoints, float(h) * toPoints));
+    // Trimmed: the kept rectangle must lie inside the source size, else the
+    // frame is used as it is packed.
+    const json::Value& kept = entry["spriteSourceSize"];
+    const json::Value& source = entry["sourceSize"];
+    const double kx = kept["x"].number(-1), ky = kept["y"].number(-1);
+    const double sw = source["w"].number(-1), sh = source["h"].number(-1);
+    if (entry["trimmed"].boolean() && kx >= 0 && ky >= 0 && kx + w <= sw && ky + h <= sh && sw <= 16384 &&
+        sh <= 16384)
+      frame->setUntrimmed(Size(float(sw) * toPoints, float(sh) * toPoints),
+                          Vec2(float(kx) * toPoints, float(sh - ky - h) * toPoints));
+    addSpriteFrame(frame, name);
     ++added;
   };
   if (frames.isObject())

@@ -61,7 +61,7 @@ scene:addChild(button)
 
 -- Sprite sheets in both layouts; frames that are turned or lie outside the
 -- picture are skipped.
-check.eq(SpriteFrameCache:addSpriteFrames("ui/sheet.json"), 2, "hash sheet frames")
+check.eq(SpriteFrameCache:addSpriteFrames("ui/sheet.json"), 3, "hash sheet frames")
 check.eq(SpriteFrameCache:addSpriteFrames("ui/sheet-array.json"), 2, "array sheet frames")
 check.eq(SpriteFrameCache:getSpriteFrame("turned.png"), nil, "a rotated frame is skipped")
 local missing, why = SpriteFrameCache:addSpriteFrames("ui/none.json")
@@ -74,6 +74,14 @@ check.near(narrow:getContentSize().width, 4 * pixel, "a frame gives the sprite i
 check.eq(Sprite:createWithSpriteFrameName("nothing"), nil, "no sprite from a missing frame")
 local frameRect = SpriteFrameCache:getSpriteFrame("blue.png"):getRect()
 check.near(frameRect.x, 8 * pixel, "frame rectangle")
+
+-- A trimmed frame keeps its place in the untrimmed picture: the red corner
+-- shows at the top right of a sprite of the whole picture's size.
+local corner = Sprite:createWithSpriteFrameName("corner.png")
+check.near(corner:getContentSize().width, 8 * pixel, "a trimmed frame gives the untrimmed size")
+corner:setScale(8)
+corner:setPosition(500, 300)
+scene:addChild(corner)
 
 -- The frame animation: red for half a second, then blue; the screenshots
 -- of frames 3 and 12 show one and then the other.
