@@ -3,13 +3,14 @@
 
     make_assets.py OUT_DIR
 
-Writes OUT_DIR/pictures/*.png, OUT_DIR/sounds/*.wav (plus the UI sound that
+Writes OUT_DIR/pictures/*.png (with the sprite sheet pictures/sheet.json), OUT_DIR/sounds/*.wav (plus the UI sound that
 the engine plays for list taps under OUT_DIR/SoundEffect/) and the random
 table OUT_DIR/data/random.bin (256 32-bit little-endian numbers) that the
 battle draws its spawn rows from, the same on every device. Everything
 is computed here from shapes and waveforms with a fixed seed, so two runs give
 the same bytes.
 """
+import json
 import math
 import os
 import random
@@ -121,16 +122,38 @@ def card():
     return c
 
 
-def spark():
-    c = Canvas(48, 48)
+def spark_on(c, ox, oy, grow=1.0, alpha=255):
     pts = []
     for i in range(16):
-        r = 23 if i % 2 == 0 else 9
+        r = (23 if i % 2 == 0 else 9) * grow
         a = math.pi * 2 * i / 16
-        pts.append((24 + r * math.cos(a), 24 + r * math.sin(a)))
-    c.polygon(pts, (255, 220, 90, 255))
-    c.disc(24, 24, 7, (255, 255, 230, 255))
+        pts.append((ox + 24 + r * math.cos(a), oy + 24 + r * math.sin(a)))
+    c.polygon(pts, (255, 220, 90, alpha))
+    c.disc(ox + 24, oy + 24, 7 * grow, (255, 255, 230, alpha))
+
+
+def spark():
+    c = Canvas(48, 48)
+    spark_on(c, 0, 0)
     return c
+
+
+def sheet():
+    """A sprite sheet: four frames of a spark bursting (48 points square each)
+    and a button (120 x 40), with its JSON frame list in pixels."""
+    c = Canvas(4 * 48 + 120, 48)
+    frames = {}
+    for i in range(4):
+        spark_on(c, i * 48, 0, 0.55 + 0.15 * i, 255 - 50 * i)
+        frames["spark_%d.png" % (i + 1)] = (i * 48, 0, 48, 48)
+    c.rounded(192, 4, 312, 44, 10, (60, 120, 200, 255))
+    c.rounded(194, 6, 310, 40, 8, (90, 150, 230, 255))
+    frames["button.png"] = (192, 4, 120, 40)
+    s = Canvas.SCALE
+    listing = {"frames": {name: {"frame": {"x": x * s, "y": y * s, "w": w * s, "h": h * s}, "rotated": False,
+                                 "trimmed": False} for name, (x, y, w, h) in sorted(frames.items())},
+               "meta": {"image": "sheet.png", "size": {"w": c.w, "h": c.h}, "scale": "1"}}
+    return c, listing
 
 
 def tone(path, parts, rate=22050):
@@ -163,6 +186,10 @@ def main():
     }
     for name, canvas in pictures.items():
         canvas.png(os.path.join(out, "pictures", name + ".png"))
+    canvas, listing = sheet()
+    canvas.png(os.path.join(out, "pictures", "sheet.png"))
+    with open(os.path.join(out, "pictures", "sheet.json"), "w") as f:
+        json.dump(listing, f, indent=1, sort_keys=True)
     table = random.Random(375)
     with open(os.path.join(out, "data", "random.bin"), "wb") as f:
         f.write(b"".join(struct.pack("<i", table.randrange(1 << 30)) for _ in range(256)))
