@@ -197,6 +197,9 @@ def main():
     tone(os.path.join(out, "sounds", "wave.wav"), [(0.15, 440, 440, 0.5, 0), (0.3, 660, 660, 0.5, 0)])
     tone(os.path.join(out, "sounds", "win.wav"), [(0.12, 523, 523, 0.5, 0), (0.12, 659, 659, 0.5, 0),
                                                     (0.4, 784, 784, 0.5, 0)])
+    # The background music: a short tune that loops.
+    notes = [392, 440, 494, 523, 494, 440, 392, 330, 349, 392, 440, 392, 349, 330, 294, 330]
+    tone(os.path.join(out, "sounds", "theme.wav"), [(0.25, f, f, 0.25, 0) for f in notes])
     tone(os.path.join(out, "SoundEffect", "uplan1.wav"), [(0.06, 900, 700, 0.4, 0)])
 
 

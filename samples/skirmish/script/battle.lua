@@ -44,7 +44,7 @@ function battle.show(levelIndex)
   local scene = Scene:create()
   local field = Node:create()
   scene:addChild(field)
-  local state = { wave = 0, towerHp = 5, kills = 0, enemies = {}, arrows = {}, effects = {}, time = 0,
+  local state = { wave = 0, towerHp = 5, kills = 0, enemies = {}, arrows = {}, time = 0,
                   cooldown = 0, over = false }
 
   -- Ground, rocks and the navigation grid that knows them.
@@ -119,18 +119,26 @@ function battle.show(levelIndex)
     if e.node then tolua.cast(e.node, "Node"):removeFromParent() end
   end
 
+  -- A spark bursts through the sheet's four frames, then goes. The animation
+  -- cache keeps the animation past this frame (a bare one is released).
+  SpriteFrameCache:addSpriteFrames("pictures/sheet.json")
+  AnimationCache:addAnimation(Animation:create({ "spark_1.png", "spark_2.png", "spark_3.png", "spark_4.png" }, 0.08),
+                              "skirmish.burst")
   local function spark(x, y, size)
-    local s = Sprite:create("pictures/spark.png")
+    local s = Sprite:createWithSpriteFrameName("spark_1.png")
+    if not s then return end
     s:setPosition(x, y)
     s:setScale(size)
     field:addChild(s, 4)
-    state.effects[#state.effects + 1] = { sprite = s, age = 0, size = size }
+    s:runAction(Sequence:create(Animate:create(AnimationCache:getAnimation("skirmish.burst")),
+                                CallFunc:create(function(node) node:removeFromParent() end)))
   end
 
   local function hit(e, damage)
     if e.dead then return end
     e.hp = e.hp - damage
     if e.hp <= 0 then
+      audio.playEffect("sounds/hit.wav")
       state.kills = state.kills + 1
       spark(e.x, e.y, 0.8)
       remove(e)
@@ -141,6 +149,7 @@ function battle.show(levelIndex)
     state.wave = state.wave + 1
     state.toSpawn, state.spawned, state.nextSpawn = level.waves[state.wave], 0, 0
     bannerText:setString(string.format("Wave %d: %d raiders", state.wave, state.toSpawn))
+    audio.playEffect("sounds/wave.wav")
     banner:setVisible(true)
     state.bannerLeft = 1.5
     print(string.format("skirmish: wave %d of %d at frame %d", state.wave, #level.waves,
@@ -152,6 +161,7 @@ function battle.show(levelIndex)
     state.over = true
     local score = state.kills * 10 + state.towerHp * 20 + (won and 100 or 0)
     local best = progress.record(levelIndex, score, won)
+    if won then audio.playEffect("sounds/win.wav") end
     print(string.format("skirmish: round over at frame %d, %s, score %d%s", Director:getInstance():getTotalFrames(),
                         won and "won" or "lost", score, best and ", a new best" or ""))
     ui.box(scene, 183, 110, 300, 150, { 10, 10, 20, 220 }, 9)
@@ -237,23 +247,8 @@ function battle.show(levelIndex)
     end
   end
 
-  local function stepEffects(dt)
-    for i = #state.effects, 1, -1 do
-      local fx = state.effects[i]
-      fx.age = fx.age + dt
-      if fx.age >= 0.35 then
-        fx.sprite:removeFromParent()
-        table.remove(state.effects, i)
-      else
-        fx.sprite:setScale(fx.size * (1 + fx.age * 2))
-        fx.sprite:setOpacity(math.floor(255 * (1 - fx.age / 0.35)))
-      end
-    end
-  end
-
   local function frame(dt)
     state.time = state.time + dt
-    stepEffects(dt)
     if state.over then
       state.leaveIn = state.leaveIn - dt
       if state.leaveIn <= 0 then
@@ -298,6 +293,7 @@ function battle.show(levelIndex)
     if phase ~= "began" or state.over or y >= FIELD_TOP or state.cooldown > 0 then return end
     state.cooldown = STRIKE_COOLDOWN
     spark(x, y, 1.2)
+    audio.playEffect("sounds/hit.wav")
     StartShake(0.25, 6, scene)
     local struck = 0
     for _, e in ipairs(state.enemies) do

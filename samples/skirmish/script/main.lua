@@ -9,5 +9,6 @@ function OnBegin()
                       engine.writablePath()))
   scenes.register("title", title.show)
   scenes.register("battle", battle.show)
+  audio.playMusic("sounds/theme.wav")
   scenes.go("title")
 end
