@@ -66,6 +66,7 @@ class Picture:
 def green(c): return c[1] > c[0] + 30 and c[1] > c[2] + 30
 def red(c): return c[0] > 150 and c[1] < 110 and c[2] < 100
 def grey(c): return max(c) - min(c) < 20 and 90 < c[0] < 190
+def blue(c): return c[2] > 180 and c[0] < 120
 def bright(c): return min(c) > 190
 def yellow(c): return c[0] > 200 and c[1] > 180 and c[2] < 170
 def dark(c): return max(c) < 60
@@ -100,7 +101,8 @@ SHOTS = {
         ("its text", lambda p: p.count(200, 170, 460, 195, yellow) > 100),
     ]),
     900: ("the result", [
-        ("Victory in green", lambda p: p.count(250, 210, 420, 240, green) > 100),
+        ("Victory in green", lambda p: p.count(250, 222, 420, 250, green) > 100),
+        ("the Title button", lambda p: p.count(283, 125, 383, 145, blue) > 1000),
     ]),
     1000: ("the title after the round", [
         ("five scores listed", lambda p: all(p.count(480, y - 8, 620, y + 8, bright) > 20

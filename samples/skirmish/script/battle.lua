@@ -165,11 +165,20 @@ function battle.show(levelIndex)
     print(string.format("skirmish: round over at frame %d, %s, score %d%s", Director:getInstance():getTotalFrames(),
                         won and "won" or "lost", score, best and ", a new best" or ""))
     ui.box(scene, 183, 110, 300, 150, { 10, 10, 20, 220 }, 9)
-    ui.label(scene, won and "Victory" or "The tower fell", 28, 333, 225, won and { 140, 230, 120 } or { 240, 110, 90 },
+    ui.label(scene, won and "Victory" or "The tower fell", 28, 333, 235, won and { 140, 230, 120 } or { 240, 110, 90 },
              10)
-    ui.label(scene, string.format("score %d%s", score, best and "  (new best)" or ""), 18, 333, 180,
+    ui.label(scene, string.format("score %d%s", score, best and "  (new best)" or ""), 18, 333, 200,
              { 240, 240, 240 }, 10)
-    local posted = ui.label(scene, "", 12, 333, 135, { 180, 180, 200 }, 10)
+    local posted = ui.label(scene, "", 12, 333, 172, { 180, 180, 200 }, 10)
+    -- The title comes back by itself after a few seconds, or at once with
+    -- the button (a control button swallows the touch it takes).
+    local button = ControlButton:create(Sprite:createWithSpriteFrameName("button.png"))
+    button:setPosition(333, 135)
+    ui.label(button, "Title", 16, 60, 20, { 255, 255, 255 })
+    button:addHandleOfControlEvent(function()
+      if not state.left then state.leaveIn = 0 end
+    end, "touchUpInside")
+    scene:addChild(button, 10)
     local mine = scenes.serial()
     leaderboard.submit(progress.player(), levelIndex, score, function(ok)
       if scenes.serial() ~= mine then return end
@@ -251,7 +260,8 @@ function battle.show(levelIndex)
     state.time = state.time + dt
     if state.over then
       state.leaveIn = state.leaveIn - dt
-      if state.leaveIn <= 0 then
+      if state.leaveIn <= 0 and not state.left then
+        state.left = true
         AI_Sys_Stop()
         scenes.go("title")
       end
