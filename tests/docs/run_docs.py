@@ -7,6 +7,9 @@ In each page, in order:
 - a fenced block whose first line is a comment naming a file
   ("-- mygame/script/main.lua") is written to that path in the page's work
   folder;
+- a fenced block right after a line "<!-- file: PATH -->" (a file whose
+  format has no comments, such as a JSON layout) is written to PATH in each
+  later example game of the page;
 - a `sh` block runs there with bash (-e, -u, pipefail), `vantor` first on
   PATH and no display; each following "<!-- output: REGEX -->" line must
   match a line of its standard output;
@@ -26,6 +29,7 @@ import sys
 
 FENCE = re.compile(r"^```(\w*)\s*$")
 FILE_LINE = re.compile(r"^(?:--|#) ([\w.-]+(?:/[\w.-]+)+)\s*$")
+FILE_MARK = re.compile(r"^<!-- file: ([\w.-]+(?:/[\w.-]+)*) -->\s*$")
 OUTPUT = re.compile(r"^<!-- output: (.*) -->\s*$")
 
 HARNESS = """-- Runs script/example.lua in a running scene, as a docs example expects.
@@ -38,12 +42,14 @@ MAIN = "function OnBegin() end\n"
 
 
 def blocks(path):
-    """(language, first line number, text, output patterns) of every fenced block."""
+    """(language, first line number, text, output patterns, file) of every fenced block."""
     lines = open(path, encoding="utf-8").read().split("\n")
-    found, i = [], 0
+    found, i, marked = [], 0, None
     while i < len(lines):
         m = FENCE.match(lines[i])
         if not m:
+            mark = FILE_MARK.match(lines[i])
+            marked = mark.group(1) if mark else (marked if not lines[i].strip() else None)
             i += 1
             continue
         start, body = i + 1, []
@@ -56,7 +62,8 @@ def blocks(path):
         while i < len(lines) and OUTPUT.match(lines[i]):
             outputs.append(OUTPUT.match(lines[i]).group(1))
             i += 1
-        found.append((m.group(1), start, "\n".join(body) + "\n", outputs))
+        found.append((m.group(1), start, "\n".join(body) + "\n", outputs, marked))
+        marked = None
     return found
 
 
@@ -99,10 +106,15 @@ def main():
         name = os.path.splitext(os.path.basename(doc))[0]
         folder = os.path.join(a.work, name)
         os.makedirs(folder)
-        for n, (language, line, text, outputs) in enumerate(blocks(doc)):
+        files = {}  # the page's "<!-- file: PATH -->" blocks, for its example games
+        for n, (language, line, text, outputs, marked) in enumerate(blocks(doc)):
             where = "%s:%d" % (os.path.basename(doc), line)
             first = text.split("\n", 1)[0]
             target = FILE_LINE.match(first)
+            if marked:
+                files[marked] = text
+                print("%s %s block: file %s of the examples" % (where, language or "plain", marked))
+                continue
             if target and language != "sh":
                 path = os.path.join(folder, target.group(1))
                 os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -124,6 +136,10 @@ def main():
                     f.write(text)
                 with open(os.path.join(game, "script", "main.lua"), "w") as f:
                     f.write(MAIN)
+                for name, body in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(game, name)), exist_ok=True)
+                    with open(os.path.join(game, name), "w") as f:
+                        f.write(body)
                 r = subprocess.run([a.vantor, "run", game, "--writable", game + "-writable", "--dt", "0.033",
                                     "--frames", "30", "--timeout", "120"], env=env, capture_output=True, text=True,
                                    timeout=240)
