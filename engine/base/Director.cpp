@@ -156,12 +156,14 @@ void Director::drawFrame(float dt) {
     m_view->makeCurrent();
     m_view->clear(Color4F(0.f, 0.f, 0.f, 1.f));
   }
+  m_drawCallsThisFrame = 0;
   const Size win = getWinSize();
   MatrixStack::reset();
   if (win.width > 0.f && win.height > 0.f)
     MatrixStack::load(MatrixMode::Projection, MatrixStack::ortho(0.f, win.width, 0.f, win.height));
   if (m_runningScene) m_runningScene->visit();
   if (m_notificationNode) m_notificationNode->visit();
+  m_drawCallsLastFrame = m_drawCallsThisFrame;
   ++m_totalFrames;
   if (m_frameEnd) m_frameEnd();
   if (m_view && !m_ended) m_view->swapBuffers();

@@ -66,7 +66,7 @@ Sprite::~Sprite() {
 bool Sprite::init() {
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setShaderProgram(GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionTextureColor));
-  setTexture(nullptr);
+  setTexture(whiteTexture());
   setTextureRect(Rect());
   return true;
 }
@@ -96,7 +96,6 @@ bool Sprite::initWithTexture(Texture2D* texture) {
 }
 
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
-  if (!texture) return false;
   init();
   setTexture(texture);
   setTextureRect(rect);
@@ -104,7 +103,6 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
 }
 
 void Sprite::setTexture(Texture2D* texture) {
-  if (!texture) texture = whiteTexture();
   if (texture == m_texture) return;
   if (texture) texture->retain();
   if (m_texture) m_texture->release();
