@@ -103,6 +103,22 @@ MultiEffectSprite* MultiEffectSprite::create(engine::Sprite* source, int flags) 
   return sprite;
 }
 
+MultiEffectSprite* MultiEffectSprite::replaceSprite(engine::Sprite* old, int flags) {
+  engine::Node* parent = old ? old->getParent() : nullptr;
+  if (!parent) return nullptr;
+  MultiEffectSprite* sprite = create(old, flags);
+  if (!sprite) return nullptr;
+  parent->addChild(sprite);
+  if (sprite->getParent() != parent) return nullptr;
+  sprite->setAnchorPoint(old->getAnchorPoint());
+  sprite->setPosition(old->getPosition());
+  sprite->setScaleX(old->getScaleX());
+  sprite->setScaleY(old->getScaleY());
+  sprite->setOrderOfArrival(old->getOrderOfArrival());
+  parent->removeChild(old, true);
+  return sprite;
+}
+
 MultiEffectSprite::~MultiEffectSprite() {
   for (EffectBase*& module : m_effects) {
     delete module;
@@ -121,6 +137,10 @@ void MultiEffectSprite::createEffects(int flags) {
 
 EffectBase* MultiEffectSprite::GetEffectPtr(EFFECT_TYPE type) const {
   return type >= 0 && type < kEffectSlotCount ? m_effects[type] : nullptr;
+}
+
+EffectFadingBase* MultiEffectSprite::GetFadingEffect(int type) const {
+  return dynamic_cast<EffectFadingBase*>(GetEffectPtr(static_cast<EFFECT_TYPE>(type)));
 }
 
 std::string MultiEffectSprite::combineVertShader() const {

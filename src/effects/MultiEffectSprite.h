@@ -8,6 +8,8 @@
 #include "engine/scene/Sprite.h"
 #include "src/effects/EffectBase.h"
 
+class EffectFadingBase;
+
 class MultiEffectSprite : public engine::Sprite {
  public:
   // Autoreleased; nullptr when the picture cannot be loaded.
@@ -15,6 +17,12 @@ class MultiEffectSprite : public engine::Sprite {
   // From the texture and texture rectangle of an existing sprite (left as it
   // is). Autoreleased; nullptr for a null source or a failed initialisation.
   static MultiEffectSprite* create(engine::Sprite* sprite, int flags);
+  // Puts a new effect sprite of the old one's texture in its place in its
+  // parent (anchor point, position, scale and order of arrival copied; z
+  // order and tag the defaults) and removes the old one with cleanup.
+  // nullptr, changing nothing, when the old sprite has no parent or the new
+  // one cannot be made.
+  static MultiEffectSprite* replaceSprite(engine::Sprite* old, int flags);
   ~MultiEffectSprite() override;
 
   // Builds the module of every set bit 0x01..0x80 (replacing what the slot
@@ -35,6 +43,10 @@ class MultiEffectSprite : public engine::Sprite {
   int BindTextureToShader(unsigned location, unsigned textureName);
   // nullptr for an empty slot or a value outside 0..7.
   EffectBase* GetEffectPtr(EFFECT_TYPE type) const;
+  // The module of the slot when it is a fading one, else nullptr.
+  EffectFadingBase* GetFadingEffect(int type) const;
+  // True when the effect flags and the mask have a bit in common.
+  bool SupportsEffect(int mask) const { return (m_effectFlags & mask) != 0; }
 
   void draw() override;
   void update(float dt) override;
