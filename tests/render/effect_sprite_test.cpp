@@ -313,8 +313,8 @@ TEST_F(EffectSpriteTest, NoiseModulesScrollAndTwistGrows) {
 // left half and along the top quarter, white elsewhere.
 TEST_F(EffectSpriteTest, MaskHalvesThePictureAndFollowsItsNode) {
   start(64, 32);
-  Sprite* mask = Sprite::createWithTexture(
-      picture(16, 8, [](int x, int y) { return x < 8 || y < 2 ? Color4B(0, 0, 0, 255) : Color4B(255, 255, 255, 255); }));
+  Texture2D* maskPicture =
+      picture(16, 8, [](int x, int y) { return x < 8 || y < 2 ? Color4B(0, 0, 0, 255) : Color4B(255, 255, 255, 255); });
   const Color4B base(60, 180, 240, 255);
   MultiEffectSprite* sprite = place(solid(base, 64, 32), 0x80);
   auto* module = static_cast<EffectMask*>(sprite->GetEffectPtr(EFFECT_MASK));
@@ -324,6 +324,8 @@ TEST_F(EffectSpriteTest, MaskHalvesThePictureAndFollowsItsNode) {
   Frame f = frame();
   EXPECT_TRUE(nearWithin(f.at(10, 10), base, 2));
 
+  // Held by the module alone once the frame has drained the pool.
+  Sprite* mask = Sprite::createWithTexture(maskPicture);
   module->BindMask(mask);
   module->BindMask(nullptr);
   EXPECT_EQ(module->GetMaskSprite(), mask);
