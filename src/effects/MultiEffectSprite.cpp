@@ -211,7 +211,8 @@ int MultiEffectSprite::BindTextureToShader(unsigned location, unsigned textureNa
 
 void MultiEffectSprite::draw() {
   GLProgram* program = getShaderProgram();
-  if (!program || !m_texture) return;
+  // A batched sprite is drawn by its batch node, as plain sprites are.
+  if (!program || !m_texture || m_batchNode) return;
   program->use();
   program->setUniformsForBuiltins();
   engine::GLStateCache::enableVertexAttribs(engine::GLStateCache::kVertexAttribFlagPosColorTex);
