@@ -71,11 +71,11 @@ class Director {
   float getDeltaTime() const { return m_deltaTime; }
   // Frames drawn so far.
   unsigned getTotalFrames() const { return m_totalFrames; }
-  // Nodes that issue GL draw calls count them here.
+  // GL draw calls: every drawing path adds its own; the count restarts at the
+  // start of each frame's drawing.
   void addDrawCalls(unsigned count = 1) { m_drawCallsThisFrame += count; }
-  // The count of the frame that was last drawn.
+  // The count of the frame drawn last.
   unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
-  // Reset at the start of each frame's draw.
   unsigned getDrawCallsThisFrame() const { return m_drawCallsThisFrame; }
 
   // Called after drawing, before presenting (frame capture).

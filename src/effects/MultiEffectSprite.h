@@ -50,6 +50,8 @@ class MultiEffectSprite : public engine::Sprite {
 
   void draw() override;
   void update(float dt) override;
+  // Draws with its own GL calls, so queued plain sprites are drawn first.
+  bool drawsThroughSpriteBatch() const override { return false; }
 
  private:
   MultiEffectSprite() = default;
