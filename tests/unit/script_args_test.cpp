@@ -41,6 +41,9 @@ class ScriptArgsTest : public ::testing::Test {
     stack = engine::LuaEngine::getInstance()->getLuaStack();
     L = stack->getLuaState();
   }
+  // Closing the state frees the values it owns: LuaJIT's own memory is not
+  // searched for pointers, so values left at exit would show as leaks.
+  void TearDown() override { engine::LuaEngine::destroyInstance(); }
   // Runs `code`; the text of its error, or "" when it ran.
   std::string run(const std::string& code) {
     if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
