@@ -215,7 +215,7 @@ TEST_F(EffectScriptTest, BadArgumentsNeverFail) {
   Run("dead = CreateColorFadingSprite('soul.png', 0xFF)");
   AutoreleasePool::getInstance()->clear();
   EXPECT_EQ(Global<MultiEffectSprite>("dead"), nullptr);
-  Run(R"(
+  Run(R"lua(
     local names = { "setSpriteTexture", "CreateMaskedSprite", "SpriteEnableMask", "SetSrcSpriteTex",
       "CreateColorFadingSprite", "ConvertSpriteToColorFadingSprite", "SpriteStartFading",
       "SpriteRecoveryFading", "SetMaskFollowNode", "SpriteSupportEffect" }
@@ -228,8 +228,28 @@ TEST_F(EffectScriptTest, BadArgumentsNeverFail) {
         if not ok then failures[#failures + 1] = name .. " #" .. i .. ": " .. tostring(err) end
       end
     end
+    -- A released sprite, the scene (no effect sprite) and a text are each
+    -- what nil is: the same count of results, and a null pointer for the two
+    -- that always give one.
+    local results = { setSpriteTexture = 1, CreateMaskedSprite = 0, SpriteEnableMask = 0, SetSrcSpriteTex = 1,
+      CreateColorFadingSprite = 1, ConvertSpriteToColorFadingSprite = 1, SpriteStartFading = 0,
+      SpriteRecoveryFading = 0, SetMaskFollowNode = 0, SpriteSupportEffect = 0 }
+    local null = CreateColorFadingSprite(nil, 0)
+    for _, name in ipairs(names) do
+      for _, missing in ipairs({ "nil", "dead", "scene", "'text'" }) do
+        local call = loadstring("return " .. name .. "(" .. missing .. ", 1, 1, 1, 2, 3)")
+        local out = { call() }
+        local count = select("#", call())
+        if count ~= results[name] then
+          failures[#failures + 1] = name .. "(" .. missing .. "): " .. count .. " results"
+        elseif (name == "CreateColorFadingSprite" or name == "ConvertSpriteToColorFadingSprite") and
+               missing ~= "'text'" and out[1] ~= null then
+          failures[#failures + 1] = name .. "(" .. missing .. "): not a null pointer"
+        end
+      end
+    end
     failures = table.concat(failures, "; ")
-  )");
+  )lua");
   EXPECT_EQ(Eval("failures"), "");
   frame(1.f / 60);
 }
