@@ -46,7 +46,9 @@ local mul = place(CreateColorFadingSprite(picture, 0x08), "multiply (0x08)")
 SpriteStartFading(mul, 3, 1.5, 80, 170, 255)
 place(CreateColorFadingSprite(picture, 0x10), "twist (0x10)")
 place(CreateColorFadingSprite(picture, 0x20), "bkg tint (0x20)")
-place(CreateColorFadingSprite(picture, 0x40), "bkg (0x40)")
+-- Made from the noise picture, then given the portrait: the program is built again.
+local bkg = place(CreateColorFadingSprite("soul.png", 0x40), "bkg (0x40)")
+setSpriteTexture(tolua.cast(bkg, "Sprite"), picture)
 local masked = place(CreateMaskedSprite(picture, mask, false), "mask (0x84)")
 local maskedSoul = place(CreateMaskedSprite(picture, mask, true), "mask, soul (0x85)")
 SpriteStartFading(maskedSoul, 0, 0)
@@ -65,6 +67,7 @@ SpriteStartFading(converted, 2, 1)
 local follow = Node:create()
 scene:addChild(follow)
 SetMaskFollowNode(masked, follow)
+SpriteEnableMask(maskedSoul, true)
 
 local all = { soul, add, grey, mul, masked, maskedSoul, combo, converted }
 local supported = 0
