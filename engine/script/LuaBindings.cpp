@@ -8,6 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
+#include "engine/script/InputBindings.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/scene/EditBox.h"
@@ -670,6 +671,7 @@ void registerEngineBindings(lua_State* L) {
                                  {"unscheduleScript", guarded<engine_unscheduleScript>},
                                  {"writablePath", guarded<engine_writablePath>},
                              });
+  registerInputBindings(L);
 }
 
 }  // namespace engine

@@ -14,7 +14,7 @@ shot = os.path.join(work, "effects.png")
 if os.path.exists(shot):
     os.remove(shot)
 r = subprocess.run([vantor, "run", game, "--writable", os.path.join(work, "writable"), "--size", "1334x750",
-                    "--dt", "0.033", "--frames", "90", "--screenshot", "89:" + shot, "--timeout", "60"],
+                    "--dt", "0.033", "--frames", "90", "--screenshot", "89:" + shot, "--timeout", "60", "--headless"],
                    capture_output=True, text=True)
 if r.returncode != 0 or "effects: 12 sprites, 8 with effects" not in r.stdout:
     sys.stderr.write(r.stdout + r.stderr)
