@@ -69,7 +69,8 @@ void BM_EffectSprites(benchmark::State& state) {
     for (EFFECT_TYPE type : {EFFECT_ADD_COLOR_FADING, EFFECT_GRAY_FADING, EFFECT_MUL_COLOR_FADING})
       static_cast<EffectFadingBase*>(sprite->GetEffectPtr(type))->StartFading(1e6f);
     static_cast<EffectAddColorFading*>(sprite->GetEffectPtr(EFFECT_ADD_COLOR_FADING))->SetAddColor(Color3B(90, 20, 0));
-    static_cast<EffectMulColorFading*>(sprite->GetEffectPtr(EFFECT_MUL_COLOR_FADING))->SetMulColor(Color3B(200, 255, 90));
+    static_cast<EffectMulColorFading*>(sprite->GetEffectPtr(EFFECT_MUL_COLOR_FADING))
+        ->SetMulColor(Color3B(200, 255, 90));
     return sprite;
   });
 }
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
   const double create = reporter.ms("BM_CreateEffectSprite/14/"), createAll = reporter.ms("BM_CreateEffectSprite/255/");
   const double createPlain = reporter.ms("BM_CreatePlainSprite");
   if (create > 0 && createPlain > 0)
-    std::printf("creating one effect sprite (0x0E) / one plain sprite: %.0f (%.3f ms); with all eight modules: %.3f ms\n",
+    std::printf("creating one effect sprite (0x0E) / one plain sprite: %.0f (%.3f ms); "
+                "with all eight modules: %.3f ms\n",
                 create / createPlain, create, createAll);
   g_texture->release();
   Director::destroyInstance();

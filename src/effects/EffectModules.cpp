@@ -250,7 +250,8 @@ void EffectSoul::UpdateEffect(float dt) {
 
 // Twist.
 
-EffectTwistFading::EffectTwistFading(MultiEffectSprite* owner) : EffectBase(owner), m_noiseSprite(CreateNoiseSprite()) {}
+EffectTwistFading::EffectTwistFading(MultiEffectSprite* owner)
+    : EffectBase(owner), m_noiseSprite(CreateNoiseSprite()) {}
 
 EffectTwistFading::~EffectTwistFading() {
   if (m_noiseSprite) m_noiseSprite->release();

@@ -67,7 +67,8 @@ int CreateMaskedSprite(lua_State* L) {
   const char* file = script_args::text(L, 1);
   engine::Sprite* mask = script_args::object<engine::Sprite>(L, 2);
   if (!file || !mask) return 0;
-  const int flags = (1 << EFFECT_MASK) | (1 << EFFECT_GRAY_FADING) | (script_args::boolean(L, 3) ? 1 << EFFECT_SOUL : 0);
+  const int flags =
+      (1 << EFFECT_MASK) | (1 << EFFECT_GRAY_FADING) | (script_args::boolean(L, 3) ? 1 << EFFECT_SOUL : 0);
   MultiEffectSprite* sprite = MultiEffectSprite::create(file, flags);
   if (!sprite) return 0;
   static_cast<EffectMask*>(sprite->GetEffectPtr(EFFECT_MASK))->BindMask(mask);
