@@ -32,6 +32,8 @@ def main():
                    help="regex that standard error must match (the engine log and a script's io.stderr, in order)")
     p.add_argument("--reject-stderr", action="append", default=[], help="regex that standard error must not match")
     p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
+    p.add_argument("--expect-pixel", action="append", default=[],
+                   help="FILE:X:Y:RRGGBB, a pixel (origin top left) of a PNG the run leaves in the work folder")
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
@@ -137,7 +139,21 @@ def run(a, package):
             with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
+        for spec in a.expect_pixel:
+            name, x, y, want = spec.split(":")
+            got = pixel(os.path.join(a.work, name), int(x), int(y))
+            if got != want.lower():
+                ok = failed("pixel %s,%s of %s is %s, expected %s" % (x, y, name, got, want))
     return 0 if ok else 1
+
+
+def pixel(path, x, y):
+    """The RGB hex of one pixel, read through ImageMagick; None without the file."""
+    if not os.path.exists(path):
+        return None
+    rgb = subprocess.run(["convert", path, "-crop", "1x1+%d+%d" % (x, y), "+repage", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return rgb[:3].hex()
 
 
 def execute(cmd, env, stop_when, stopped_status):
