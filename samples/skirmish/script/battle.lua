@@ -73,7 +73,10 @@ function battle.show(levelIndex)
   end
   AI_Gen_Clearence()
 
-  local tower = Sprite:create("pictures/tower.png")
+  -- The tower is an effect sprite: a red flash (the add-colour fade) when a
+  -- raider reaches it, grey (the grey fade) when it falls.
+  local towerEffects = CreateColorFadingSprite("pictures/tower.png", 0x02 + 0x04)
+  local tower = tolua.cast(towerEffects, "Sprite")
   tower:setAnchorPoint(0.5, 0.2)
   tower:setPosition(centre(TOWER.column), centre(TOWER.row))
   field:addChild(tower, 2)
@@ -161,7 +164,7 @@ function battle.show(levelIndex)
     state.over = true
     local score = state.kills * 10 + state.towerHp * 20 + (won and 100 or 0)
     local best = progress.record(levelIndex, score, won)
-    if won then audio.playEffect("sounds/win.wav") end
+    if won then audio.playEffect("sounds/win.wav") else SpriteStartFading(towerEffects, 2, 1, 0, 0, 0) end
     print(string.format("skirmish: round over at frame %d, %s, score %d%s", Director:getInstance():getTotalFrames(),
                         won and "won" or "lost", score, best and ", a new best" or ""))
     ui.box(scene, 183, 110, 300, 150, { 10, 10, 20, 220 }, 9)
@@ -193,6 +196,8 @@ function battle.show(levelIndex)
     if not c then
       if distance(e.x, e.y, centre(TOWER.column), centre(TOWER.row)) < 3 * T then
         state.towerHp = state.towerHp - 1
+        SpriteStartFading(towerEffects, 1, 0.1, 255, 40, 40)
+        state.flashLeft = 0.25
         spark(e.x - 10, e.y, 0.6)
         StartShake(0.3, 8, scene)
         remove(e)
@@ -268,6 +273,13 @@ function battle.show(levelIndex)
       return
     end
     state.cooldown = math.max(0, state.cooldown - dt)
+    if state.flashLeft then
+      state.flashLeft = state.flashLeft - dt
+      if state.flashLeft <= 0 then
+        state.flashLeft = nil
+        SpriteRecoveryFading(towerEffects, 1, 0.3)
+      end
+    end
     if state.bannerLeft then
       state.bannerLeft = state.bannerLeft - dt
       if state.bannerLeft <= 0 then

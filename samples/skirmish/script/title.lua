@@ -15,10 +15,13 @@ local function card(level, index)
   item:setContentSize(CARD_W, CARD_H)
   item:setAnchorPoint(0, 1)
   local open = progress.unlocked(index)
-  local back = Sprite:create("pictures/card.png")
+  -- An effect sprite tinted by its multiply fade: the level's colour, or
+  -- grey while the level is locked.
+  local effects = CreateColorFadingSprite("pictures/card.png", 0x08)
+  local back = tolua.cast(effects, "Sprite")
   back:setAnchorPoint(0, 0)
   local c = open and level.colour or { 110, 110, 110 }
-  back:setColor(c[1], c[2], c[3])
+  SpriteStartFading(effects, 3, 0, c[1], c[2], c[3])
   item:addChild(back)
   ui.label(item, string.format("%d  %s", index, level.name), 20, CARD_W / 2, CARD_H - 30, { 30, 30, 30 })
   ui.label(item, string.format("%d waves", #level.waves), 14, CARD_W / 2, CARD_H - 60, { 40, 40, 40 })
