@@ -8,6 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
+#include "engine/render/Texture2D.h"
 #include "engine/script/LuaStack.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 
 namespace engine {
 
@@ -47,6 +49,7 @@ void pushSize(lua_State* L, const Size& size) {
 const char* classOf(Node* node) {
   if (dynamic_cast<LabelTTF*>(node)) return "LabelTTF";
   if (dynamic_cast<Sprite*>(node)) return "Sprite";
+  if (dynamic_cast<SpriteBatchNode*>(node)) return "SpriteBatchNode";
   if (dynamic_cast<ScrollView*>(node)) return "ScrollView";
   if (dynamic_cast<EditBox*>(node)) return "EditBox";
   if (dynamic_cast<LayerColor*>(node)) return "LayerColor";
@@ -440,6 +443,43 @@ int sprite_setFlipY(lua_State* L) {
   return 0;
 }
 
+void pushTexture(lua_State* L, Texture2D* texture) {
+  if (texture)
+    tolua_pushusertype(L, static_cast<Ref*>(texture), "Texture2D");
+  else
+    lua_pushnil(L);
+}
+
+int sprite_getTexture(lua_State* L) {
+  pushTexture(L, checkSelf<Sprite>(L, "Sprite")->getTexture());
+  return 1;
+}
+
+// Anything but a live texture gives the plain sprite's white.
+int sprite_setTexture(lua_State* L) {
+  checkSelf<Sprite>(L, "Sprite")->setTexture(toObject<Texture2D>(L, 2));
+  return 0;
+}
+
+int texture_getContentSize(lua_State* L) {
+  pushSize(L, checkSelf<Texture2D>(L, "Texture2D")->getContentSize());
+  return 1;
+}
+
+// SpriteBatchNode:create(file[, capacity]): nil when the picture cannot be loaded.
+int spriteBatchNode_create(lua_State* L) {
+  const char* file = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
+  const double capacity = luaL_optnumber(L, 3, double(SpriteBatchNode::kDefaultCapacity));
+  const size_t bounded = capacity >= 1 && capacity <= 65536 ? size_t(capacity) : SpriteBatchNode::kDefaultCapacity;
+  pushNode(L, file ? SpriteBatchNode::create(file, bounded) : nullptr);
+  return 1;
+}
+
+int spriteBatchNode_getTexture(lua_State* L) {
+  pushTexture(L, checkSelf<SpriteBatchNode>(L, "SpriteBatchNode")->getTexture());
+  return 1;
+}
+
 // LabelTTF:create(text, font, size): nil when no font opens.
 int label_create(lua_State* L) {
   pushNode(L, LabelTTF::create(luaL_optstring(L, 2, ""), luaL_optstring(L, 3, ""), numberArg(L, 4, 12.f)));
@@ -555,7 +595,7 @@ void registerEngineBindings(lua_State* L) {
   tolua_usertype(L, "Director");
   tolua_usertype(L, "Node");
   tolua_usertype(L, "Scene");
-  for (const char* type : {"Layer", "LayerColor", "Sprite", "LabelTTF", "EditBox", "ScrollView", "Point", "Size",
+  for (const char* type : {"Layer", "LayerColor", "Sprite", "SpriteBatchNode", "Texture2D", "LabelTTF", "EditBox", "ScrollView", "Point", "Size",
                            "Rect", "Color3B"})
     tolua_usertype(L, type);
   tolua_module(L, nullptr, 0);
@@ -629,6 +669,19 @@ void registerEngineBindings(lua_State* L) {
   tolua_function(L, "setTextureRect", sprite_setTextureRect);
   tolua_function(L, "setFlipX", sprite_setFlipX);
   tolua_function(L, "setFlipY", sprite_setFlipY);
+  tolua_function(L, "getTexture", sprite_getTexture);
+  tolua_function(L, "setTexture", sprite_setTexture);
+  tolua_endmodule(L);
+
+  tolua_cclass(L, "SpriteBatchNode", "SpriteBatchNode", "Node", nullptr);
+  tolua_beginmodule(L, "SpriteBatchNode");
+  tolua_function(L, "create", spriteBatchNode_create);
+  tolua_function(L, "getTexture", spriteBatchNode_getTexture);
+  tolua_endmodule(L);
+
+  tolua_cclass(L, "Texture2D", "Texture2D", "", nullptr);
+  tolua_beginmodule(L, "Texture2D");
+  tolua_function(L, "getContentSize", texture_getContentSize);
   tolua_endmodule(L);
 
   tolua_cclass(L, "LabelTTF", "LabelTTF", "Sprite", nullptr);

@@ -5,13 +5,19 @@
 #include <string>
 
 #include "engine/base/Director.h"
+#include "engine/render/Texture2D.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/app/GameApp.h"
+#include "src/effects/ClipView.h"
+#include "src/effects/ClipViewBySprite.h"
+#include "src/effects/EdgeUI.h"
+#include "src/effects/FollowSprite.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
 #include "src/script/ScriptArgs.h"
@@ -43,6 +49,61 @@ int localStorageGetItem(lua_State* L) {
 int localStorageRemoveItem(lua_State* L) {
   if (const char* key = script_args::text(L, 1)) engine::localStorageRemoveItem(key);
   return 0;
+}
+
+// Objects made here go to the script as bare addresses of their Ref, the
+// form in which the object checks find them again.
+void pushObject(lua_State* L, engine::Ref* object) { lua_pushlightuserdata(L, object); }
+
+int CreateClipView(lua_State* L) {
+  const engine::Size size(static_cast<float>(script_args::number(L, 1)), static_cast<float>(script_args::number(L, 2)));
+  pushObject(L, ClipView::create(size));
+  return 1;
+}
+
+// Without a mask file nothing is made (a null pointer, as for a failure).
+int CreateClipViewBySprite(lua_State* L) {
+  const char* mask = script_args::text(L, 1);
+  ClipViewBySprite* sprite = mask ? ClipViewBySprite::create() : nullptr;
+  if (sprite) sprite->InitMaskFromeFile(mask);
+  pushObject(L, sprite);
+  return 1;
+}
+
+int CreateMaskSprite(lua_State* L) {
+  const char* file = script_args::text(L, 1);
+  engine::Sprite* sprite = file ? engine::Sprite::create(file) : nullptr;
+  if (!sprite) return 0;
+  sprite->setVisible(false);
+  pushObject(L, sprite);
+  return 1;
+}
+
+int CreateFollowSprite(lua_State* L) {
+  engine::Texture2D* texture = script_args::object<engine::Texture2D>(L, 1);
+  FollowSprite* sprite = texture ? FollowSprite::create(texture) : nullptr;
+  if (!sprite) return 0;
+  pushObject(L, sprite);
+  return 1;
+}
+
+int SetTgaFollowSprite(lua_State* L) {
+  FollowSprite* sprite = script_args::object<FollowSprite>(L, 1);
+  engine::Sprite* target = script_args::object<engine::Sprite>(L, 2);
+  if (!sprite || !target) return 0;
+  sprite->SetTgaSprite(target, script_args::boolean(L, 3));
+  return script_args::echo(L);
+}
+
+int ShowEdgeUI(lua_State* L) {
+  CEdgeUI* edge = CEdgeUI::create();
+  engine::Director* director = engine::Director::getInstance();
+  if (engine::Node* notification = director->getNotificationNode())
+    notification->addChild(edge);
+  else
+    director->setNotificationNode(edge);
+  edge->SetSprites(script_args::object<engine::Sprite>(L, 1), script_args::object<engine::Sprite>(L, 2));
+  return script_args::echo(L);
 }
 
 int GetCurrentTime(lua_State* L) {
@@ -174,6 +235,9 @@ void Script_UIBind::Create() {
       {"localStorageSetItem", guarded<localStorageSetItem>},
       {"localStorageGetItem", guarded<localStorageGetItem>},
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
+      {"CreateClipView", guarded<CreateClipView>},
+      {"CreateClipViewBySprite", guarded<CreateClipViewBySprite>},
+      {"CreateMaskSprite", guarded<CreateMaskSprite>},
       {"GetCurrentTime", guarded<GetCurrentTime>},
       {"ExitGame", guarded<ExitGame>},
       {"GetUdId", guarded<GetUdId>},
@@ -182,11 +246,14 @@ void Script_UIBind::Create() {
       {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
       {"PlayGameMovie", guarded<PlayGameMovie>},
+      {"CreateFollowSprite", guarded<CreateFollowSprite>},
+      {"SetTgaFollowSprite", guarded<SetTgaFollowSprite>},
       {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
       {"GetASCIILength", guarded<GetASCIILength>},
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
       {"ParseString", guarded<ParseString>},
       {"ParseStringCN", guarded<ParseStringCN>},
+      {"ShowEdgeUI", guarded<ShowEdgeUI>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
       {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
       {"Create_DebugDrawNode", guarded<Create_DebugDrawNode>},
