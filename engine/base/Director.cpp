@@ -9,6 +9,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Scene.h"
 
@@ -152,6 +153,7 @@ void Director::drawFrame(float dt) {
   m_scheduler->update(m_deltaTime);
   // A callback may have ended the director (the game's exit).
   if (m_ended) return;
+  m_drawCallsThisFrame = 0;
   if (m_view) {
     m_view->makeCurrent();
     m_view->clear(Color4F(0.f, 0.f, 0.f, 1.f));
@@ -160,8 +162,13 @@ void Director::drawFrame(float dt) {
   MatrixStack::reset();
   if (win.width > 0.f && win.height > 0.f)
     MatrixStack::load(MatrixMode::Projection, MatrixStack::ortho(0.f, win.width, 0.f, win.height));
+  // Both roots may draw with their own GL calls: nothing queued may cross them.
+  SpriteBatcher::flush();
   if (m_runningScene) m_runningScene->visit();
+  SpriteBatcher::flush();
   if (m_notificationNode) m_notificationNode->visit();
+  SpriteBatcher::flush();
+  m_drawCallsLastFrame = m_drawCallsThisFrame;
   ++m_totalFrames;
   if (m_frameEnd) m_frameEnd();
   if (m_view && !m_ended) m_view->swapBuffers();

@@ -71,6 +71,12 @@ class Director {
   float getDeltaTime() const { return m_deltaTime; }
   // Frames drawn so far.
   unsigned getTotalFrames() const { return m_totalFrames; }
+  // GL draw calls: every drawing path adds its own; the count restarts at the
+  // start of each frame's drawing.
+  void addDrawCalls(unsigned count = 1) { m_drawCallsThisFrame += count; }
+  // The count of the frame drawn last.
+  unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
+  unsigned getDrawCallsThisFrame() const { return m_drawCallsThisFrame; }
 
   // Called after drawing, before presenting (frame capture).
   void setFrameEndCallback(std::function<void()> callback) { m_frameEnd = std::move(callback); }
@@ -105,6 +111,8 @@ class Director {
   float m_contentScaleFactor = 1.f;
   float m_deltaTime = 0.f;
   unsigned m_totalFrames = 0;
+  unsigned m_drawCallsThisFrame = 0;
+  unsigned m_drawCallsLastFrame = 0;
   bool m_animating = true;
   bool m_resetRequested = false;
   bool m_ended = false;

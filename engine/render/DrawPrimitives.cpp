@@ -2,8 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/SpriteBatcher.h"
 
 namespace engine {
 namespace DrawPrimitives {
@@ -13,6 +15,7 @@ Color4F g_color(1.f, 1.f, 1.f, 1.f);
 float g_lineWidth = 1.f;
 
 bool prepare(const Color4F& c) {
+  SpriteBatcher::flush();
   GLProgram* program = GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionUColor);
   if (!program) return false;
   program->use();
@@ -29,6 +32,7 @@ void drawArrays(GLenum mode, const std::vector<Vec2>& points, const Color4F& col
   if (points.empty() || !prepare(color)) return;
   glVertexAttribPointer(GLProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, points.data());
   glDrawArrays(mode, 0, static_cast<GLsizei>(points.size()));
+  Director::getInstance()->addDrawCalls();
 }
 }  // namespace
 

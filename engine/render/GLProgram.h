@@ -56,6 +56,12 @@ class GLProgram : public Ref {
   void setUniformsForBuiltins();
   void setUniformsForBuiltins(const Mat4& modelView);
 
+  // Set for programs whose vertex stage is gl_Position = CC_MVPMatrix *
+  // a_position and nothing else reads a matrix: their quads may be moved into
+  // world space and drawn in batches. Off by default.
+  void setBatchable(bool on) { m_batchable = on; }
+  bool isBatchable() const { return m_batchable; }
+
   // The last compile or link message.
   const std::string& getLog() const { return m_log; }
 
@@ -71,6 +77,7 @@ class GLProgram : public Ref {
   GLint m_uniformMV = -1;
   GLint m_uniformMVP = -1;
   GLint m_uniformSampler = -1;
+  bool m_batchable = false;
   std::string m_log;
   std::unordered_map<GLint, std::string> m_uniformValues;
 };

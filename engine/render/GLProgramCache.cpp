@@ -79,7 +79,10 @@ GLProgram* GLProgramCache::getProgram(const std::string& key) {
     return nullptr;
   }
   GLProgram* program = GLProgram::createWithByteArrays(vert, frag);
-  if (program) addProgram(program, key);
+  if (!program) return nullptr;
+  // Sprites and labels: drawn in batches.
+  program->setBatchable(key == kPositionTextureColor);
+  addProgram(program, key);
   return program;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/SpriteBatcher.h"
 
 namespace engine {
 
@@ -205,6 +206,7 @@ bool GLView::initHeadless(float width, float height) {
       toPixels(width), toPixels(height));
   // Cached GL state and programs belong to the context they were made in.
   GLStateCache::invalidateStateCache();
+  SpriteBatcher::contextLost();
   GLProgramCache::destroyInstance();
   updateDesignResolution();
   return true;
@@ -310,6 +312,8 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h) {
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
   if (!m_context) return;
+  // Quads queued before the change belong to the old clip.
+  SpriteBatcher::flush();
   glScissor(toPixels(x * m_scaleX + m_viewport.origin.x),
             toPixels(y * m_scaleY + m_viewport.origin.y), toPixels(w * m_scaleX),
             toPixels(h * m_scaleY));
@@ -357,6 +361,7 @@ bool GLView::saveFrameToPNG(const std::string& path, bool withAlpha) const {
     log("GLView::saveFrameToPNG: the view's context is not current");
     return false;
   }
+  SpriteBatcher::flush();
   const int width = std::max(1, toPixels(m_frameSize.width));
   const int height = std::max(1, toPixels(m_frameSize.height));
   const size_t stride = static_cast<size_t>(width) * 4;

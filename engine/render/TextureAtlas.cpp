@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -54,6 +56,7 @@ void TextureAtlas::removeQuadAtIndex(size_t index) {
 
 void TextureAtlas::drawQuads() {
   if (m_quads.empty()) return;
+  SpriteBatcher::flush();
   // 16-bit indices reach 65536 vertices: draw in chunks of 16384 quads.
   constexpr size_t kChunk = 16384;
   if (m_indices.size() < std::min(m_quads.size(), kChunk) * 6) {
@@ -73,6 +76,7 @@ void TextureAtlas::drawQuads() {
     const size_t n = std::min(kChunk, m_quads.size() - start);
     setQuadVertexPointers(&m_quads[start].bl);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_indices.data());
+    Director::getInstance()->addDrawCalls();
   }
 }
 

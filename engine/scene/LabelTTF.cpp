@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/Director.h"
@@ -287,5 +288,7 @@ bool LabelTTF::updateTexture() {
   setTextureRect(Rect(0, 0, size.width, size.height));
   return true;
 }
+
+bool LabelTTF::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(LabelTTF); }
 
 }  // namespace engine

@@ -22,6 +22,9 @@ class LabelTTF : public Sprite {
   bool initWithString(const std::string& text, const std::string& fontName, float fontSize,
                       TextHAlignment alignment);
 
+  // Drawn like a plain sprite, in its batch.
+  bool drawsThroughSpriteBatch() const override;
+
   // Each of these redraws the texture.
   void setString(const std::string& text);
   const std::string& getString() const { return m_text; }

@@ -1,5 +1,7 @@
 #include "engine/scene/Layer.h"
 
+#include <typeinfo>
+
 #include "engine/base/Director.h"
 #include "engine/render/DrawPrimitives.h"
 
@@ -15,6 +17,8 @@ Layer* Layer::create() {
   layer->autorelease();
   return layer;
 }
+
+bool Layer::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(Layer); }
 
 bool Layer::init() {
   setAnchorPoint(Vec2(0.5f, 0.5f));

@@ -21,6 +21,7 @@ class Layer : public Node, public TouchDelegate {
  public:
   static Layer* create();
   bool init() override;
+  bool drawsThroughSpriteBatch() const override;
 
   // The layers' listener slot: registering replaces (and deletes) the
   // previous listener; unregistering deletes the current one.

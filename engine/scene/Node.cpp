@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/ActionManager.h"
 
@@ -191,18 +193,34 @@ void Node::cleanup() {
   for (Node* child : m_children) child->cleanup();
 }
 
+void Node::visitChild(Node* child) {
+  if (child->drawsThroughSpriteBatch()) {
+    child->visit();
+    return;
+  }
+  // Its visit() may change GL state (a scissor) before drawing anything.
+  SpriteBatcher::flush();
+  child->visit();
+}
+
 void Node::visit() {
   if (!m_visible) return;
+  const bool batched = drawsThroughSpriteBatch();
   MatrixStack::push(MatrixMode::ModelView);
   MatrixStack::multiply(MatrixMode::ModelView, getNodeToParentTransform());
   size_t i = 0;
-  for (; i < m_children.size() && m_children[i]->m_localZOrder < 0; ++i) m_children[i]->visit();
+  for (; i < m_children.size() && m_children[i]->m_localZOrder < 0; ++i) visitChild(m_children[i]);
+  if (!batched) SpriteBatcher::flush();
   draw();
-  for (; i < m_children.size(); ++i) m_children[i]->visit();
+  for (; i < m_children.size(); ++i) visitChild(m_children[i]);
+  // An overriding visit() may change GL state again once this returns.
+  if (!batched) SpriteBatcher::flush();
   MatrixStack::pop(MatrixMode::ModelView);
 }
 
 void Node::draw() {}
+
+bool Node::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(Node); }
 
 void Node::pause() {
   m_scheduler->pauseTarget(this);

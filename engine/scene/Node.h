@@ -87,6 +87,14 @@ class Node : public Ref {
   // Drawing must not change the tree.
   virtual void visit();
   virtual void draw();
+  // True when draw() draws nothing or only queues quads into the sprite
+  // batcher, so a batch runs on across this node; true only for the plain
+  // engine classes (Node, Layer, Scene, Sprite, LabelTTF), false for any
+  // class derived from them unless it overrides this. For a node that says
+  // false, the queued quads are drawn before the parent visits it, before its
+  // draw() and after its children, so whatever GL it issues in visit() or
+  // draw() keeps its place in the drawing order.
+  virtual bool drawsThroughSpriteBatch() const;
 
   // The program that draw() uses (retained); drawn nodes pick a built-in one.
   void setShaderProgram(GLProgram* program);
@@ -121,6 +129,7 @@ class Node : public Ref {
 
  private:
   void insertChild(Node* child);
+  static void visitChild(Node* child);
   void detachChild(size_t index, bool cleanup);
 
   Node* m_parent = nullptr;

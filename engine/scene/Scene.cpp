@@ -1,5 +1,7 @@
 #include "engine/scene/Scene.h"
 
+#include <typeinfo>
+
 #include "engine/base/Director.h"
 
 namespace engine {
@@ -13,6 +15,8 @@ Scene* Scene::create() {
   scene->autorelease();
   return scene;
 }
+
+bool Scene::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(Scene); }
 
 bool Scene::init() {
   if (!Node::init()) return false;

@@ -9,6 +9,7 @@ class Scene : public Node {
  public:
   static Scene* create();
   bool init() override;
+  bool drawsThroughSpriteBatch() const override;
 
  protected:
   Scene() = default;

@@ -1,10 +1,14 @@
 #include "engine/scene/Sprite.h"
 
+#include <typeinfo>
 #include <utility>
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/SpriteBatchNode.h"
@@ -234,10 +238,17 @@ void Sprite::updateTransform() {
   updateChildrenTransform();
 }
 
+bool Sprite::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(Sprite); }
+
 void Sprite::draw() {
   if (m_batchNode || !m_texture) return;
   GLProgram* program = getShaderProgram();
   if (!program) return;
+  if (drawsThroughSpriteBatch() &&
+      SpriteBatcher::add(program, m_texture->getName(), m_blend.src, m_blend.dst, m_quad,
+                         MatrixStack::top(MatrixMode::ModelView)))
+    return;
+  SpriteBatcher::flush();
   program->use();
   program->setUniformsForBuiltins();
   GLStateCache::blendFunc(m_blend.src, m_blend.dst);
@@ -245,6 +256,7 @@ void Sprite::draw() {
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
   setQuadVertexPointers(&m_quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  Director::getInstance()->addDrawCalls();
 }
 
 }  // namespace engine

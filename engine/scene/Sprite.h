@@ -54,7 +54,10 @@ class Sprite : public Node {
   void setBlendFunc(const BlendFunc& blend) { m_blend = blend; }
   const BlendFunc& getBlendFunc() const { return m_blend; }
 
+  // Plain sprites queue their quad into the sprite batcher; a derived class
+  // that draws with its own GL calls keeps the default false of its own.
   void draw() override;
+  bool drawsThroughSpriteBatch() const override;
 
   // Batched drawing: the batch node that draws this sprite from its atlas
   // (set for the whole subtree when the sprite joins it), and the sprite's

@@ -10,6 +10,7 @@
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
 #include "engine/script/LuaStack.h"
+#include "engine/script/ScriptArgs.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -23,18 +24,18 @@ namespace engine {
 
 namespace {
 
-// The object at `index` when it is a live engine object of kind T, else null.
-template <class T>
-T* toObject(lua_State* L, int index) {
-  if (!lua_isuserdata(L, index)) return nullptr;
-  return ObjectRegistry::find<T>(tolua_touserdata(L, index, nullptr));
-}
+using script_args::checkInteger;
+using script_args::checkObject;
+using script_args::checkValue;
+using script_args::guarded;
+using script_args::object;
+using script_args::optInteger;
+using script_args::pushValue;
+using script_args::value;
 
 template <class T>
 T* checkSelf(lua_State* L, const char* className) {
-  T* self = toObject<T>(L, 1);
-  if (!self) luaL_error(L, "invalid 'self' for %s (not a live %s)", className, className);
-  return self;
+  return checkObject<T>(L, 1, className);
 }
 
 void pushSize(lua_State* L, const Size& size) {
@@ -70,71 +71,59 @@ float numberArg(lua_State* L, int index, float fallback = 0.f) {
   return static_cast<float>(luaL_optnumber(L, index, fallback));
 }
 
-uint8_t byteArg(lua_State* L, int index, double fallback = 255) {
-  const double v = luaL_optnumber(L, index, fallback);
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
+uint8_t toByte(double v) { return static_cast<uint8_t>(v < 0 || std::isnan(v) ? 0 : v > 255 ? 255 : v); }
 
-// Value types owned by the script state (collected with their userdata).
-template <class T>
-int collectValue(lua_State* L) {
-  delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-  return 0;
-}
-
-template <class T>
-T* valueArg(lua_State* L, int index, const char* type) {
-  tolua_Error error;
-  if (!tolua_isusertype(L, index, type, 0, &error)) return nullptr;
-  return static_cast<T*>(tolua_tousertype(L, index, nullptr));
-}
-
-template <class T>
-void pushValue(lua_State* L, const T& value, const char* type) {
-  tolua_pushusertype_and_takeownership(L, new T(value), type);
-}
+uint8_t byteArg(lua_State* L, int index, double fallback = 255) { return toByte(luaL_optnumber(L, index, fallback)); }
 
 // Colour from a Color3B argument or three numbers at index.
 Color3B colorArg(lua_State* L, int index) {
-  if (Color3B* c = valueArg<Color3B>(L, index, "Color3B")) return *c;
+  if (Color3B* c = value<Color3B>(L, index, "Color3B")) return *c;
   return Color3B(byteArg(L, index), byteArg(L, index + 1), byteArg(L, index + 2));
 }
 
 // Point from a Point argument or two numbers at index.
 Vec2 pointArg(lua_State* L, int index) {
-  if (Vec2* p = valueArg<Vec2>(L, index, "Point")) return *p;
+  if (Vec2* p = value<Vec2>(L, index, "Point")) return *p;
   return Vec2(numberArg(L, index), numberArg(L, index + 1));
 }
 
 Size sizeArg(lua_State* L, int index) {
-  if (Size* p = valueArg<Size>(L, index, "Size")) return *p;
+  if (Size* p = value<Size>(L, index, "Size")) return *p;
   return Size(numberArg(L, index), numberArg(L, index + 1));
 }
 
-#define VALUE_FIELD(Type, type, field, member)                                              \
-  int type##_get_##field(lua_State* L) {                                                     \
-    auto* v = static_cast<Type*>(tolua_tousertype(L, 1, nullptr));                           \
-    if (!v) return 0;                                                                        \
-    lua_pushnumber(L, v->member);                                                            \
-    return 1;                                                                                \
-  }                                                                                          \
-  int type##_set_##field(lua_State* L) {                                                     \
-    auto* v = static_cast<Type*>(tolua_tousertype(L, 1, nullptr));                           \
-    if (v) v->member = static_cast<decltype(v->member)>(luaL_checknumber(L, 2));             \
-    return 0;                                                                                \
+template <class Field>
+Field fieldValue(double v) {
+  if constexpr (std::is_integral_v<Field>)
+    return toByte(v);
+  else
+    return static_cast<Field>(v);
+}
+
+// Field accessors of the value classes: `self` must be a value of the class
+// that the script state owns (a cast engine object or a bare address is not).
+#define VALUE_FIELD(Type, type, name, field, member)                     \
+  int type##_get_##field(lua_State* L) {                                 \
+    lua_pushnumber(L, checkValue<Type>(L, 1, name)->member);             \
+    return 1;                                                            \
+  }                                                                      \
+  int type##_set_##field(lua_State* L) {                                 \
+    Type* v = checkValue<Type>(L, 1, name);                              \
+    v->member = fieldValue<decltype(v->member)>(luaL_checknumber(L, 2)); \
+    return 0;                                                            \
   }
 
-VALUE_FIELD(Vec2, point, x, x)
-VALUE_FIELD(Vec2, point, y, y)
-VALUE_FIELD(Size, size, width, width)
-VALUE_FIELD(Size, size, height, height)
-VALUE_FIELD(Rect, rect, x, origin.x)
-VALUE_FIELD(Rect, rect, y, origin.y)
-VALUE_FIELD(Rect, rect, width, size.width)
-VALUE_FIELD(Rect, rect, height, size.height)
-VALUE_FIELD(Color3B, color, r, r)
-VALUE_FIELD(Color3B, color, g, g)
-VALUE_FIELD(Color3B, color, b, b)
+VALUE_FIELD(Vec2, point, "Point", x, x)
+VALUE_FIELD(Vec2, point, "Point", y, y)
+VALUE_FIELD(Size, size, "Size", width, width)
+VALUE_FIELD(Size, size, "Size", height, height)
+VALUE_FIELD(Rect, rect, "Rect", x, origin.x)
+VALUE_FIELD(Rect, rect, "Rect", y, origin.y)
+VALUE_FIELD(Rect, rect, "Rect", width, size.width)
+VALUE_FIELD(Rect, rect, "Rect", height, size.height)
+VALUE_FIELD(Color3B, color, "Color3B", r, r)
+VALUE_FIELD(Color3B, color, "Color3B", g, g)
+VALUE_FIELD(Color3B, color, "Color3B", b, b)
 #undef VALUE_FIELD
 
 int point_new(lua_State* L) {
@@ -153,8 +142,7 @@ int rect_new(lua_State* L) {
 }
 
 int rect_containsPoint(lua_State* L) {
-  Rect* r = valueArg<Rect>(L, 1, "Rect");
-  if (!r) return luaL_argerror(L, 1, "a Rect expected");
+  Rect* r = checkValue<Rect>(L, 1, "Rect");
   lua_pushboolean(L, r->containsPoint(pointArg(L, 2)));
   return 1;
 }
@@ -171,9 +159,9 @@ int director_getInstance(lua_State* L) {
   return 1;
 }
 
+// The director is no reference-counted object: `self` must carry its address.
 Director* director(lua_State* L) {
-  if (tolua_tousertype(L, 1, nullptr) != Director::getInstance())
-    luaL_error(L, "invalid 'self' for Director");
+  if (script_args::address(L, 1) != Director::getInstance()) script_args::typeError(L, 1, "Director");
   return Director::getInstance();
 }
 
@@ -184,8 +172,7 @@ int director_getRunningScene(lua_State* L) {
 
 int director_runWithScene(lua_State* L) {
   Director* d = director(L);
-  Scene* scene = toObject<Scene>(L, 2);
-  if (!scene) return luaL_argerror(L, 2, "a live Scene expected");
+  Scene* scene = checkObject<Scene>(L, 2, "Scene");
   if (d->getRunningScene())
     d->replaceScene(scene);
   else
@@ -199,7 +186,7 @@ int director_getNotificationNode(lua_State* L) {
 }
 
 int director_setNotificationNode(lua_State* L) {
-  director(L)->setNotificationNode(toObject<Node>(L, 2));
+  director(L)->setNotificationNode(object<Node>(L, 2));
   return 0;
 }
 
@@ -235,10 +222,17 @@ int director_getDesignResolution(lua_State* L) {
   pushSize(L, view->getDesignResolutionSize());
   const char* policy = "unknown";
   switch (view->getResolutionPolicy()) {
-    case ResolutionPolicy::SHOW_ALL: policy = "showAll"; break;
-    case ResolutionPolicy::NO_BORDER: policy = "noBorder"; break;
-    case ResolutionPolicy::EXACT_FIT: policy = "exactFit"; break;
-    case ResolutionPolicy::UNKNOWN: break;
+    case ResolutionPolicy::SHOW_ALL:
+      policy = "showAll";
+      break;
+    case ResolutionPolicy::NO_BORDER:
+      policy = "noBorder";
+      break;
+    case ResolutionPolicy::EXACT_FIT:
+      policy = "exactFit";
+      break;
+    case ResolutionPolicy::UNKNOWN:
+      break;
   }
   lua_pushstring(L, policy);
   return 2;
@@ -268,10 +262,11 @@ int scene_create(lua_State* L) {
 
 int node_addChild(lua_State* L) {
   Node* self = checkSelf<Node>(L, "Node");
-  Node* child = toObject<Node>(L, 2);
-  if (!child) return luaL_argerror(L, 2, "a live Node expected");
+  Node* child = checkObject<Node>(L, 2, "Node");
   if (child->getParent()) return luaL_argerror(L, 2, "the node has a parent already");
-  self->addChild(child, static_cast<int>(luaL_optnumber(L, 3, 0)), static_cast<int>(luaL_optnumber(L, 4, -1)));
+  for (Node* n = self; n; n = n->getParent())
+    if (n == child) return luaL_argerror(L, 2, "a node cannot contain itself or its own ancestor");
+  self->addChild(child, optInteger(L, 3, 0), optInteger(L, 4, -1));
   return 0;
 }
 
@@ -291,12 +286,12 @@ int node_getChildrenCount(lua_State* L) {
 }
 
 int node_getChildByTag(lua_State* L) {
-  pushNode(L, checkSelf<Node>(L, "Node")->getChildByTag(static_cast<int>(luaL_checknumber(L, 2))));
+  pushNode(L, checkSelf<Node>(L, "Node")->getChildByTag(checkInteger(L, 2)));
   return 1;
 }
 
 int node_setTag(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setTag(static_cast<int>(luaL_checknumber(L, 2)));
+  checkSelf<Node>(L, "Node")->setTag(checkInteger(L, 2));
   return 0;
 }
 
@@ -334,7 +329,7 @@ int node_isRunning(lua_State* L) {
 }
 
 int node_setLocalZOrder(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setLocalZOrder(static_cast<int>(luaL_checknumber(L, 2)));
+  checkSelf<Node>(L, "Node")->setLocalZOrder(checkInteger(L, 2));
   return 0;
 }
 
@@ -426,7 +421,7 @@ int sprite_create(lua_State* L) {
 
 int sprite_setTextureRect(lua_State* L) {
   Sprite* self = checkSelf<Sprite>(L, "Sprite");
-  if (Rect* r = valueArg<Rect>(L, 2, "Rect"))
+  if (Rect* r = value<Rect>(L, 2, "Rect"))
     self->setTextureRect(*r);
   else
     self->setTextureRect(Rect(numberArg(L, 2), numberArg(L, 3), numberArg(L, 4), numberArg(L, 5)));
@@ -457,7 +452,7 @@ int sprite_getTexture(lua_State* L) {
 
 // Anything but a live texture gives the plain sprite's white.
 int sprite_setTexture(lua_State* L) {
-  checkSelf<Sprite>(L, "Sprite")->setTexture(toObject<Texture2D>(L, 2));
+  checkSelf<Sprite>(L, "Sprite")->setTexture(object<Texture2D>(L, 2));
   return 0;
 }
 
@@ -499,7 +494,7 @@ int label_getString(lua_State* L) {
 // enableStroke(colour, size) with a Color3B, or (r, g, b, size).
 int label_enableStroke(lua_State* L) {
   LabelTTF* self = checkSelf<LabelTTF>(L, "LabelTTF");
-  if (Color3B* c = valueArg<Color3B>(L, 2, "Color3B"))
+  if (Color3B* c = value<Color3B>(L, 2, "Color3B"))
     self->enableStroke(*c, numberArg(L, 3, 1.f));
   else
     self->enableStroke(colorArg(L, 2), numberArg(L, 5, 1.f));
@@ -534,13 +529,13 @@ int editBox_getText(lua_State* L) {
 }
 
 int scrollView_create(lua_State* L) {
-  const int containerIndex = valueArg<Size>(L, 2, "Size") ? 3 : 4;
-  pushNode(L, ScrollView::create(sizeArg(L, 2), toObject<Node>(L, containerIndex)));
+  const int containerIndex = value<Size>(L, 2, "Size") ? 3 : 4;
+  pushNode(L, ScrollView::create(sizeArg(L, 2), object<Node>(L, containerIndex)));
   return 1;
 }
 
 int scrollView_setContainer(lua_State* L) {
-  checkSelf<ScrollView>(L, "ScrollView")->setContainer(toObject<Node>(L, 2));
+  checkSelf<ScrollView>(L, "ScrollView")->setContainer(object<Node>(L, 2));
   return 0;
 }
 
@@ -556,7 +551,7 @@ int scrollView_getViewSize(lua_State* L) {
 
 int scrollView_setContentOffset(lua_State* L) {
   ScrollView* self = checkSelf<ScrollView>(L, "ScrollView");
-  const bool pointGiven = valueArg<Vec2>(L, 2, "Point") != nullptr;
+  const bool pointGiven = value<Vec2>(L, 2, "Point") != nullptr;
   self->setContentOffset(pointArg(L, 2), lua_toboolean(L, pointGiven ? 3 : 4) != 0);
   return 0;
 }
@@ -573,14 +568,15 @@ int scrollView_getContentOffset(lua_State* L) {
 int engine_scheduleScript(lua_State* L) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
   float interval = static_cast<float>(luaL_optnumber(L, 2, 0));
-  int handler = LuaStack::fromState(L)->refFunction(1);
+  int handler = script_args::functionRef(L, 1);
   unsigned id = Director::getInstance()->getScheduler()->scheduleScriptFunc(handler, interval, false);
   lua_pushnumber(L, id);
   return 1;
 }
 
 int engine_unscheduleScript(lua_State* L) {
-  Director::getInstance()->getScheduler()->unscheduleScriptEntry(static_cast<unsigned>(luaL_checknumber(L, 1)));
+  Director::getInstance()->getScheduler()->unscheduleScriptEntry(
+      script_args::saturate<unsigned>(luaL_checknumber(L, 1)));
   return 0;
 }
 
@@ -589,170 +585,137 @@ int engine_writablePath(lua_State* L) {
   return 1;
 }
 
+// The engine's classes; the table's guard covers every method and field.
+void registerClasses(lua_State* L) {
+  script_args::registerClasses(
+      L, {
+             {"Director",
+              "",
+              {{"getInstance", guarded<director_getInstance>},
+               {"getRunningScene", guarded<director_getRunningScene>},
+               {"runWithScene", guarded<director_runWithScene>},
+               {"getNotificationNode", guarded<director_getNotificationNode>},
+               {"setNotificationNode", guarded<director_setNotificationNode>},
+               {"getAnimationInterval", guarded<director_getAnimationInterval>},
+               {"getContentScaleFactor", guarded<director_getContentScaleFactor>},
+               {"getWinSize", guarded<director_getWinSize>},
+               {"getVisibleSize", guarded<director_getVisibleSize>},
+               {"getFrameSize", guarded<director_getFrameSize>},
+               {"getDesignResolution", guarded<director_getDesignResolution>},
+               {"getTotalFrames", guarded<director_getTotalFrames>},
+               {"isAnimating", guarded<director_isAnimating>}}},
+             {"Node",
+              "",
+              {{"create", guarded<node_create>},
+               {"addChild", guarded<node_addChild>},
+               {"removeFromParent", guarded<node_removeFromParent>},
+               {"getParent", guarded<node_getParent>},
+               {"getChildrenCount", guarded<node_getChildrenCount>},
+               {"getChildByTag", guarded<node_getChildByTag>},
+               {"setTag", guarded<node_setTag>},
+               {"getTag", guarded<node_getTag>},
+               {"setPosition", guarded<node_setPosition>},
+               {"getPosition", guarded<node_getPosition>},
+               {"setVisible", guarded<node_setVisible>},
+               {"isVisible", guarded<node_isVisible>},
+               {"isRunning", guarded<node_isRunning>},
+               {"setLocalZOrder", guarded<node_setLocalZOrder>},
+               {"setAnchorPoint", guarded<node_setAnchorPoint>},
+               {"setContentSize", guarded<node_setContentSize>},
+               {"getContentSize", guarded<node_getContentSize>},
+               {"setScale", guarded<node_setScale>},
+               {"getScale", guarded<node_getScale>},
+               {"setRotation", guarded<node_setRotation>},
+               {"getRotation", guarded<node_getRotation>},
+               {"setColor", guarded<node_setColor>},
+               {"setOpacity", guarded<node_setOpacity>},
+               {"getOpacity", guarded<node_getOpacity>}}},
+             {"Scene", "Node", {{"create", guarded<scene_create>}}},
+             {"Layer",
+              "Node",
+              {{"create", guarded<layer_create>},
+               {"setTouchEnabled", guarded<layer_setTouchEnabled>},
+               {"isTouchEnabled", guarded<layer_isTouchEnabled>}}},
+             {"LayerColor", "Layer", {{"create", guarded<layerColor_create>}}},
+             {"Sprite",
+              "Node",
+              {{"create", guarded<sprite_create>},
+               {"setTextureRect", guarded<sprite_setTextureRect>},
+               {"setFlipX", guarded<sprite_setFlipX>},
+               {"setFlipY", guarded<sprite_setFlipY>},
+               {"getTexture", guarded<sprite_getTexture>},
+               {"setTexture", guarded<sprite_setTexture>}}},
+             {"SpriteBatchNode",
+              "Node",
+              {{"create", guarded<spriteBatchNode_create>}, {"getTexture", guarded<spriteBatchNode_getTexture>}}},
+             {"Texture2D", "", {{"getContentSize", guarded<texture_getContentSize>}}},
+             {"LabelTTF",
+              "Sprite",
+              {{"create", guarded<label_create>},
+               {"setString", guarded<label_setString>},
+               {"getString", guarded<label_getString>},
+               {"enableStroke", guarded<label_enableStroke>},
+               {"disableStroke", guarded<label_disableStroke>},
+               {"setFontFillColor", guarded<label_setFontFillColor>}}},
+             {"EditBox",
+              "Layer",
+              {{"create", guarded<editBox_create>},
+               {"setText", guarded<editBox_setText>},
+               {"getText", guarded<editBox_getText>}}},
+             {"ScrollView",
+              "Layer",
+              {{"create", guarded<scrollView_create>},
+               {"setContainer", guarded<scrollView_setContainer>},
+               {"getContainer", guarded<scrollView_getContainer>},
+               {"getViewSize", guarded<scrollView_getViewSize>},
+               {"setContentOffset", guarded<scrollView_setContentOffset>},
+               {"getContentOffset", guarded<scrollView_getContentOffset>}}},
+             {"Point",
+              "",
+              {{"new", guarded<point_new>}},
+              {{"x", guarded<point_get_x>, guarded<point_set_x>}, {"y", guarded<point_get_y>, guarded<point_set_y>}},
+              guarded<script_args::collectValue>},
+             {"Size",
+              "",
+              {{"new", guarded<size_new>}},
+              {{"width", guarded<size_get_width>, guarded<size_set_width>},
+               {"height", guarded<size_get_height>, guarded<size_set_height>}},
+              guarded<script_args::collectValue>},
+             {"Rect",
+              "",
+              {{"new", guarded<rect_new>}, {"containsPoint", guarded<rect_containsPoint>}},
+              {{"x", guarded<rect_get_x>, guarded<rect_set_x>},
+               {"y", guarded<rect_get_y>, guarded<rect_set_y>},
+               {"width", guarded<rect_get_width>, guarded<rect_set_width>},
+               {"height", guarded<rect_get_height>, guarded<rect_set_height>}},
+              guarded<script_args::collectValue>},
+             {"Color3B",
+              "",
+              {{"new", guarded<color_new>}},
+              {{"r", guarded<color_get_r>, guarded<color_set_r>},
+               {"g", guarded<color_get_g>, guarded<color_set_g>},
+               {"b", guarded<color_get_b>, guarded<color_set_b>}},
+              guarded<script_args::collectValue>},
+         });
+}
+
 }  // namespace
 
 void registerEngineBindings(lua_State* L) {
-  tolua_usertype(L, "Director");
-  tolua_usertype(L, "Node");
-  tolua_usertype(L, "Scene");
-  for (const char* type : {"Layer", "LayerColor", "Sprite", "SpriteBatchNode", "Texture2D", "LabelTTF", "EditBox", "ScrollView", "Point", "Size",
-                           "Rect", "Color3B"})
-    tolua_usertype(L, type);
-  tolua_module(L, nullptr, 0);
-  tolua_beginmodule(L, nullptr);
-
-  tolua_cclass(L, "Director", "Director", "", nullptr);
-  tolua_beginmodule(L, "Director");
-  tolua_function(L, "getInstance", director_getInstance);
-  tolua_function(L, "getRunningScene", director_getRunningScene);
-  tolua_function(L, "runWithScene", director_runWithScene);
-  tolua_function(L, "getNotificationNode", director_getNotificationNode);
-  tolua_function(L, "setNotificationNode", director_setNotificationNode);
-  tolua_function(L, "getAnimationInterval", director_getAnimationInterval);
-  tolua_function(L, "getContentScaleFactor", director_getContentScaleFactor);
-  tolua_function(L, "getWinSize", director_getWinSize);
-  tolua_function(L, "getVisibleSize", director_getVisibleSize);
-  tolua_function(L, "getFrameSize", director_getFrameSize);
-  tolua_function(L, "getDesignResolution", director_getDesignResolution);
-  tolua_function(L, "getTotalFrames", director_getTotalFrames);
-  tolua_function(L, "isAnimating", director_isAnimating);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Node", "Node", "", nullptr);
-  tolua_beginmodule(L, "Node");
-  tolua_function(L, "create", node_create);
-  tolua_function(L, "addChild", node_addChild);
-  tolua_function(L, "removeFromParent", node_removeFromParent);
-  tolua_function(L, "getParent", node_getParent);
-  tolua_function(L, "getChildrenCount", node_getChildrenCount);
-  tolua_function(L, "getChildByTag", node_getChildByTag);
-  tolua_function(L, "setTag", node_setTag);
-  tolua_function(L, "getTag", node_getTag);
-  tolua_function(L, "setPosition", node_setPosition);
-  tolua_function(L, "getPosition", node_getPosition);
-  tolua_function(L, "setVisible", node_setVisible);
-  tolua_function(L, "isVisible", node_isVisible);
-  tolua_function(L, "isRunning", node_isRunning);
-  tolua_function(L, "setLocalZOrder", node_setLocalZOrder);
-  tolua_function(L, "setAnchorPoint", node_setAnchorPoint);
-  tolua_function(L, "setContentSize", node_setContentSize);
-  tolua_function(L, "getContentSize", node_getContentSize);
-  tolua_function(L, "setScale", node_setScale);
-  tolua_function(L, "getScale", node_getScale);
-  tolua_function(L, "setRotation", node_setRotation);
-  tolua_function(L, "getRotation", node_getRotation);
-  tolua_function(L, "setColor", node_setColor);
-  tolua_function(L, "setOpacity", node_setOpacity);
-  tolua_function(L, "getOpacity", node_getOpacity);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Scene", "Scene", "Node", nullptr);
-  tolua_beginmodule(L, "Scene");
-  tolua_function(L, "create", scene_create);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Layer", "Layer", "Node", nullptr);
-  tolua_beginmodule(L, "Layer");
-  tolua_function(L, "create", layer_create);
-  tolua_function(L, "setTouchEnabled", layer_setTouchEnabled);
-  tolua_function(L, "isTouchEnabled", layer_isTouchEnabled);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "LayerColor", "LayerColor", "Layer", nullptr);
-  tolua_beginmodule(L, "LayerColor");
-  tolua_function(L, "create", layerColor_create);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Sprite", "Sprite", "Node", nullptr);
-  tolua_beginmodule(L, "Sprite");
-  tolua_function(L, "create", sprite_create);
-  tolua_function(L, "setTextureRect", sprite_setTextureRect);
-  tolua_function(L, "setFlipX", sprite_setFlipX);
-  tolua_function(L, "setFlipY", sprite_setFlipY);
-  tolua_function(L, "getTexture", sprite_getTexture);
-  tolua_function(L, "setTexture", sprite_setTexture);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "SpriteBatchNode", "SpriteBatchNode", "Node", nullptr);
-  tolua_beginmodule(L, "SpriteBatchNode");
-  tolua_function(L, "create", spriteBatchNode_create);
-  tolua_function(L, "getTexture", spriteBatchNode_getTexture);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Texture2D", "Texture2D", "", nullptr);
-  tolua_beginmodule(L, "Texture2D");
-  tolua_function(L, "getContentSize", texture_getContentSize);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "LabelTTF", "LabelTTF", "Sprite", nullptr);
-  tolua_beginmodule(L, "LabelTTF");
-  tolua_function(L, "create", label_create);
-  tolua_function(L, "setString", label_setString);
-  tolua_function(L, "getString", label_getString);
-  tolua_function(L, "enableStroke", label_enableStroke);
-  tolua_function(L, "disableStroke", label_disableStroke);
-  tolua_function(L, "setFontFillColor", label_setFontFillColor);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "EditBox", "EditBox", "Layer", nullptr);
-  tolua_beginmodule(L, "EditBox");
-  tolua_function(L, "create", editBox_create);
-  tolua_function(L, "setText", editBox_setText);
-  tolua_function(L, "getText", editBox_getText);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "ScrollView", "ScrollView", "Layer", nullptr);
-  tolua_beginmodule(L, "ScrollView");
-  tolua_function(L, "create", scrollView_create);
-  tolua_function(L, "setContainer", scrollView_setContainer);
-  tolua_function(L, "getContainer", scrollView_getContainer);
-  tolua_function(L, "getViewSize", scrollView_getViewSize);
-  tolua_function(L, "setContentOffset", scrollView_setContentOffset);
-  tolua_function(L, "getContentOffset", scrollView_getContentOffset);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Point", "Point", "", collectValue<Vec2>);
-  tolua_beginmodule(L, "Point");
-  tolua_function(L, "new", point_new);
-  tolua_variable(L, "x", point_get_x, point_set_x);
-  tolua_variable(L, "y", point_get_y, point_set_y);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Size", "Size", "", collectValue<Size>);
-  tolua_beginmodule(L, "Size");
-  tolua_function(L, "new", size_new);
-  tolua_variable(L, "width", size_get_width, size_set_width);
-  tolua_variable(L, "height", size_get_height, size_set_height);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Rect", "Rect", "", collectValue<Rect>);
-  tolua_beginmodule(L, "Rect");
-  tolua_function(L, "new", rect_new);
-  tolua_function(L, "containsPoint", rect_containsPoint);
-  tolua_variable(L, "x", rect_get_x, rect_set_x);
-  tolua_variable(L, "y", rect_get_y, rect_set_y);
-  tolua_variable(L, "width", rect_get_width, rect_set_width);
-  tolua_variable(L, "height", rect_get_height, rect_set_height);
-  tolua_endmodule(L);
-
-  tolua_cclass(L, "Color3B", "Color3B", "", collectValue<Color3B>);
-  tolua_beginmodule(L, "Color3B");
-  tolua_function(L, "new", color_new);
-  tolua_variable(L, "r", color_get_r, color_set_r);
-  tolua_variable(L, "g", color_get_g, color_set_g);
-  tolua_variable(L, "b", color_get_b, color_set_b);
-  tolua_endmodule(L);
-
-  tolua_endmodule(L);
-
-  static const luaL_Reg engineFunctions[] = {
-      {"scheduleScript", engine_scheduleScript},
-      {"unscheduleScript", engine_unscheduleScript},
-      {"writablePath", engine_writablePath},
-      {nullptr, nullptr},
-  };
-  luaL_register(L, "engine", engineFunctions);
+  registerClasses(L);
+  // Scripts may own values again, never engine objects.
+  lua_getglobal(L, "tolua");
+  if (lua_istable(L, -1)) {
+    lua_pushcfunction(L, guarded<script_args::takeOwnership>);
+    lua_setfield(L, -2, "takeownership");
+  }
   lua_pop(L, 1);
+  script_args::registerTable(L, "engine",
+                             {
+                                 {"scheduleScript", guarded<engine_scheduleScript>},
+                                 {"unscheduleScript", guarded<engine_unscheduleScript>},
+                                 {"writablePath", guarded<engine_writablePath>},
+                             });
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/script/LuaBindings.h"
+#include "engine/script/ScriptArgs.h"
 
 namespace engine {
 
@@ -35,6 +36,7 @@ int luaPrint(lua_State* L) {
     line.append(s, len);
     lua_pop(L, 1);
   }
+  lua_pop(L, 1);  // tostring
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
@@ -85,7 +87,7 @@ void installSearcher(lua_State* L) {
     lua_rawgeti(L, -1, i);
     lua_rawseti(L, -2, i + 1);
   }
-  lua_pushcfunction(L, searchThroughFileUtils);
+  lua_pushcfunction(L, script_args::guarded<searchThroughFileUtils>);
   lua_rawseti(L, -2, 2);
   lua_pop(L, 2);
 }
@@ -119,7 +121,7 @@ bool LuaStack::init() {
   if (!m_state) return false;
   luaL_openlibs(m_state);
   tolua_open(m_state);
-  lua_register(m_state, "print", luaPrint);
+  script_args::registerGlobals(m_state, {{"print", script_args::guarded<luaPrint>}});
   installSearcher(m_state);
   lua_newtable(m_state);
   lua_setfield(m_state, LUA_REGISTRYINDEX, kHandlerTable);
@@ -181,14 +183,17 @@ int LuaStack::executeString(const std::string& code, const std::string& chunkNam
   return callWithTraceback(0, 0);
 }
 
-int LuaStack::refFunction(int index) {
-  if (index == 0 || !lua_isfunction(m_state, index)) return 0;
-  int absolute = index > 0 ? index : lua_gettop(m_state) + index + 1;
+int LuaStack::refFunction(int index) { return refFunction(m_state, index); }
+
+int LuaStack::refFunction(lua_State* thread, int index) {
+  if (index == 0 || !lua_isfunction(thread, index)) return 0;
+  int absolute = index > 0 ? index : lua_gettop(thread) + index + 1;
   int id = s_nextHandler++;
-  lua_getfield(m_state, LUA_REGISTRYINDEX, kHandlerTable);
-  lua_pushvalue(m_state, absolute);
-  lua_rawseti(m_state, -2, id);
-  lua_pop(m_state, 1);
+  // Threads of one state share its registry.
+  lua_getfield(thread, LUA_REGISTRYINDEX, kHandlerTable);
+  lua_pushvalue(thread, absolute);
+  lua_rawseti(thread, -2, id);
+  lua_pop(thread, 1);
   return id;
 }
 

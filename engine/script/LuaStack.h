@@ -33,6 +33,9 @@ class LuaStack : public Ref {
   // Takes a reference to the function at `index` (0 or a non-function: none)
   // and returns its handler id, or 0.
   int refFunction(int index);
+  // The same for the stack of `thread`, a coroutine of this state or the
+  // state itself: native functions take references from their caller.
+  int refFunction(lua_State* thread, int index);
   void removeScriptHandler(int handler);
   // Pushes the function of a handler id; false (and nothing pushed) when the
   // id names no function.

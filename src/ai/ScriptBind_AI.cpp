@@ -4,7 +4,7 @@
 #include "engine/script/LuaEngine.h"
 #include "src/ai/AISystem.h"
 #include "src/script/LuaFun.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 
 namespace {
 
@@ -175,18 +175,7 @@ int AI_Enter_Scene(lua_State* L) {
 
 int AI_Register_PathListener(lua_State* L) {
   AIActor* actor = ActorArg(L, 1);
-  engine::LuaStack* stack = engine::LuaStack::fromState(L);
-  if (!actor || !stack) return 0;
-  if (!lua_isfunction(L, 2)) {
-    actor->SetListener(0);
-    return 0;
-  }
-  // References live in the registry of the stack's own thread.
-  lua_State* main = stack->getLuaState();
-  lua_pushvalue(L, 2);
-  if (main != L) lua_xmove(L, main, 1);
-  actor->SetListener(stack->refFunction(-1));
-  lua_pop(main, 1);
+  if (actor) actor->SetListener(script_args::functionRef(L, 2));
   return 0;
 }
 

@@ -5,17 +5,18 @@
 #include "engine/base/Director.h"
 #include "engine/jni/Device.h"
 #include "engine/render/TextureCache.h"
-#include "engine/script/LuaStack.h"
 #include "src/app/GameApp.h"
 #include "src/app/ScriptBind_Update.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
 #include "src/platform/KYReport.h"
 #include "src/script/LuaFun.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/update/VersionUpdateMgr.h"
 
 namespace {
+
+using script_args::pushText;
 
 int GameApp_GetVersion(lua_State* L) {
   lua_pushstring(L, GameApp::GetVersion().c_str());
@@ -50,15 +51,7 @@ int App_Restart(lua_State*) {
   return 0;
 }
 
-void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
-
 GameSdkMgr* sdk() { return GameSdkMgr::getInstance(); }
-
-// A handler id for the function argument at `index`; 0 when it is none.
-int functionArg(lua_State* L, int index) {
-  engine::LuaStack* stack = engine::LuaStack::fromState(L);
-  return stack ? stack->refFunction(index) : 0;
-}
 
 int App_IsSdkActive(lua_State* L) {
   lua_pushboolean(L, sdk()->isPluginLoaded());
@@ -82,17 +75,17 @@ int App_SdkIsInited(lua_State* L) {
 }
 
 int App_SdkLogin(lua_State* L) {
-  sdk()->login(functionArg(L, 1));
+  sdk()->login(script_args::functionRef(L, 1));
   return 0;
 }
 
 int App_SdkLogout(lua_State* L) {
-  sdk()->logout(functionArg(L, 1));
+  sdk()->logout(script_args::functionRef(L, 1));
   return 0;
 }
 
 int App_SdkSetLogoutCallBack(lua_State* L) {
-  sdk()->setLogoutCallBack(functionArg(L, 1));
+  sdk()->setLogoutCallBack(script_args::functionRef(L, 1));
   return 0;
 }
 

@@ -1,7 +1,7 @@
 #include "src/app/ScriptBind_Update.h"
 
 #include "engine/io/HttpClient.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/VersionUpdateMgr.h"
 

@@ -2,30 +2,16 @@
 
 #include <string>
 
-#include "engine/script/LuaStack.h"
 #include "src/net/NetHttpRequest.h"
 #include "src/net/NetSystem.h"
 #include "src/script/LuaFun.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/util/StringTool.h"
 
 namespace {
 
 using script_args::boolean;
 using script_args::textOr;
-
-// A handler id for the function argument at `index`, 0 when it is none.
-int RefFunctionArg(lua_State* L, int index) {
-  engine::LuaStack* stack = engine::LuaStack::fromState(L);
-  if (!stack || !lua_isfunction(L, index)) return 0;
-  // References live in the registry of the stack's own thread.
-  lua_State* main = stack->getLuaState();
-  lua_pushvalue(L, index);
-  if (main != L) lua_xmove(L, main, 1);
-  int handler = stack->refFunction(-1);
-  lua_pop(main, 1);
-  return handler;
-}
 
 // GET gets "?" and the parameters appended, even empty ones; POST sends the
 // parameters as the body.
@@ -67,8 +53,8 @@ int Http_Response(lua_State* L) {
 }
 
 int MultiRequest(lua_State* L, bool encodeSpaces) {
-  const int success = RefFunctionArg(L, 1);
-  const int failure = RefFunctionArg(L, 2);
+  const int success = script_args::functionRef(L, 1);
+  const int failure = script_args::functionRef(L, 2);
   std::string params = textOr(L, 5);
   if (encodeSpaces) params = StringTool::ConvertBlankForHttp(params);
   auto* request = new CMutilHttpRequest(success, failure);

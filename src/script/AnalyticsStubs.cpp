@@ -3,6 +3,8 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "engine/script/ScriptArgs.h"
+
 namespace {
 
 int doNothing(lua_State*) { return 0; }
@@ -49,9 +51,9 @@ void openAnalyticsStubs(lua_State* L) {
     tolua_cclass(L, c.name, c.name, "", nullptr);
     tolua_beginmodule(L, c.name);
     for (const char* const* k = c.constants; *k; ++k) tolua_constant(L, *k, -1);
-    for (const char* const* f = c.functions; *f; ++f) tolua_function(L, *f, doNothing);
+    for (const char* const* f = c.functions; *f; ++f) tolua_function(L, *f, script_args::guarded<doNothing>);
     tolua_endmodule(L);
   }
-  for (const char* name : kGlobals) tolua_function(L, name, doNothing);
+  for (const char* name : kGlobals) tolua_function(L, name, script_args::guarded<doNothing>);
   tolua_endmodule(L);
 }

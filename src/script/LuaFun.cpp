@@ -1,6 +1,6 @@
 #include "src/script/LuaFun.h"
 
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "src/script/LuaFun.h"
 #include "src/script/PowerManager.h"
 #include "src/script/RandomTable.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/util/PriorityLogAssert.h"
 
 namespace {

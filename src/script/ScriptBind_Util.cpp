@@ -2,7 +2,7 @@
 
 #include "src/script/HeapSnapshot.h"
 #include "src/script/LuaFun.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include "engine/jni/Device.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
-#include "engine/script/LuaEngine.h"
-#include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/app/GameApp.h"
 #include "src/effects/ClipView.h"
@@ -20,13 +18,15 @@
 #include "src/effects/FollowSprite.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
-#include "src/script/ScriptArgs.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/script/TextHelpers.h"
 #include "src/ui/DebugRectNode.h"
 #include "src/ui/ScreenShake.h"
 #include "src/util/CurrentTime.h"
 
 namespace {
+
+using script_args::pushText;
 
 // A missing key or value is no text: setting or removing it does nothing.
 int localStorageSetItem(lua_State* L) {
@@ -141,15 +141,12 @@ int App_ShowWebByUrl(lua_State* L) {
 // The function is kept for the film's end even when playback cannot start.
 int PlayGameMovie(lua_State* L) {
   std::string path = script_args::textOr(L, 1);
-  engine::LuaStack* stack = engine::LuaStack::fromState(L);
-  int handler = stack ? stack->refFunction(2) : 0;
+  int handler = script_args::functionRef(L, 2);
   bool started = CGameVideoPlay::ms_pInstance &&
                  CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, handler, script_args::boolean(L, 3));
   lua_pushboolean(L, started);
   return 1;
 }
-
-void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
 // The text functions: a missing text is the empty text.
 int GetUTF8StringLen(lua_State* L) {
@@ -191,9 +188,7 @@ int changeIpAddrByNet(lua_State* L) {
 
 // Any argument that is not a function stores 0; the result is always true.
 int combatSoundRegister(lua_State* L) {
-  int handler = 0;
-  if (lua_isfunction(L, 1)) handler = engine::LuaEngine::getInstance()->getLuaStack()->refFunction(1);
-  engine::SkeletonSoundEvent::m_soundHandler = handler < 0 ? 0 : handler;
+  engine::SkeletonSoundEvent::m_soundHandler = script_args::functionRef(L, 1);
   lua_pushboolean(L, 1);
   return 1;
 }

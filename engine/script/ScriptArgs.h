@@ -1,0 +1,304 @@
+#pragma once
+// The one set of helpers that every native script function uses: arguments
+// read with the script host's defaults, saturating numbers, typed checks of
+// live engine objects and plain values (lenient: nil on a mismatch; strict: a
+// script error naming the argument and the expected type), function
+// references taken from the calling thread, and registration through tables
+// whose entries can only hold guarded functions. The guard keeps C++
+// exceptions out of Lua and checks that a function leaves the stack as it
+// promised.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <typeinfo>
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include "engine/base/Log.h"
+#include "engine/base/ObjectRegistry.h"
+
+namespace script_args {
+
+// Truncation toward zero into 32 bits. Out-of-range values saturate and NaN
+// gives 0, as the device's conversion instruction does, instead of being
+// undefined behaviour.
+inline int32_t truncateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// The same truncation into any integer type.
+template <class Int>
+Int saturate(double value) {
+  static_assert(std::numeric_limits<Int>::is_integer, "an integer type");
+  if (std::isnan(value)) return 0;
+  constexpr double low = static_cast<double>(std::numeric_limits<Int>::lowest());
+  constexpr double high = static_cast<double>(std::numeric_limits<Int>::max());
+  if (value <= low) return std::numeric_limits<Int>::lowest();
+  if (value >= high) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(value);
+}
+
+// Text argument; null when missing or not a text (numbers convert).
+inline const char* text(lua_State* L, int index) { return tolua_tostring(L, index, nullptr); }
+
+// Text argument, or `fallback` when missing.
+inline std::string textOr(lua_State* L, int index, const char* fallback = "") {
+  const char* value = text(L, index);
+  return value ? value : fallback;
+}
+
+inline double number(lua_State* L, int index, double fallback = 0) { return tolua_tonumber(L, index, fallback); }
+
+inline int32_t integer(lua_State* L, int index, double fallback = 0) {
+  return truncateToInt32(number(L, index, fallback));
+}
+
+// Any value other than nil and false is true; missing is `fallback`.
+inline bool boolean(lua_State* L, int index, bool fallback = false) {
+  return tolua_toboolean(L, index, fallback ? 1 : 0) != 0;
+}
+
+// The script class name of a tolua++ object at `index`, or null when the
+// value is no tolua++ object (a bare userdata of another library included).
+inline const char* className(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+  lua_pop(L, 1);  // the name stays alive: tolua++ keeps it in the registry
+  return name;
+}
+
+// The address an object argument carries: a light userdata's own, or the
+// object a tolua++ userdata boxes. Null for anything else, so no foreign
+// userdata is ever read as a box.
+inline void* address(lua_State* L, int index) {
+  if (lua_islightuserdata(L, index)) return lua_touserdata(L, index);
+  if (!className(L, index) || lua_objlen(L, index) < sizeof(void*)) return nullptr;
+  return *static_cast<void**>(lua_touserdata(L, index));
+}
+
+// Object argument (light userdata or tolua++ object): a live engine object
+// of kind T, or null.
+template <class T>
+T* object(lua_State* L, int index) {
+  return engine::ObjectRegistry::find<T>(address(L, index));
+}
+
+namespace detail {
+// The plain values that script states own, by address and C++ type, so that
+// neither a cast nor a made-up address can make one out of other memory.
+void adoptValue(void* value, const std::type_info& type, void (*destroy)(void*));
+bool ownsValue(const void* value, const std::type_info& type);
+bool ownsAnyValue(const void* value);
+}  // namespace detail
+
+// A plain value argument (point, size, rectangle, colour) of the script class
+// `type`, or null. Only values that a script state owns count: a bare
+// address cannot be checked and counts as missing, and so does an engine
+// object or another value cast to the class.
+template <class T>
+T* value(lua_State* L, int index, const char* type) {
+  if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+  void* boxed = address(L, index);
+  return detail::ownsValue(boxed, typeid(T)) ? static_cast<T*>(boxed) : nullptr;
+}
+
+// Pushes a copy of `v` as a new value of the script class `type`, owned by
+// the script state and freed by collectValue with its userdata.
+template <class T>
+void pushValue(lua_State* L, const T& v, const char* type) {
+  T* copy = new T(v);
+  detail::adoptValue(copy, typeid(T), [](void* p) { delete static_cast<T*>(p); });
+  tolua_pushusertype_and_takeownership(L, copy, type);
+}
+
+// The collector of every value class: frees an owned value once, whatever
+// class the userdata was cast to and however often it is called.
+int collectValue(lua_State* L);
+
+// tolua.takeownership for scripts: only a value that a script state made may
+// be owned again; reference-counted engine objects never.
+int takeOwnership(lua_State* L);
+
+// Pushes a text with its length, NUL bytes included.
+inline void pushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+
+// How a script would name the value at `index` in an error message.
+inline const char* typeName(lua_State* L, int index) {
+  if (lua_islightuserdata(L, index)) return "bare address";
+  if (const char* name = className(L, index)) return name;
+  return luaL_typename(L, index);
+}
+
+// Raises "bad argument #n to 'f' (T expected, got U)", counting as the
+// script does (a method's self is "self", not argument 1).
+inline int typeError(lua_State* L, int index, const char* expected) {
+  const char* got = typeName(L, index);
+  if (!lua_isnoneornil(L, index) && (lua_islightuserdata(L, index) || className(L, index)))
+    return luaL_argerror(L, index, lua_pushfstring(L, "live %s expected, got %s", expected, got));
+  return luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", expected, got));
+}
+
+// Strict forms for the engine's class bindings: a script error instead of nil.
+template <class T>
+T* checkObject(lua_State* L, int index, const char* type) {
+  T* found = object<T>(L, index);
+  if (!found) typeError(L, index, type);
+  return found;
+}
+
+template <class T>
+T* checkValue(lua_State* L, int index, const char* type) {
+  T* found = value<T>(L, index, type);
+  if (!found) typeError(L, index, type);
+  return found;
+}
+
+inline double checkNumber(lua_State* L, int index) { return luaL_checknumber(L, index); }
+inline double optNumber(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
+inline int32_t checkInteger(lua_State* L, int index) { return truncateToInt32(luaL_checknumber(L, index)); }
+inline int32_t optInteger(lua_State* L, int index, int32_t fallback) {
+  return truncateToInt32(luaL_optnumber(L, index, fallback));
+}
+
+// A handler id for the function at `index` of the calling thread (a
+// coroutine's own stack included); 0 when the value there is no function.
+int functionRef(lua_State* L, int index);
+
+// The one result of a function that hands back its own last argument (nil
+// when it has none). Pushed as a copy, so the stack holds what is returned.
+inline int echo(lua_State* L) {
+  if (lua_gettop(L) == 0)
+    lua_pushnil(L);
+  else
+    lua_pushvalue(L, -1);
+  return 1;
+}
+
+// Checks that a scope leaves the stack `change` values higher than it found
+// it. Native functions get it from registration, which learns the change
+// from their result count; native code that calls into scripts declares it.
+// A mismatch is logged and counted (it is a bug of the binding, never of
+// the script).
+class StackGuard {
+ public:
+  StackGuard(lua_State* L, const char* what, int change = 0)
+      : m_state(L), m_what(what), m_base(lua_gettop(L)), m_change(change) {}
+  StackGuard(const StackGuard&) = delete;
+  StackGuard& operator=(const StackGuard&) = delete;
+  ~StackGuard() {
+    if (!m_done) verify(m_change);
+  }
+
+  // For a native function: checks `results` against the stack and returns
+  // the count Lua may safely take.
+  int returned(int results) {
+    m_done = true;
+    verify(results);
+    const int top = lua_gettop(m_state);
+    return results < 0 ? 0 : results > top ? top : results;
+  }
+  // The scope is left by an error; its stack is the error's.
+  void dismiss() { m_done = true; }
+
+  static unsigned faultCount();
+
+ private:
+  void verify(int change);
+
+  lua_State* m_state;
+  const char* m_what;
+  int m_base;
+  int m_change;
+  bool m_done = false;
+};
+
+// A native function that runs inside the guard. Only guarded<F> makes one,
+// so a registration table of these cannot hold an unguarded function.
+class GuardedFunction {
+ public:
+  constexpr GuardedFunction() = default;
+  constexpr operator lua_CFunction() const { return m_function; }
+  int operator()(lua_State* L) const { return m_function(L); }
+
+ private:
+  template <lua_CFunction F>
+  friend struct Guard;
+  constexpr explicit GuardedFunction(lua_CFunction f) : m_function(f) {}
+  lua_CFunction m_function = nullptr;
+};
+
+template <lua_CFunction F>
+struct Guard {
+  static int call(lua_State* L) {
+    StackGuard guard(L, "native script function");
+    try {
+      return guard.returned(F(L));
+    } catch (const std::exception& e) {
+      guard.dismiss();
+      engine::log("native script function failed: %s", e.what());
+      return 0;
+    } catch (...) {
+      // A script error unwinding through us (LuaJIT raises them as foreign
+      // exceptions): it must go on to the protected call that awaits it.
+      guard.dismiss();
+      throw;
+    }
+  }
+  static constexpr GuardedFunction function{&Guard::call};
+};
+
+// Wraps a native function: a C++ exception becomes an engine log line and no
+// results; Lua's own errors pass through untouched.
+template <lua_CFunction F>
+constexpr GuardedFunction guarded = Guard<F>::function;
+
+struct Function {
+  const char* name;
+  GuardedFunction function;
+};
+
+// Registers each function as a global of the state.
+inline void registerGlobals(lua_State* L, std::initializer_list<Function> functions) {
+  for (const Function& f : functions) lua_register(L, f.name, f.function);
+}
+
+template <size_t N>
+void registerGlobals(lua_State* L, const Function (&functions)[N]) {
+  for (const Function& f : functions) lua_register(L, f.name, f.function);
+}
+
+// Registers the functions as fields of the global table `table` (made when
+// missing).
+void registerTable(lua_State* L, const char* table, std::initializer_list<Function> functions);
+
+// A field of a bound class: read and write accessors (no write: read only).
+struct Variable {
+  const char* name;
+  GuardedFunction get;
+  GuardedFunction set;
+};
+
+// A tolua++ class: its methods and fields, and the collector of the objects
+// the script state owns (none for reference-counted engine objects).
+struct Class {
+  const char* name;
+  const char* base;
+  std::initializer_list<Function> methods;
+  std::initializer_list<Variable> variables = {};
+  GuardedFunction collector = {};
+};
+
+// Registers the classes as globals: every type first, so that a base may be
+// named before its own entry, then each class with its members.
+void registerClasses(lua_State* L, std::initializer_list<Class> classes);
+
+}  // namespace script_args

@@ -1,0 +1,170 @@
+// The binding toolkit: the stack guard of registration, the typed checks and
+// their messages, references taken from coroutines, owned values.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <lua.hpp>
+
+#include "engine/base/Director.h"
+#include "engine/base/RefPtr.h"
+#include "engine/base/Scheduler.h"
+#include "engine/base/ScriptEngineProtocol.h"
+#include "engine/scene/Node.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptArgs.h"
+
+namespace {
+
+int pushesOnePromisesOne(lua_State* L) {
+  lua_pushnumber(L, 1);
+  return 1;
+}
+int pushesTwoPromisesOne(lua_State* L) {
+  lua_pushnumber(L, 1);
+  lua_pushnumber(L, 2);
+  return 1;
+}
+int pushesNonePromisesThree(lua_State*) { return 3; }
+int raisesScriptError(lua_State* L) { return luaL_error(L, "refused"); }
+int throwsException(lua_State*) { throw std::runtime_error("native failure"); }
+int raisesTypedCheck(lua_State* L) {
+  script_args::checkObject<engine::Node>(L, 1, "Node");
+  return 0;
+}
+
+class ScriptArgsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::LuaEngine::getInstance()->reload();
+    stack = engine::LuaEngine::getInstance()->getLuaStack();
+    L = stack->getLuaState();
+  }
+  // Runs `code`; the text of its error, or "" when it ran.
+  std::string run(const std::string& code) {
+    if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+      std::string message = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return message;
+    }
+    return "";
+  }
+  std::string eval(const std::string& expression) {
+    EXPECT_EQ(run("result = tostring(" + expression + ")"), "");
+    lua_getglobal(L, "result");
+    std::string value = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return value;
+  }
+
+  engine::LuaStack* stack = nullptr;
+  lua_State* L = nullptr;
+};
+
+TEST_F(ScriptArgsTest, RegistrationGuardReportsFunctionsThatBreakTheirPromise) {
+  struct Case {
+    const char* name;
+    script_args::GuardedFunction function;
+    const char* call;
+    unsigned faults;      // stack faults the call adds
+    const char* outcome;  // the call's error, or its results joined by ","
+  };
+  const Case cases[] = {
+      {"keeps", script_args::guarded<pushesOnePromisesOne>, "a, b = f(9) r = tostring(a)..','..tostring(b)", 0,
+       "1,nil"},
+      {"leavesExtra", script_args::guarded<pushesTwoPromisesOne>, "a, b = f(9) r = tostring(a)..','..tostring(b)", 1,
+       "2,nil"},
+      // Three promised but only the argument is there: Lua takes no more
+      // than the stack holds.
+      {"overPromises", script_args::guarded<pushesNonePromisesThree>, "r = select('#', f(9))", 1, "1"},
+      {"raises", script_args::guarded<raisesScriptError>, "r = select(2, pcall(f, 9))", 0, "refused"},
+      {"throws", script_args::guarded<throwsException>, "r = select('#', f(9))", 0, "0"},
+      {"typedCheck", script_args::guarded<raisesTypedCheck>, "r = select(2, pcall(f, 9))", 0,
+       "bad argument #1 to '?' (Node expected, got number)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script_args::registerGlobals(L, {{"f", c.function}});
+    const unsigned before = script_args::StackGuard::faultCount();
+    ASSERT_EQ(run(c.call), "");
+    EXPECT_EQ(script_args::StackGuard::faultCount() - before, c.faults);
+    EXPECT_EQ(eval("r"), c.outcome);
+    EXPECT_EQ(lua_gettop(L), 0);
+  }
+}
+
+TEST_F(ScriptArgsTest, ScopedGuardChecksTheDeclaredChange) {
+  const unsigned before = script_args::StackGuard::faultCount();
+  {
+    script_args::StackGuard guard(L, "pushes one", 1);
+    lua_pushnil(L);
+  }
+  EXPECT_EQ(script_args::StackGuard::faultCount(), before);
+  {
+    script_args::StackGuard guard(L, "forgets to pop", 0);
+    lua_pushnil(L);
+  }
+  EXPECT_EQ(script_args::StackGuard::faultCount(), before + 1);
+  lua_settop(L, 0);
+}
+
+TEST_F(ScriptArgsTest, TypedChecksNameTheArgumentAsTheScriptCountsIt) {
+  ASSERT_EQ(run("node = Node:create() dead = Node:create() p = Point:new(1, 2)"), "");
+  lua_getglobal(L, "node");
+  engine::RefPtr<engine::Node> kept(script_args::object<engine::Node>(L, -1));
+  lua_pop(L, 1);
+  engine::Director::getInstance()->mainLoop(0.016f);  // the pool drains: only `dead` dies
+  const struct {
+    const char* code;
+    const char* error;
+  } cases[] = {
+      {"node:addChild(nil)", "bad argument #1 to 'addChild' (Node expected, got nil)"},
+      {"node:addChild(p)", "bad argument #1 to 'addChild' (live Node expected, got Point)"},
+      {"node:addChild(dead)", "bad argument #1 to 'addChild' (live Node expected, got Node)"},
+      {"dead:getTag()", "calling 'getTag' on bad self (live Node expected, got Node)"},
+      {"Sprite.setFlipX(node, true)", "bad argument #1 to 'setFlipX' (live Sprite expected, got Node)"},
+      {"node:setTag('x')", "bad argument #1 to 'setTag' (number expected, got string)"},
+      {"Director.getRunningScene(newproxy(true))",
+       "bad argument #1 to 'getRunningScene' (Director expected, got userdata)"},
+      {"rawget(Point, '.get').x(node)", "Point expected, got Node"},
+      {"rawget(Rect, '.set').x(p, 1)", "Rect expected, got Point"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = run(c.code);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.code << " gave: " << error;
+  }
+}
+
+TEST_F(ScriptArgsTest, FunctionReferencesComeFromTheCallingCoroutine) {
+  ASSERT_EQ(run("co = coroutine.create(function(f) id = engine.scheduleScript(f, 0) coroutine.yield() end) "
+                "coroutine.resume(co, function() ran = true end)"),
+            "");
+  lua_getglobal(L, "id");
+  ASSERT_TRUE(lua_isnumber(L, -1));
+  lua_pop(L, 1);
+  engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
+  engine::Director::getInstance()->getScheduler()->update(0.1f);
+  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+  EXPECT_EQ(eval("ran"), "true");
+  ASSERT_EQ(run("engine.unscheduleScript(id)"), "");
+}
+
+TEST_F(ScriptArgsTest, SaturationTable) {
+  const struct {
+    double in;
+    int32_t i32;
+    uint8_t u8;
+    unsigned u32;
+  } cases[] = {
+      {0.0 / 0.0, 0, 0, 0},   {1e30, INT32_MAX, 255, UINT32_MAX},      {-1e30, INT32_MIN, 0, 0}, {-2.9, -2, 0, 0},
+      {300.7, 300, 255, 300}, {1.0 / 0.0, INT32_MAX, 255, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(script_args::truncateToInt32(c.in), c.i32) << c.in;
+    EXPECT_EQ(script_args::saturate<uint8_t>(c.in), c.u8) << c.in;
+    EXPECT_EQ(script_args::saturate<unsigned>(c.in), c.u32) << c.in;
+  }
+}
+
+}  // namespace
