@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
@@ -88,6 +89,7 @@ void ClipViewBySprite::_DrawMask() {
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
   setQuadVertexPointers(&quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  Director::getInstance()->addDrawCalls();
   // The children drawn next go through the cache's blend function.
   GLStateCache::blendResetToCache();
 }
@@ -103,11 +105,13 @@ void ClipViewBySprite::draw() {
     GLStateCache::bindTexture2D(getTexture()->getName());
     GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Director::getInstance()->addDrawCalls();
   } else {
     GLStateCache::bindTexture2D(0);
     GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosition | GLStateCache::kVertexAttribFlagColor);
   }
   glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  Director::getInstance()->addDrawCalls();
   GLStateCache::blendResetToCache();
 }

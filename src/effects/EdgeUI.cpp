@@ -106,6 +106,7 @@ void CEdgeUI::draw() {
     setQuadVertexPointers(&quad.bl);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
+  director->addDrawCalls(2);
 
   director->setViewport();
   MatrixStack::pop(MatrixMode::ModelView);

@@ -20,6 +20,8 @@ class FollowSprite : public engine::Sprite {
   engine::Sprite* getTarget() const { return m_target.get(); }
 
   void updateTransform() override;
+  // Outside a batch it draws as a plain sprite does.
+  bool drawsThroughSpriteBatch() const override { return true; }
 
  protected:
   FollowSprite() = default;

@@ -209,6 +209,31 @@ TEST_F(ClipEdgeFollowTest, NestedClipViewsIntersectAndEachGivesBackTheScissorItF
   glDisable(GL_SCISSOR_TEST);
 }
 
+TEST_F(ClipEdgeFollowTest, BatchedSpritesBeforeInAndAfterAClipViewKeepTheirOwnClipping) {
+  // Plain sprites of one texture, which the renderer would draw in one run.
+  Texture2D* white = solid(kWhite);
+  auto square = [white](float x, float y, Color3B colour) {
+    Sprite* s = Sprite::createWithTexture(white);
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(x, y);
+    s->setScale(2.5f);  // 10 x 10
+    s->setColor(colour);
+    return s;
+  };
+  scene->addChild(square(0, 0, {255, 0, 0}));
+  ClipView* clip = ClipView::create(Size(10, 10));
+  clip->setPosition(30, 30);
+  clip->addChild(square(-5, -5, {0, 255, 0}));  // half of it outside the view
+  scene->addChild(clip);
+  scene->addChild(square(60, 40, {0, 0, 255}));
+  EXPECT_TRUE(everyPixel(drawFrame(), [](int x, int y) {
+    if (x < 10 && y < 10) return kRed;
+    if (x >= 30 && x < 35 && y >= 30 && y < 35) return kGreen;
+    if (x >= 60 && x < 70 && y >= 40 && y < 50) return kBlue;
+    return kBlack;
+  }));
+}
+
 TEST_F(ClipEdgeFollowTest, ClipViewRefusesSizesThatAreNoRectangle) {
   EXPECT_EQ(ClipView::create(Size(-1, 10)), nullptr);
   EXPECT_EQ(ClipView::create(Size(10, std::nanf(""))), nullptr);
