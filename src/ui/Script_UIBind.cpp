@@ -1,13 +1,15 @@
 #include "src/ui/Script_UIBind.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/base/Director.h"
-#include "engine/render/Texture2D.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonSoundEvent.h"
@@ -55,8 +57,14 @@ int localStorageRemoveItem(lua_State* L) {
 // form in which the object checks find them again.
 void pushObject(lua_State* L, engine::Ref* object) { lua_pushlightuserdata(L, object); }
 
+// A length beyond a float's range (or NaN) becomes infinite, which views refuse.
+float lengthArg(lua_State* L, int index) {
+  const double v = script_args::number(L, index);
+  return std::fabs(v) <= FLT_MAX ? static_cast<float>(v) : HUGE_VALF;
+}
+
 int CreateClipView(lua_State* L) {
-  const engine::Size size(static_cast<float>(script_args::number(L, 1)), static_cast<float>(script_args::number(L, 2)));
+  const engine::Size size(lengthArg(L, 1), lengthArg(L, 2));
   pushObject(L, ClipView::create(size));
   return 1;
 }

@@ -36,6 +36,7 @@ scene:addChild(scaled)
 check.truthy(not isNull(CreateClipView()), "no size: an empty view")
 check.truthy(isNull(CreateClipView(-5, 10)), "negative width: a null pointer")
 check.truthy(isNull(CreateClipView(0 / 0, 10)), "NaN width: a null pointer")
+check.truthy(isNull(CreateClipView(10, 1e39)), "a height beyond a float: a null pointer")
 check.truthy(not isNull(CreateClipView("wide", {})), "no numbers count as 0")
 
 -- The clip sprite: the mask stays at its grandparent's origin (450, 150),
