@@ -59,13 +59,14 @@ void ClipViewBySprite::visit() {
   Sprite::visit();
 }
 
-void ClipViewBySprite::_PreDraw(bool textured) {
+bool ClipViewBySprite::_PreDraw(bool textured) {
   GLProgram* program = textured ? getShaderProgram()
                                 : GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionColor);
-  if (!program) return;
+  if (!program) return false;
   program->use();
   program->setUniformsForBuiltins();
   setQuadVertexPointers(&getQuad().bl);
+  return true;
 }
 
 void ClipViewBySprite::_DrawMask() {
@@ -97,7 +98,7 @@ void ClipViewBySprite::_DrawMask() {
 void ClipViewBySprite::draw() {
   if (getBatchNode() || !getShaderProgram()) return;
   const bool textured = getTexture() != nullptr;
-  _PreDraw(textured);
+  if (!_PreDraw(textured)) return;
   glEnable(GL_BLEND);
   // Colour unchanged; alpha becomes the sprite's alpha where the mask is clear.
   glBlendFuncSeparate(GL_ZERO, GL_ONE, GL_ONE_MINUS_DST_ALPHA, GL_ZERO);

@@ -34,7 +34,8 @@ class ClipViewBySprite : public engine::Sprite {
   ClipViewBySprite() = default;
 
  private:
-  void _PreDraw(bool textured);
+  // The program, its built-in uniforms and the quad; false without a program.
+  bool _PreDraw(bool textured);
   void _DrawMask();
 
   engine::Texture2D* m_pMaskTexture = nullptr;  // one reference held
