@@ -1,5 +1,6 @@
 #include "host/RunCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -7,15 +8,25 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "engine/audio/AudioEngine.h"
 #include "engine/base/Application.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
-#include "engine/sdk/DesktopUserPlugin.h"
-#include "host/TouchScript.h"
+#include "engine/render/WindowGLView.h"
+#include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaStack.h"
+#include "engine/sdk/DesktopUserPlugin.h"
+#include "host/ErrorScreen.h"
+#include "host/FileWatcher.h"
+#include "host/TouchScript.h"
 #include "src/jni/RendererEntry.h"
 
 namespace {
@@ -32,7 +43,46 @@ struct RunOptions {
   std::string inputFile;
   // Frame before which the host pauses -> frame before which it resumes.
   std::map<long, long> backgrounds;
+  bool headless = false;
+  bool watch = false;
+  bool waitIdle = false;
+  bool verbose = false;
 };
+
+constexpr int kStatusEntryScriptFailed = 4;
+// How often --watch looks at the game's files, in wall time.
+constexpr double kWatchInterval = 0.25;
+
+}  // namespace
+
+void printRunUsage(FILE* out) {
+  std::fprintf(out,
+               "usage: vantor run PACKAGE [options]\n"
+               "  PACKAGE               a game folder (resources at its root) or a zip made by vantor pack\n"
+               "  --writable DIR        the writable folder (log, local store, cache); created if missing\n"
+               "  --size WxH            frame size in pixels (default 1334x750); the window's size\n"
+               "  --frames N            stop after N frames, exit status 0\n"
+               "  --dt SECONDS          fixed frame time; frames run back to back, faster than real time\n"
+               "                        while extraction and update workers run in real time (see --wait-idle)\n"
+               "  --wait-idle           before each frame, wait until the extraction and HTTP workers are idle\n"
+               "  --timeout SECONDS     stop after this much wall time, exit status 3\n"
+               "  --screenshot N:FILE   write frame N as a PNG after it is drawn (repeatable)\n"
+               "  --input FILE          touches to inject, one per line: \"FRAME PHASE ID X Y\"; FRAME counts\n"
+               "                        from 1 at the start of the run, PHASE is began, moved, ended or\n"
+               "                        cancelled, X and Y are frame pixels with the origin top left;\n"
+               "                        lines starting with # are skipped\n"
+               "  --background FROM:TO  the application goes to the background at frame FROM, back at TO\n"
+               "  --headless            no window even when a display is there (without a display: always)\n"
+               "  --watch               reload the scripts when a file under the game folder changes\n"
+               "  -v, --verbose         also the engine's set-up details on standard error\n"
+               "In a window: the mouse is touch 0, Escape the back key, F5 reloads the scripts; a script\n"
+               "error shows an error screen until the next reload. Sound plays in a window only.\n"
+               "Exit status: 0 after ExitGame, --frames or a closed window; 2 for bad arguments or a\n"
+               "package that cannot be opened; 3 on time-out; 4 when the entry script script/update.lua\n"
+               "cannot be loaded or fails at its top level.\n");
+}
+
+namespace {
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vantor run: %s\n", message.c_str());
@@ -53,6 +103,17 @@ bool parseCount(const std::string& text, long* out) {
   if (text.empty() || *end != '\0' || value < 0) return false;
   *out = value;
   return true;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string gameName(const std::string& package) {
+  std::string name = package;
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  return name.substr(name.find_last_of('/') + 1);
 }
 
 std::string defaultWritable(const std::string& package) {
@@ -80,7 +141,7 @@ int parseOptions(const std::vector<std::string>& args, RunOptions* options) {
       return true;
     };
     std::string v;
-    if (arg.rfind("--", 0) != 0) {
+    if (arg.rfind("--", 0) != 0 && arg != "-v") {
       if (!options->package.empty()) return fail("more than one package: '" + arg + "'");
       options->package = arg;
     } else if (arg == "--writable") {
@@ -115,12 +176,22 @@ int parseOptions(const std::vector<std::string>& args, RunOptions* options) {
       options->backgrounds[from] = to;
     } else if (arg == "--input") {
       if (!value(&options->inputFile) || options->inputFile.empty()) return fail("--input needs a file");
+    } else if (arg == "--headless") {
+      options->headless = true;
+    } else if (arg == "--watch") {
+      options->watch = true;
+    } else if (arg == "--wait-idle") {
+      options->waitIdle = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      options->verbose = true;
     } else {
       return fail("unknown option '" + arg + "'");
     }
   }
   if (options->package.empty()) return fail("no package given");
   if (options->writable.empty()) options->writable = defaultWritable(options->package);
+  if (options->watch && !isFolder(options->package))
+    return fail("--watch needs a game folder; a package zip is read once at start");
   return -1;
 }
 
@@ -145,11 +216,108 @@ engine::TouchPhase phaseOf(TouchEvent::Phase phase) {
   return engine::TouchPhase::Cancelled;
 }
 
+engine::TouchPhase phaseOf(engine::WindowEvent::Phase phase) {
+  switch (phase) {
+    case engine::WindowEvent::Phase::Began: return engine::TouchPhase::Began;
+    case engine::WindowEvent::Phase::Moved: return engine::TouchPhase::Moved;
+    case engine::WindowEvent::Phase::Ended: return engine::TouchPhase::Ended;
+    case engine::WindowEvent::Phase::Cancelled: return engine::TouchPhase::Cancelled;
+  }
+  return engine::TouchPhase::Cancelled;
+}
+
+// What a developer's run keeps between frames: the window, the error screen,
+// the watcher and the reloads they ask for.
+class DesktopLoop {
+ public:
+  DesktopLoop(const RunOptions& options, engine::WindowGLView* window) : m_window(window) {
+    if (options.watch) {
+      m_watcher = std::make_unique<FileWatcher>(options.package, options.writable);
+      m_nextWatch = Clock::now();
+    }
+    engine::LuaStack::setErrorListener([this](const engine::ScriptError& error) { onScriptError(error); });
+  }
+  ~DesktopLoop() { engine::LuaStack::setErrorListener(nullptr); }
+
+  // Before a frame: window events, the watcher. False when the window closed.
+  bool beforeFrame() {
+    if (m_window && !handleWindowEvents()) return false;
+    if (m_watcher && Clock::now() >= m_nextWatch) {
+      m_nextWatch =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kWatchInterval));
+      std::string changed = m_watcher->changedFile();
+      if (!changed.empty()) reload(changed + " changed");
+    }
+    // A reload gave a fresh script state: the old state's error is gone with it.
+    if (m_errorScreen.isShown() && currentState() != m_errorState) m_errorScreen.hide();
+    return true;
+  }
+
+  // After drawing, before the frame is presented or captured.
+  void overFrame(engine::GLView* view) {
+    if (m_window) m_errorScreen.draw(view);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  static unsigned currentState() {
+    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+    return stack ? stack->getGeneration() : 0;
+  }
+
+  void reload(const std::string& why) {
+    std::fprintf(stderr, "vantor run: reloading the scripts (%s)\n", why.c_str());
+    engine::Director::getInstance()->requestReset();
+  }
+
+  void onScriptError(const engine::ScriptError& error) {
+    // The first error of a state is the one to fix; later ones often follow from it.
+    if (m_errorScreen.isShown() && error.state == m_errorState) return;
+    m_errorState = error.state;
+    std::string title = error.source.empty() ? "Script error" : "Script error in " + error.source;
+    m_errorScreen.show(title, error.message);
+  }
+
+  bool handleWindowEvents() {
+    engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+    engine::KeyboardDispatcher* keys = engine::KeyboardDispatcher::getInstance();
+    for (const engine::WindowEvent& e : m_window->pollEvents()) {
+      switch (e.kind) {
+        case engine::WindowEvent::Kind::Quit: return false;
+        case engine::WindowEvent::Kind::Resized: m_window->setFrameSize(e.x, e.y); break;
+        case engine::WindowEvent::Kind::FocusLost: keys->releaseAll(); break;
+        case engine::WindowEvent::Kind::Touch: touches->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y); break;
+        case engine::WindowEvent::Kind::Key:
+          // F5 is the host's own: a reload on demand.
+          if (e.key == engine::KeyCode::F5) {
+            if (e.pressed) reload("F5");
+          } else {
+            keys->dispatchKey(e.key, e.pressed);
+          }
+          break;
+      }
+    }
+    return true;
+  }
+
+  engine::WindowGLView* m_window;
+  ErrorScreen m_errorScreen;
+  unsigned m_errorState = 0;
+  std::unique_ptr<FileWatcher> m_watcher;
+  Clock::time_point m_nextWatch;
+};
+
 }  // namespace
 
 int runRunCommand(const std::vector<std::string>& args) {
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    printRunUsage(stdout);
+    return 0;
+  }
   RunOptions options;
   if (int status = parseOptions(args, &options); status >= 0) return status;
+  engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
   TouchScript touches;
   if (!options.inputFile.empty()) {
@@ -165,29 +333,60 @@ int runRunCommand(const std::vector<std::string>& args) {
   engine::DesktopUserPlugin::registerFromEnvironment();
   HostChannelSdkInit();
 
+  engine::WindowGLView* window = nullptr;
+  if (!options.headless && engine::WindowGLView::isDisplayAvailable()) {
+    window = engine::WindowGLView::create(gameName(options.package) + " - vantor", options.width, options.height);
+    if (!window) std::fprintf(stderr, "vantor run: no window could be opened; running headless\n");
+  }
+  // A window is where a developer listens; headless runs stay silent.
+  if (window) engine::AudioEngine::getInstance()->openOutput();
+
   long frame = 0;
+  DesktopLoop loop(options, window);
   engine::Director* director = engine::Director::getInstance();
   director->setFrameEndCallback([&] {
+    engine::GLView* view = director->getOpenGLView();
+    loop.overFrame(view);
     auto shot = options.screenshots.find(frame);
     if (shot == options.screenshots.end()) return;
-    engine::GLView* view = director->getOpenGLView();
     // A screen shows no alpha: the frame buffer's alpha, which clip sprites
     // use as a mask, stays out of the picture.
     if (!view || !view->saveFrameToPNG(shot->second, false))
       std::fprintf(stderr, "vantor run: cannot write the screenshot '%s'\n", shot->second.c_str());
   });
 
-  RendererNativeInit(options.width, options.height);
+  if (window)
+    RendererNativeInitWithView(window);
+  else
+    RendererNativeInit(options.width, options.height);
   if (!director->getOpenGLView()) {
     std::fprintf(stderr, "vantor run: no GL view could be made\n");
     return 2;
   }
+  if (HostEntryScriptFailed()) {
+    std::fprintf(stderr, "vantor run: the entry script script/update.lua could not be loaded or failed (see above)\n");
+    // In a window the error stays on screen, for a fix and a reload.
+    if (!window) {
+      std::fflush(stdout);
+      return kStatusEntryScriptFailed;
+    }
+  }
 
   size_t nextTouch = 0;
   using Clock = std::chrono::steady_clock;
-  Clock::time_point last = Clock::now();
+  // As if a frame had just ended: the first one runs at once, with the
+  // frame time of one interval.
+  const auto interval = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(director->getAnimationInterval()));
+  Clock::time_point last = Clock::now() - interval;
   long resumeAt = 0;
   while (options.frames < 0 || frame < options.frames) {
+    if (!loop.beforeFrame()) break;
+    if (options.waitIdle) {
+      // The frame clock stands while the workers run, so frame numbers mean
+      // the same on a fast machine and a slow one.
+      while (HostWorkersBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ++frame;
     if (auto pause = options.backgrounds.find(frame); pause != options.backgrounds.end() && resumeAt == 0) {
       RendererOnPause();
@@ -210,14 +409,23 @@ int runRunCommand(const std::vector<std::string>& args) {
     }
     // This frame's touches reach the dispatcher before the frame runs, as
     // the host's input thread would have queued them.
+    engine::TouchDispatcher* dispatcher = engine::TouchDispatcher::getInstance();
     for (; nextTouch < touches.events().size() && touches.events()[nextTouch].frame <= frame; ++nextTouch) {
       const TouchEvent& e = touches.events()[nextTouch];
-      engine::TouchDispatcher::getInstance()->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y);
+      if (e.phase == TouchEvent::Phase::Began && !dispatcher->hasDelegates())
+        std::fprintf(stderr,
+                     "vantor run: %s:%d: touch %d began at frame %ld before any touch handler was registered; "
+                     "nothing takes it\n",
+                     options.inputFile.c_str(), e.line, e.id, frame);
+      dispatcher->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y);
     }
     RendererDrawFrame(dt);
+    // The mark that start-up measurements wait for.
+    if (frame == 1) engine::logVerbose("vantor run: first frame presented");
   }
+  const int status = HostEntryScriptFailed() ? kStatusEntryScriptFailed : 0;
   std::fflush(stdout);
   delete engine::Application::getInstance();
   director->end();
-  return 0;
+  return status;
 }

@@ -36,7 +36,12 @@ bool TouchScript::load(const std::string& path, std::string* error) {
       *error = path + ":" + std::to_string(number) + ": unknown phase '" + phase + "'";
       return false;
     }
+    if (m_events.size() >= kMaxEvents) {
+      *error = path + ":" + std::to_string(number) + ": more than " + std::to_string(kMaxEvents) + " touches";
+      return false;
+    }
     lastFrame = event.frame;
+    event.line = number;
     m_events.push_back(event);
   }
   return true;

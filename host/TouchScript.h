@@ -13,12 +13,14 @@ struct TouchEvent {
   int id = 0;
   float x = 0;
   float y = 0;
+  int line = 0;  // in the input file
 };
 
 class TouchScript {
  public:
+  static constexpr size_t kMaxEvents = 1000000;
   // False with a message naming the line when the file cannot be read or a
-  // line is malformed; frames must not go backwards.
+  // line is malformed; frames must not go backwards. At most kMaxEvents.
   bool load(const std::string& path, std::string* error);
   const std::vector<TouchEvent>& events() const { return m_events; }
 

@@ -12,7 +12,8 @@ void printUsage() {
   std::fprintf(stderr,
                "usage: vantor run PACKAGE [--writable DIR] [--size WxH] [--frames N] [--dt SECONDS]\n"
                "                  [--timeout SECONDS] [--screenshot N:FILE]... [--input FILE]\n"
-               "                  [--background FROM:TO]...\n"
+               "                  [--background FROM:TO]... [--headless] [--watch] [--wait-idle] [-v]\n"
+               "                  (vantor run --help for each option and the exit statuses)\n"
                "       vantor pack GAME_DIR -o PACKAGE.zip [--base-version N] [--pack-version N]\n"
                "       vantor publish -o SERVER_DIR [--base-version N] [--min-base-version N]\n"
                "                      [--first-version N] [--operator NAME] [--web-url URL] VERSION_DIR...\n");

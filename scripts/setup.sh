@@ -8,6 +8,7 @@ packages=(
   libpng-dev libfreetype-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless
   fonts-dejavu-core python3 curl
+  libsdl2-dev libsdl2-mixer-dev xvfb xdotool x11-apps imagemagick love sox vorbis-tools
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,14 @@
 #include "engine/base/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace engine {
 
 namespace {
+std::atomic<int> g_level{static_cast<int>(LogPriority::Verbose)};
+
 char priorityLetter(LogPriority p) {
   switch (p) {
     case LogPriority::Verbose: return 'V';
@@ -18,7 +21,12 @@ char priorityLetter(LogPriority p) {
 }
 }  // namespace
 
+void setSystemLogLevel(LogPriority minimum) { g_level = static_cast<int>(minimum); }
+
+LogPriority getSystemLogLevel() { return static_cast<LogPriority>(g_level.load()); }
+
 void writeSystemLog(LogPriority priority, const char* tag, const char* text) {
+  if (static_cast<int>(priority) < g_level) return;
   std::string line;
   line += priorityLetter(priority);
   line += '/';
@@ -34,6 +42,16 @@ void logv(const char* format, va_list args) {
   char buffer[4096];
   std::vsnprintf(buffer, sizeof buffer, format, args);
   writeSystemLog(LogPriority::Debug, kEngineLogTag, buffer);
+}
+
+void logVerbose(const char* format, ...) {
+  if (static_cast<int>(LogPriority::Verbose) < g_level) return;
+  char buffer[4096];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  writeSystemLog(LogPriority::Verbose, kEngineLogTag, buffer);
 }
 
 void log(const char* format, ...) {

@@ -179,8 +179,11 @@ void HttpClient::setTimeoutForConnect(int seconds) { m_connectTimeout = seconds 
 
 void HttpClient::setTimeoutForRead(int seconds) { m_readTimeout = seconds > 0 ? seconds : 0; }
 
+int HttpClient::unfinishedTransfers() { return s_instance ? s_instance->m_unfinished.load() : 0; }
+
 void HttpClient::send(HttpRequest* request) {
   if (!request) return;
+  ++m_unfinished;
   auto transfer = std::make_unique<Transfer>();
   transfer->response = new HttpResponse(request);
   transfer->url = request->getUrl();
@@ -348,6 +351,7 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
     HttpRequest* request = delivered->getHttpRequest();
     if (request && request->getCallback()) request->getCallback()(client, delivered);
   });
+  --m_unfinished;
 }
 
 }  // namespace engine

@@ -94,6 +94,9 @@ class HttpClient {
   // Queues the request; transfers start in the order sent, at most
   // kMaxConcurrentTransfers at once. Main thread only.
   void send(HttpRequest* request);
+  // Requests sent whose transfer has not ended yet (0 without a client); a
+  // response waiting for the main thread no longer counts.
+  static int unfinishedTransfers();
 
   // Seconds, for requests sent afterwards; negative counts as 0. A connect
   // time-out of 0 leaves curl's own (300 s).
@@ -120,6 +123,7 @@ class HttpClient {
 
   std::atomic<int> m_connectTimeout{kDefaultConnectTimeout};
   std::atomic<int> m_readTimeout{kDefaultReadTimeout};
+  std::atomic<int> m_unfinished{0};
   void* m_multi;  // CURLM, kept out of this header
   std::shared_ptr<Gate> m_gate;
 

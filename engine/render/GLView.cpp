@@ -44,7 +44,7 @@ EGLDisplay initialize(EGLDisplay display, const char* platform) {
     log("GLView: eglInitialize on the %s platform failed (0x%x)", platform, eglGetError());
     return EGL_NO_DISPLAY;
   }
-  log("GLView: EGL %d.%d on the %s platform (%s)", major, minor, platform,
+  logVerbose("GLView: EGL %d.%d on the %s platform (%s)", major, minor, platform,
       eglQueryString(display, EGL_VENDOR));
   return display;
 }
@@ -202,7 +202,7 @@ bool GLView::initHeadless(float width, float height) {
     end();
     return false;
   }
-  log("GLView: %s, %s, frame %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION),
+  logVerbose("GLView: %s, %s, frame %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION),
       toPixels(width), toPixels(height));
   // Cached GL state and programs belong to the context they were made in.
   GLStateCache::invalidateStateCache();
@@ -331,6 +331,8 @@ Rect GLView::getScissorRect() const {
               box[2] / m_scaleX, box[3] / m_scaleY);
 }
 
+bool GLView::isCurrent() const { return m_context && eglGetCurrentContext() == m_context; }
+
 void GLView::makeCurrent() {
   if (!m_context || eglGetCurrentContext() == m_context) return;
   if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context))
@@ -357,7 +359,7 @@ bool GLView::saveFrameToPNG(const std::string& path, bool withAlpha) const {
     log("GLView::saveFrameToPNG: no GL context");
     return false;
   }
-  if (eglGetCurrentContext() != m_context) {
+  if (!isCurrent()) {
     log("GLView::saveFrameToPNG: the view's context is not current");
     return false;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // OpenGL ES 2.0 on an offscreen EGL surface of the frame size (Mesa software,
 // no display); design resolution policies, point/pixel conversion, capture.
+// A window view (WindowGLView) derives from it and replaces only the surface.
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -50,30 +51,36 @@ class GLView : public Ref {
   // GL's scissor box, in points.
   Rect getScissorRect() const;
 
-  void makeCurrent();
+  virtual void makeCurrent();
   void clear(const Color4F& color);
-  void swapBuffers();
+  virtual void swapBuffers();
   // Writes the frame as drawn so far (top row first) as a PNG; false on any
   // failure, leaving an existing file at path untouched.
   bool saveFrameToPNG(const std::string& path, bool withAlpha = true) const;
 
   // Destroys the context and the surface; the view stays, inert.
-  void end();
+  virtual void end();
   bool isContextValid() const { return m_context != nullptr; }
 
- private:
+ protected:
   GLView() = default;
-  bool initHeadless(float width, float height);
-  bool createSurface();
+  // Makes the drawing surface match m_frameSize; false leaves the old one.
+  virtual bool createSurface();
+  virtual bool isCurrent() const;
   void updateDesignResolution();
+
+  // The context of whichever surface kind; null once ended.
+  void* m_context = nullptr;
+  Size m_frameSize;
+
+ private:
+  bool initHeadless(float width, float height);
   void applyViewport();
 
   void* m_display = nullptr;
   void* m_config = nullptr;
-  void* m_context = nullptr;
   void* m_surface = nullptr;
 
-  Size m_frameSize;
   Size m_designSize;
   ResolutionPolicy m_policy = ResolutionPolicy::UNKNOWN;
   float m_scaleX = 1.f;

@@ -84,6 +84,8 @@ class TouchDispatcher {
   // nullptr when the delegate has no targeted handler.
   TargetedTouchHandler* findHandler(TouchDelegate* delegate);
   bool isRegistered(TouchDelegate* delegate) const;
+  // Whether any handler is registered (or waiting to be) to take a touch.
+  bool hasDelegates() const { return !m_targeted.empty() || !m_standard.empty() || !m_pending.empty(); }
 
   // Off: events are dropped.
   void setDispatchEvents(bool dispatch) { m_dispatchEvents = dispatch; }

@@ -9,6 +9,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
+#include "engine/script/InputBindings.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/scene/EditBox.h"
@@ -716,6 +717,7 @@ void registerEngineBindings(lua_State* L) {
                                  {"unscheduleScript", guarded<engine_unscheduleScript>},
                                  {"writablePath", guarded<engine_writablePath>},
                              });
+  registerInputBindings(L);
 }
 
 }  // namespace engine

@@ -20,6 +20,15 @@ const char* const kStackField = "engine.stack";
 // Ids grow across reloads, so an id taken from an old state never names a
 // function of a new one.
 int s_nextHandler = 1;
+unsigned s_lastGeneration = 0;
+// Distinct errors remembered per state; past it repeats are reported again
+// rather than remembered without bound.
+constexpr size_t kMaxRememberedErrors = 256;
+
+std::function<void(const ScriptError&)>& errorListener() {
+  static std::function<void(const ScriptError&)> listener;
+  return listener;
+}
 
 int luaPrint(lua_State* L) {
   int n = lua_gettop(L);
@@ -110,7 +119,18 @@ LuaStack* LuaStack::create() {
   return stack;
 }
 
-LuaStack::LuaStack() = default;
+LuaStack::LuaStack() : m_generation(++s_lastGeneration) {}
+
+void LuaStack::setErrorListener(std::function<void(const ScriptError&)> listener) {
+  errorListener() = std::move(listener);
+}
+
+void LuaStack::reportError(const std::string& source, const std::string& message) {
+  if (m_reportedErrors.count(message)) return;
+  if (m_reportedErrors.size() < kMaxRememberedErrors) m_reportedErrors.insert(message);
+  engine::log("[LUA ERROR] %s", message.c_str());
+  if (errorListener()) errorListener()(ScriptError{m_generation, source, message});
+}
 
 LuaStack::~LuaStack() {
   if (m_state) lua_close(m_state);
@@ -143,7 +163,7 @@ void LuaStack::addSearchPath(const std::string& folder) {
   lua_pop(m_state, 1);
 }
 
-int LuaStack::callWithTraceback(int numArgs, int numResults) {
+int LuaStack::callWithTraceback(int numArgs, int numResults, const std::string& source) {
   int base = lua_gettop(m_state) - numArgs;  // the function's slot
   lua_pushcfunction(m_state, traceback);
   lua_insert(m_state, base);
@@ -151,7 +171,7 @@ int LuaStack::callWithTraceback(int numArgs, int numResults) {
   lua_remove(m_state, base);
   if (status != 0) {
     const char* message = lua_tostring(m_state, -1);
-    engine::log("[LUA ERROR] %s", message ? message : "(error object is not a string)");
+    reportError(source, message ? message : "(error object is not a string)");
     lua_pop(m_state, 1);
   }
   return status;
@@ -162,25 +182,27 @@ int LuaStack::executeScriptFile(const std::string& filename) {
   std::string fullPath = files->fullPathForFilename(filename);
   std::string code;
   if (fullPath.empty() || !files->getContents(fullPath, true, &code)) {
-    engine::log("[LUA ERROR] cannot find script file \"%s\"", filename.c_str());
+    reportError(filename, "cannot find script file \"" + filename + "\"");
     return LUA_ERRFILE;
   }
   std::string chunk = "@" + filename;
   if (luaL_loadbuffer(m_state, code.data(), code.size(), chunk.c_str()) != 0) {
-    engine::log("[LUA ERROR] %s", lua_tostring(m_state, -1));
+    const char* message = lua_tostring(m_state, -1);
+    reportError(filename, message ? message : "(error object is not a string)");
     lua_pop(m_state, 1);
     return LUA_ERRSYNTAX;
   }
-  return callWithTraceback(0, 0);
+  return callWithTraceback(0, 0, filename);
 }
 
 int LuaStack::executeString(const std::string& code, const std::string& chunkName) {
   if (luaL_loadbuffer(m_state, code.data(), code.size(), chunkName.c_str()) != 0) {
-    engine::log("[LUA ERROR] %s", lua_tostring(m_state, -1));
+    const char* message = lua_tostring(m_state, -1);
+    reportError(chunkName, message ? message : "(error object is not a string)");
     lua_pop(m_state, 1);
     return LUA_ERRSYNTAX;
   }
-  return callWithTraceback(0, 0);
+  return callWithTraceback(0, 0, chunkName);
 }
 
 int LuaStack::refFunction(int index) { return refFunction(m_state, index); }
@@ -219,7 +241,7 @@ bool LuaStack::pushFunctionByHandler(int handler) {
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
   if (!pushFunctionByHandler(handler)) {
-    engine::log("[LUA ERROR] function handler %d is not valid", handler);
+    reportError("", "function handler " + std::to_string(handler) + " is not valid");
     lua_pop(m_state, numArgs);
     return 0;
   }

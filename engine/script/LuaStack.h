@@ -4,6 +4,8 @@
 // execution of a function by id with the arguments pushed before, push
 // operations for plain values and engine objects, and clean() leaving the
 // stack empty.
+#include <functional>
+#include <set>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -11,6 +13,13 @@
 struct lua_State;
 
 namespace engine {
+
+// A script error as the stack reports it.
+struct ScriptError {
+  unsigned state = 0;   // the generation of the state it happened in
+  std::string source;   // the script file run at its top level; "" for a function call
+  std::string message;  // the message, then the traceback when there is one
+};
 
 class LuaStack : public Ref {
  public:
@@ -23,6 +32,18 @@ class LuaStack : public Ref {
 
   // Appends "folder/?.lua" to the end of the module search path.
   void addSearchPath(const std::string& folder);
+
+  // Each state gets the next number, from 1, so a state never shares one
+  // with an earlier state.
+  unsigned getGeneration() const { return m_generation; }
+
+  // Hears every script error reported to the engine's debug log, in any state
+  // (process-wide; an empty function removes it). The same error text is
+  // reported once per state, so a callback failing every frame is heard once.
+  static void setErrorListener(std::function<void(const ScriptError&)> listener);
+  // Reports an error of a script call made past this stack (calls by name)
+  // the same way: the debug log and the listener, once per text.
+  void reportScriptError(const std::string& message) { reportError("", message); }
 
   // Runs a script file found through the file utilities' search paths.
   // Returns 0 on success, a non-zero status otherwise (reported to the
@@ -59,9 +80,13 @@ class LuaStack : public Ref {
  private:
   LuaStack();
   bool init();
-  int callWithTraceback(int numArgs, int numResults);
+  // source: the file run at top level, or "" (see ScriptError).
+  int callWithTraceback(int numArgs, int numResults, const std::string& source = std::string());
+  void reportError(const std::string& source, const std::string& message);
 
   lua_State* m_state = nullptr;
+  unsigned m_generation = 0;
+  std::set<std::string> m_reportedErrors;
 };
 
 }  // namespace engine

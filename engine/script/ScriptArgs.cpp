@@ -16,11 +16,9 @@ struct OwnedValue {
 };
 
 // Values live on the main thread only, like the script states that own them.
-// Never destroyed: a state still open at exit keeps its values reachable, and
-// a state closed during static destruction still finds them.
 std::unordered_map<const void*, OwnedValue>& ownedValues() {
-  static auto* values = new std::unordered_map<const void*, OwnedValue>;
-  return *values;
+  static std::unordered_map<const void*, OwnedValue> values;
+  return values;
 }
 
 std::atomic<unsigned> s_stackFaults{0};

@@ -10,6 +10,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
+#include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/LocalStorage.h"
@@ -234,12 +235,19 @@ void GameApp::ReloadScriptSystem() {
 }
 
 bool GameApp::PlaySdkLogo() {
+  // Most games have no logo: its absence is no news worth a line.
+  if (engine::FileUtils::getInstance()->fullPathForFilename("sdkLogo.png").empty()) {
+    engine::logVerbose("GameApp: no sdkLogo.png; the update script runs");
+    return false;
+  }
   // The sprite only proves that the picture loads; it goes with the frame's pool.
   if (!engine::Sprite::create("sdkLogo.png")) return false;
   return engine::LuaEngine::getInstance()->executeScriptFile("script/sdkLogo.lua") == 0;
 }
 
-void GameApp::Update() { engine::LuaEngine::getInstance()->executeScriptFile("script/update.lua"); }
+void GameApp::Update() {
+  m_updateScriptStatus = engine::LuaEngine::getInstance()->executeScriptFile("script/update.lua");
+}
 
 bool GameApp::Start() {
   if (engine::LuaEngine::getInstance()->executeScriptFile("script/main.lua") != 0) return false;

@@ -22,6 +22,10 @@ class GameApp {
   void Initialize();
   bool PlaySdkLogo();
   void Update();
+  // The status of the last run of the update script (0: ran without error;
+  // also 0 before its first run). Its callers ignore it; the desktop host
+  // reports a broken entry script by it.
+  int GetUpdateScriptStatus() const { return m_updateScriptStatus; }
   bool Start();
   void Pause(bool pause);
   void Reset();
@@ -72,6 +76,7 @@ class GameApp {
   std::atomic<bool> m_extracting{false};
 
  private:
+  int m_updateScriptStatus = 0;
   void PrepareRenderSystem();
   void PrepareAssertSystem();
   void PrepareNetworkSysytem();

@@ -6,6 +6,7 @@
 #include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/HttpClient.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
 #include "engine/sdk/Plugin.h"
@@ -21,15 +22,33 @@ bool HostSetPaths(const std::string& packagePath, const std::string& writablePat
   return true;
 }
 
+namespace {
+bool isRendererStarted() {
+  return engine::Director::getInstance()->getOpenGLView() || engine::GLView::getSharedView();
+}
+}  // namespace
+
 void RendererNativeInit(int width, int height) {
-  engine::Director* director = engine::Director::getInstance();
-  if (director->getOpenGLView() || engine::GLView::getSharedView()) return;
+  if (isRendererStarted()) return;
+  RendererNativeInitWithView(
+      engine::GLView::createHeadless(static_cast<float>(width), static_cast<float>(height)));
+}
+
+void RendererNativeInitWithView(engine::GLView* view) {
+  if (!view || isRendererStarted()) return;
   engine::MainThreadQueue::markMainThread();
-  engine::GLView* view = engine::GLView::createHeadless(static_cast<float>(width), static_cast<float>(height));
-  if (!view) return;
   engine::GLView::setSharedView(view);
   new AppHost();
   engine::Application::getInstance()->run();
+}
+
+bool HostWorkersBusy() {
+  return (GameApp::ms_pInstance && GameApp::ms_pInstance->m_extracting) ||
+         engine::HttpClient::unfinishedTransfers() > 0;
+}
+
+bool HostEntryScriptFailed() {
+  return GameApp::ms_pInstance && GameApp::ms_pInstance->GetUpdateScriptStatus() != 0;
 }
 
 void HostChannelSdkInit() {

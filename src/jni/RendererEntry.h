@@ -4,12 +4,24 @@
 // command. All run on the main (GL) thread.
 #include <string>
 
+namespace engine {
+class GLView;
+}
+
 // Opens the game package and sets the writable folder; false when the
 // package cannot be opened.
 bool HostSetPaths(const std::string& packagePath, const std::string& writablePath);
 // The renderer's native initialisation: on the first call (no GL view yet)
 // makes the view of that frame size, creates the application and launches it.
 void RendererNativeInit(int width, int height);
+// The same with a view the host made (a desktop window); the view is used
+// only on the first call.
+void RendererNativeInitWithView(engine::GLView* view);
+// True while the game's entry script failed to load or run at its top level
+// on its last run.
+bool HostEntryScriptFailed();
+// True while the package extraction or an HTTP transfer is under way.
+bool HostWorkersBusy();
 // One frame of the engine's main loop.
 void RendererDrawFrame(float dt);
 void RendererOnPause();

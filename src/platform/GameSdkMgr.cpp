@@ -6,6 +6,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/base/Log.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
 
@@ -15,9 +16,12 @@ namespace {
 
 constexpr const char* kCheckKey = "GameSdkMgr::sdkActionCheckCallback";
 
+// Into the log file; on the system log only at verbose level, since every
+// start writes these lines.
 void logLine(const char* function, int line, const char* text) {
-  cPriorityLogAssert::PreSetting(function, line, 3, false);
+  cPriorityLogAssert::PreSetting(function, line, 1, false);
   cPriorityLogAssert::PrintLogSimple("%s", text);
+  engine::writeSystemLog(engine::LogPriority::Verbose, engine::kEngineLogTag, text);
 }
 
 // The active script engine's stack, or none while no Lua engine is active.

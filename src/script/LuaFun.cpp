@@ -1,9 +1,11 @@
 #include "src/script/LuaFun.h"
 
-#include "engine/script/ScriptArgs.h"
-
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "engine/script/LuaStack.h"
+#include "engine/script/ScriptArgs.h"
 
 #include <lua.hpp>
 #include <tolua++.h>
@@ -59,7 +61,15 @@ bool CLuaFun::Call(const char* module, const char* name, CParamGroup* params, CP
     }
   }
   int resultCount = results ? static_cast<int>(results->Count()) : 0;
+  const bool isFunction = lua_isfunction(L, -(argCount + 1));
   if (lua_pcall(L, argCount, resultCount, 0) != 0) {
+    // A function that exists and fails is a script error a developer must
+    // see; the error hook below ignores it. A missing function is no error
+    // of a script (callers rely on optional functions).
+    if (engine::LuaStack* stack = isFunction ? engine::LuaStack::fromState(L) : nullptr) {
+      const char* message = lua_tostring(L, -1);
+      stack->reportScriptError(std::string(name) + ": " + (message ? message : "(error object is not a string)"));
+    }
     ReportError(name);
     lua_settop(L, base);
     return false;

@@ -13,6 +13,7 @@
 #include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/ControlButton.h"
 #include "engine/scene/EditBox.h"
+#include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
@@ -388,3 +389,62 @@ TEST_F(SceneTest, CachesHoldByNameUntilPurged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes "NAME+key" and "NAME-key"; may remove another recorder or itself.
+struct KeyRecorder : KeyDelegate {
+  KeyRecorder(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
+  void onKeyPressed(KeyCode k) override {
+    log->push_back(name + "+" + keyName(k));
+    if (removeOnPress) KeyboardDispatcher::getInstance()->removeDelegate(removeOnPress);
+  }
+  void onKeyReleased(KeyCode k) override { log->push_back(name + "-" + keyName(k)); }
+  std::string name;
+  std::vector<std::string>* log;
+  KeyDelegate* removeOnPress = nullptr;
+};
+
+}  // namespace
+
+TEST(KeyboardDispatcherTest, KeysReachDelegatesInOrderAndChangesWaitForTheNextKey) {
+  KeyboardDispatcher* keys = KeyboardDispatcher::getInstance();
+  std::vector<std::string> log;
+  KeyRecorder first("1", &log), second("2", &log);
+  keys->addDelegate(&first);
+  keys->addDelegate(&second);
+  keys->addDelegate(&first);  // once only
+
+  keys->dispatchKey(KeyCode::Back, true);
+  keys->dispatchKey(KeyCode::Back, true);  // the keyboard's repeat
+  keys->dispatchKey(KeyCode::Back, false);
+  keys->dispatchKey(KeyCode::Back, false);  // not down: dropped
+  keys->dispatchKey(KeyCode::Unknown, true);
+  EXPECT_EQ(log, (std::vector<std::string>{"1+back", "2+back", "1+back", "2+back", "1-back", "2-back"}));
+
+  // The first removes the second while a key is delivered: the second misses
+  // that key already, and is gone for the next.
+  log.clear();
+  first.removeOnPress = &second;
+  keys->dispatchKey(KeyCode::F5, true);
+  first.removeOnPress = nullptr;
+  keys->dispatchKey(KeyCode::A, true);
+  EXPECT_EQ(log, (std::vector<std::string>{"1+f5", "1+a"}));
+
+  // Losing the keyboard releases what is down.
+  log.clear();
+  keys->releaseAll();
+  EXPECT_FALSE(keys->isKeyPressed(KeyCode::A));
+  EXPECT_EQ(log, (std::vector<std::string>{"1-f5", "1-a"}));
+  keys->removeDelegate(&first);
+  EXPECT_FALSE(keys->hasDelegates());
+}
+
+TEST(KeyboardDispatcherTest, KeyNamesRoundTrip) {
+  for (int code = static_cast<int>(KeyCode::Back); code <= static_cast<int>(KeyCode::Z); ++code) {
+    const char* name = keyName(static_cast<KeyCode>(code));
+    EXPECT_EQ(static_cast<int>(keyFromName(name)), code) << name;
+  }
+  EXPECT_STREQ(keyName(KeyCode::Unknown), "unknown");
+  EXPECT_EQ(keyFromName("escape"), KeyCode::Unknown);
+}

@@ -7,10 +7,13 @@
 
 #include <lua.hpp>
 
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/FileUtils.h"
+#include "engine/scene/KeyboardDispatcher.h"
+#include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
 
 namespace fs = std::filesystem;
@@ -138,3 +141,70 @@ TEST_F(ScriptTest, EngineBindingsRejectDeadObjects) {
 }
 
 }  // namespace
+
+TEST_F(ScriptTest, ErrorsReachTheListenerOncePerStateWithTheirSource) {
+  std::vector<engine::ScriptError> heard;
+  engine::LuaStack::setErrorListener([&](const engine::ScriptError& e) { heard.push_back(e); });
+  write(root / "package/script/broken.lua", "local t = nil\nreturn t.field\n");
+  ASSERT_EQ(stack->executeString("function fails() error('every frame') end"), 0);
+  lua_getglobal(L, "fails");
+  int fails = stack->refFunction(-1);
+  lua_pop(L, 1);
+  for (int frame = 0; frame < 3; ++frame) stack->executeFunctionByHandler(fails, 0);
+  EXPECT_NE(stack->executeScriptFile("script/broken.lua"), 0);
+  EXPECT_NE(stack->executeScriptFile("script/absent.lua"), 0);
+
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[0].source, "");
+  EXPECT_NE(heard[0].message.find("every frame"), std::string::npos);
+  EXPECT_NE(heard[0].message.find("stack traceback:"), std::string::npos);
+  EXPECT_EQ(heard[1].source, "script/broken.lua");
+  EXPECT_NE(heard[1].message.find("script/broken.lua:2:"), std::string::npos);
+  EXPECT_EQ(heard[2].source, "script/absent.lua");
+  for (const auto& e : heard) EXPECT_EQ(e.state, stack->getGeneration());
+
+  // A fresh state hears the same error again, under its own number.
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* fresh = engine::LuaEngine::getInstance()->getLuaStack();
+  EXPECT_NE(fresh->executeScriptFile("script/absent.lua"), 0);
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_GT(heard[3].state, heard[2].state);
+  engine::LuaStack::setErrorListener(nullptr);
+}
+
+TEST_F(ScriptTest, KeyAndTouchListenersHearTheDevicesAndEndWithTheState) {
+  ASSERT_EQ(stack->executeString("heard = {}\n"
+                                 "engine.onKey(function(event, key) heard[#heard + 1] = event .. ' ' .. key end)\n"
+                                 "engine.onTouch(function(phase, id, x, y)\n"
+                                 "  heard[#heard + 1] = string.format('%s %d %g %g', phase, id, x, y)\n"
+                                 "end)"),
+            0);
+  engine::KeyboardDispatcher* keys = engine::KeyboardDispatcher::getInstance();
+  engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
+  keys->dispatchKey(engine::KeyCode::Back, true);
+  EXPECT_EQ(eval("engine.isKeyPressed('back')"), "true");
+  keys->dispatchKey(engine::KeyCode::Back, false);
+  auto touch = [&](int id, float x, float y) {
+    auto* t = new engine::Touch(id, engine::Vec2(x, y));
+    touches->dispatch(engine::TouchPhase::Began, {t});
+    t->release();
+  };
+  touch(3, 10, 20);
+  EXPECT_EQ(eval("table.concat(heard, ', ')"), "pressed back, released back, began 3 10 20");
+
+  ASSERT_EQ(stack->executeString("engine.onKey(nil)"), 0);
+  keys->dispatchKey(engine::KeyCode::A, true);
+  keys->dispatchKey(engine::KeyCode::A, false);
+  EXPECT_EQ(eval("#heard"), "3");
+  EXPECT_NE(stack->executeString("engine.onKey(5)"), 0);
+
+  // The old state's listener goes with it (when the frame's pool lets the
+  // state go); nothing calls into a closed state.
+  engine::LuaEngine::getInstance()->reload();
+  engine::AutoreleasePool::getInstance()->clear();
+  EXPECT_FALSE(keys->hasDelegates());
+  EXPECT_FALSE(touches->hasDelegates());
+  keys->dispatchKey(engine::KeyCode::Back, true);
+  keys->dispatchKey(engine::KeyCode::Back, false);
+  touch(4, 1, 1);
+}

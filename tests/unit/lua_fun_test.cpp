@@ -9,6 +9,8 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaStack.h"
 #include "src/script/LuaFun.h"
 
 namespace {
@@ -200,3 +202,21 @@ TEST_F(LuaFunTest, ObjectParametersAndResults) {
 }
 
 }  // namespace
+
+// In the engine's own state a function that fails is also a script error
+// the developer sees (the log and the error listener); a missing one is not.
+TEST(LuaFunEngineStateTest, FailingFunctionsReachTheEngineErrorReportMissingOnesDoNot) {
+  std::vector<std::string> heard;
+  engine::LuaStack::setErrorListener([&](const engine::ScriptError& e) { heard.push_back(e.message); });
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+  CLuaFun::s_luaState = stack->getLuaState();
+  CLuaFun::sm_catchErrorFunc = recordError;
+  ASSERT_EQ(stack->executeString("function OnBegin() error('no scene', 0) end"), 0);
+  EXPECT_FALSE(CLuaFun::CallFileFn("OnBegin"));
+  EXPECT_FALSE(CLuaFun::CallFileFn("Missing"));
+  EXPECT_FALSE(CLuaFun::CallFileFn("NoModule", "f"));
+  EXPECT_EQ(heard, std::vector<std::string>{"OnBegin: no scene"});
+  CLuaFun::s_luaState = nullptr;
+  engine::LuaStack::setErrorListener(nullptr);
+}

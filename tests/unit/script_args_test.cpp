@@ -7,6 +7,7 @@
 
 #include <lua.hpp>
 
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Scheduler.h"
@@ -40,6 +41,13 @@ class ScriptArgsTest : public ::testing::Test {
     engine::LuaEngine::getInstance()->reload();
     stack = engine::LuaEngine::getInstance()->getLuaStack();
     L = stack->getLuaState();
+  }
+  // The state is closed, so the values it owns are collected: LuaJIT's own
+  // heap is out of the leak checker's sight, and what only it points to
+  // would count as leaked.
+  void TearDown() override {
+    engine::LuaEngine::destroyInstance();
+    engine::AutoreleasePool::getInstance()->clear();
   }
   // Runs `code`; the text of its error, or "" when it ran.
   std::string run(const std::string& code) {

@@ -1,0 +1,126 @@
+// The audio engine playing for real through SDL's file-writing driver: what
+// the device received is read back after the device closes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioEngine.h"
+
+namespace fs = std::filesystem;
+using engine::AudioEngine;
+
+namespace {
+
+const std::string kFixtures = VANTOR_TEST_FIXTURES;
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("vantor-audio-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    AudioEngine::end();
+  }
+  void TearDown() override {
+    AudioEngine::end();
+    fs::remove_all(folder);
+  }
+
+  // Opens the device writing into a file of its own and returns the engine.
+  AudioEngine* open(const std::string& name) {
+    output = (folder / name).string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    AudioEngine* audio = AudioEngine::getInstance();
+    EXPECT_TRUE(audio->openOutput());
+    return audio;
+  }
+
+  // Lets the device run for a while, closes it and gives the loudest sample
+  // it was sent (signed 16-bit).
+  int loudestAfter(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    AudioEngine::end();
+    std::ifstream in(output, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 1000u) << "the device received nothing";
+    int loudest = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+      loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    }
+    return loudest;
+  }
+
+  fs::path folder;
+  std::string output;
+};
+
+TEST_F(AudioTest, EffectsAndMusicInWavAndOggSound) {
+  struct Case {
+    const char* file;
+    bool music;
+  } cases[] = {{"tone.wav", false}, {"tone.ogg", false}, {"tone.wav", true}, {"tone.ogg", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.music ? " as music" : " as an effect"));
+    AudioEngine* audio = open(std::string(c.file) + (c.music ? ".music" : ".effect") + ".raw");
+    const std::string path = kFixtures + "/" + c.file;
+    if (c.music)
+      audio->playBackgroundMusic(path, false);
+    else
+      audio->playEffect(path);
+    EXPECT_GT(loudestAfter(0.4), 3000);
+  }
+}
+
+TEST_F(AudioTest, SilentAtVolumeZeroWhilePausedAndAfterStop) {
+  const std::string tone = kFixtures + "/tone.wav";
+  struct Case {
+    const char* name;
+    void (*before)(AudioEngine*);
+    void (*after)(AudioEngine*, unsigned id);
+  } cases[] = {
+      {"volume 0", [](AudioEngine* a) { a->setEffectsVolume(0); }, [](AudioEngine*, unsigned) {}},
+      {"paused", [](AudioEngine*) {}, [](AudioEngine* a, unsigned) { a->pauseAllEffects(); }},
+      {"stopped", [](AudioEngine*) {}, [](AudioEngine* a, unsigned id) { a->stopEffect(id); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioEngine* audio = open(std::string(c.name) + ".raw");
+    c.before(audio);
+    // Paused or stopped within the device's first buffers: nothing of the
+    // looping tone may follow.
+    unsigned id = audio->playEffect(tone, true);
+    c.after(audio, id);
+    EXPECT_LT(loudestAfter(0.3), 200);
+  }
+}
+
+TEST_F(AudioTest, RequestsAreRecordedAlikeWithAndWithoutADevice) {
+  auto play = [](AudioEngine* audio) {
+    audio->playBackgroundMusic(kFixtures + "/tone.ogg", true);
+    audio->playEffect("no/such/sound.wav");
+    audio->playEffect(kFixtures + "/../engine_audio_test.cpp");  // not a sound
+    audio->setBackgroundMusicVolume(2);
+    audio->pauseBackgroundMusic();
+    return audio->requests();
+  };
+  std::vector<std::string> silent = play(AudioEngine::getInstance());
+  AudioEngine::end();
+  std::vector<std::string> sounding = play(open("requests.raw"));
+  EXPECT_EQ(silent, sounding);
+  EXPECT_EQ(sounding.back(), "pauseBackgroundMusic");
+  EXPECT_EQ(sounding[3], "setBackgroundMusicVolume 1");
+  EXPECT_TRUE(AudioEngine::getInstance()->isBackgroundMusicLooping());
+}
+
+}  // namespace

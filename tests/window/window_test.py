@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Runs `vantor run` in a window on an Xvfb server of its own and checks what
+a developer sees and does there: the window's picture against the headless
+frame, mouse and keys reaching the game's script, reloads by F5 and by
+--watch, and the error screen.
+
+    window_test.py --vantor VANTOR --game GAME --work DIR CASE
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+SIZE = (480, 270)  # frame pixels; small, so captures are quick
+TITLE_SUFFIX = " - vantor"
+
+
+class Xvfb:
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise SystemExit("Xvfb did not start")
+        self.display = ":" + number
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+
+
+class Game:
+    """One vantor process; its standard output is read line by line."""
+
+    def __init__(self, args, display, env=None):
+        e = dict(os.environ, DISPLAY=display)
+        e.update(env or {})
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=e)
+        self.lines = []
+        self.stderr = []
+        self.cond = threading.Condition()
+        threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.proc.stderr, self.stderr), daemon=True).start()
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.cond:
+                into.append(line.rstrip("\n"))
+                self.cond.notify_all()
+
+    def wait_for(self, pattern, after=0, timeout=20, stream=None):
+        """The index of the first line from `after` on that matches."""
+        lines = self.lines if stream is None else stream
+        deadline = time.time() + timeout
+        with self.cond:
+            while True:
+                for i in range(after, len(lines)):
+                    if re.search(pattern, lines[i]):
+                        return i
+                left = deadline - time.time()
+                if left <= 0 or self.proc.poll() is not None and not self._more(lines):
+                    raise AssertionError("no line matching %r; output:\n%s\nerrors:\n%s"
+                                         % (pattern, "\n".join(self.lines), "\n".join(self.stderr)))
+                self.cond.wait(min(left, 0.2))
+
+    def _more(self, lines):
+        return False
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        return self.proc.wait(20)
+
+
+def xdotool(display, *args):
+    return subprocess.run(["xdotool"] + list(args), env=dict(os.environ, DISPLAY=display), check=True,
+                          capture_output=True, text=True).stdout.strip()
+
+
+def window_of(display, title):
+    return xdotool(display, "search", "--sync", "--name", "^" + re.escape(title) + "$").split()[0]
+
+
+def rgb(path_or_bytes, display=None, window=None):
+    """Raw RGB bytes of a PNG file, or of a window captured by xwd."""
+    if window:
+        xwd = subprocess.run(["xwd", "-silent", "-id", window], env=dict(os.environ, DISPLAY=display),
+                             check=True, capture_output=True).stdout
+        return subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
+                              capture_output=True).stdout
+    return subprocess.run(["convert", path_or_bytes, "-depth", "8", "rgb:-"], check=True,
+                          capture_output=True).stdout
+
+
+def max_difference(a, b):
+    if len(a) != len(b):
+        raise AssertionError("pictures of %d and %d bytes" % (len(a), len(b)))
+    return max(abs(x - y) for x, y in zip(a, b))
+
+
+def run_args(a, game, writable, *more):
+    return [a.vantor, "run", game, "--writable", writable, "--size", "%dx%d" % SIZE, "--timeout", "60"] + list(more)
+
+
+def case_pixels(a, x, game, title):
+    """The window shows what the headless view draws, within 2/255."""
+    shot = os.path.join(a.work, "headless.png")
+    r = subprocess.run(run_args(a, game, os.path.join(a.work, "w-headless"), "--headless", "--dt", "0.033",
+                                "--frames", "5", "--screenshot", "5:" + shot), capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    g = Game(run_args(a, game, os.path.join(a.work, "w-window")), x.display)
+    try:
+        g.wait_for("^ready$")
+        window = window_of(x.display, title)
+        time.sleep(0.5)  # a few frames drawn and presented
+        shown = rgb(None, x.display, window)
+        difference = max_difference(shown, rgb(shot))
+        print("largest channel difference window/headless: %d/255" % difference)
+        assert difference <= 2, "the window's picture differs from the headless frame"
+    finally:
+        g.stop()
+
+
+def case_input(a, x, game, title):
+    """The mouse is touch 0 (began, moved, ended in design points), Escape the back key."""
+    g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
+    try:
+        g.wait_for("^ready$")
+        window = window_of(x.display, title)
+        xdotool(x.display, "windowfocus", "--sync", window)
+        # The 480x270 frame shows a 666.67x375 design: 1 pixel = 375/270 points.
+        xdotool(x.display, "mousemove", "--window", window, "100", "200")
+        xdotool(x.display, "mousedown", "1")
+        i = g.wait_for(r"^touch began 0 ")
+        xdotool(x.display, "mousemove", "--window", window, "160", "150")
+        j = g.wait_for(r"^touch moved 0 ", i)
+        xdotool(x.display, "mouseup", "1")
+        k = g.wait_for(r"^touch ended 0 ", j)
+        scale = 375.0 / 270.0
+        for line, (px, py) in ((g.lines[i], (100, 200)), (g.lines[k], (160, 150))):
+            _, _, _, tx, ty = line.split()
+            assert abs(float(tx) - px * scale) <= 1 and abs(float(ty) - (270 - py) * scale) <= 1, line
+        xdotool(x.display, "key", "Escape")
+        n = g.wait_for("^key pressed back$", k)
+        g.wait_for("^key released back$", n)
+    finally:
+        g.stop()
+
+
+def case_resize(a, x, game, title):
+    """A resized window applies the game's design resolution policy again: touches land by the new viewport."""
+    g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
+    try:
+        g.wait_for("^ready$")
+        window = window_of(x.display, title)
+        # The 480x270 frame gave a design of 666.67x375 with the no-border
+        # policy; at 540x270 it fills the width and crops top and bottom.
+        xdotool(x.display, "windowsize", "--sync", window, "540", "270")
+        time.sleep(0.3)
+        design_w, design_h = 480 * 375.0 / 270, 375.0
+        scale = max(540 / design_w, 270 / design_h)
+        bottom = (270 - design_h * scale) / 2
+        xdotool(x.display, "mousemove", "--window", window, "300", "70")
+        xdotool(x.display, "mousedown", "1")
+        xdotool(x.display, "mouseup", "1")
+        line = g.lines[g.wait_for(r"^touch began 0 ")]
+        _, _, _, tx, ty = line.split()
+        assert abs(float(tx) - 300 / scale) <= 1 and abs(float(ty) - (270 - 70 - bottom) / scale) <= 1, line
+    finally:
+        g.stop()
+
+
+def case_reload(a, x, game, title):
+    """F5 reloads the scripts, and so does an edited file under --watch; one log line names the cause."""
+    script = os.path.join(game, "script", "update.lua")
+    source = open(script).read()
+    g = Game(run_args(a, game, os.path.join(a.work, "w"), "--watch"), x.display)
+    try:
+        g.wait_for("^ready$")
+        window = window_of(x.display, title)
+        with open(script, "w") as f:
+            f.write(source.replace("text: first", "text: watched"))
+        i = g.wait_for("^text: watched$")
+        g.wait_for(r"^vantor run: reloading the scripts \(script/update.lua changed\)$", stream=g.stderr)
+        with open(script, "w") as f:
+            f.write(source.replace("text: first", "text: by key"))
+        time.sleep(0.1)
+        xdotool(x.display, "windowfocus", "--sync", window)
+        xdotool(x.display, "key", "F5")
+        g.wait_for("^text: by key$", i)
+    finally:
+        g.stop()
+        with open(script, "w") as f:
+            f.write(source)
+
+
+def case_error(a, x, game, title):
+    """A callback failing every frame shows the error screen and is logged once, with its traceback."""
+    g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
+    try:
+        g.wait_for("^ready$")
+        window = window_of(x.display, title)
+        time.sleep(0.3)
+        before = rgb(None, x.display, window)
+        xdotool(x.display, "windowfocus", "--sync", window)
+        xdotool(x.display, "key", "e")
+        g.wait_for("broken on purpose", stream=g.stderr)
+        time.sleep(0.5)  # many frames fail meanwhile
+        after = rgb(None, x.display, window)
+        changed = sum(1 for p, q in zip(before, after) if abs(p - q) > 16)
+        print("%d of %d channel values changed by the error screen" % (changed, len(after)))
+        assert changed > len(after) // 2, "no error screen"
+        errors = "\n".join(g.stderr)
+        assert errors.count("broken on purpose") == 1, errors
+        assert "stack traceback:" in errors, errors
+        # A reload takes the error screen away.
+        xdotool(x.display, "key", "F5")
+        g.wait_for("^ready$", g.lines.index("ready") + 1)
+        time.sleep(0.5)
+        assert max_difference(before, rgb(None, x.display, window)) <= 2, "the error screen stayed after a reload"
+    finally:
+        g.stop()
+
+
+CASES = {"pixels": case_pixels, "input": case_input, "resize": case_resize, "reload": case_reload,
+         "error": case_error}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--vantor", required=True)
+    p.add_argument("--game", required=True)
+    p.add_argument("--work", required=True)
+    p.add_argument("case", choices=sorted(CASES))
+    a = p.parse_args()
+    shutil.rmtree(a.work, ignore_errors=True)
+    os.makedirs(a.work)
+    game = os.path.join(a.work, "game")
+    shutil.copytree(a.game, game)
+    x = Xvfb()
+    try:
+        CASES[a.case](a, x, game, "game" + TITLE_SUFFIX)
+    finally:
+        x.close()
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()
