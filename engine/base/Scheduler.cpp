@@ -184,14 +184,16 @@ unsigned Scheduler::scheduleScriptFunc(int handler, float interval, bool paused)
   return m_lastScriptEntryId;
 }
 
-void Scheduler::unscheduleScriptEntry(unsigned entryId) {
+int Scheduler::unscheduleScriptEntry(unsigned entryId) {
   for (auto it = m_scriptEntries.begin(); it != m_scriptEntries.end(); ++it) {
     if ((*it)->id == entryId) {
+      const int handler = (*it)->handler;
       (*it)->removed = true;
       m_scriptEntries.erase(it);
-      return;
+      return handler;
     }
   }
+  return 0;
 }
 
 void Scheduler::unscheduleAllScriptEntries() {

@@ -48,7 +48,9 @@ class Scheduler : public Ref {
   // Calls the active script engine's executeSchedule(handler, elapsed) every
   // interval (0: every frame with dt). Returns the entry id, never 0.
   unsigned scheduleScriptFunc(int handler, float interval, bool paused);
-  void unscheduleScriptEntry(unsigned entryId);
+  // Returns the handler of the entry it removed (0: none), for the script
+  // engine to release.
+  int unscheduleScriptEntry(unsigned entryId);
   void unscheduleAllScriptEntries();
   size_t scriptEntryCount() const { return m_scriptEntries.size(); }
 

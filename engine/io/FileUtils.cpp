@@ -1,4 +1,5 @@
 #include "engine/io/FileUtils.h"
+#include "engine/io/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,10 +51,10 @@ std::string defaultWritablePath() {
 }
 
 bool readWholeFile(const std::string& path, std::string* out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = openRegularFile(path.c_str());
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }

@@ -19,6 +19,13 @@
 namespace engine {
 
 namespace {
+constexpr float kMaxPixelSize = 512.f;
+constexpr float kMaxStrokePixels = 64.f;
+// A side that every GL ES 2.0 device can hold in one texture.
+constexpr int kMaxTextureSide = 4096;
+}  // namespace
+
+namespace {
 
 FT_Library library() {
   static FT_Library lib = nullptr;
@@ -208,9 +215,12 @@ bool LabelTTF::updateTexture() {
   FT_Face face = faceFor(m_fontPath);
   if (!face) return false;
   const float scale = Director::getInstance()->getContentScaleFactor();
-  const auto pixelSize = static_cast<FT_UInt>(std::max(1.f, std::round(m_fontSize * scale)));
+  // Sizes come from scripts: bounded, so that no size overflows a conversion
+  // or asks for a picture beyond what GL can hold.
+  const auto pixelSize = static_cast<FT_UInt>(std::min(kMaxPixelSize, std::max(1.f, std::round(m_fontSize * scale))));
   if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
-  const int stroke = m_strokeEnabled ? std::max(1, int(std::round(m_strokeSize * scale))) : 0;
+  const int stroke =
+      m_strokeEnabled ? int(std::min(kMaxStrokePixels, std::max(1.f, std::round(m_strokeSize * scale)))) : 0;
   FT_Stroker stroker = nullptr;
   if (stroke > 0 && FT_Stroker_New(library(), &stroker) == 0)
     FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -224,10 +234,13 @@ bool LabelTTF::updateTexture() {
   std::vector<std::vector<Placed>> lines;
   std::vector<int> widths;
   for (const auto& codepoints : decodeLines(m_text)) {
+    // What lies beyond the largest picture is never shown: not laid out.
+    if (int64_t(lineHeight) * int64_t(lines.size()) > kMaxTextureSide) break;
     lines.emplace_back();
     int pen = 0;
     FT_UInt previous = 0;
     for (FT_ULong cp : codepoints) {
+      if (pen > kMaxTextureSide) break;
       const FT_UInt index = FT_Get_Char_Index(face, cp);
       if (previous && index && FT_HAS_KERNING(face)) {
         FT_Vector kern;
@@ -250,8 +263,8 @@ bool LabelTTF::updateTexture() {
   if (stroker) FT_Stroker_Done(stroker);
 
   const int textWidth = *std::max_element(widths.begin(), widths.end());
-  const int width = std::max(1, textWidth + 2 * stroke);
-  const int height = std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
+  const int width = std::min(kMaxTextureSide, std::max(1, textWidth + 2 * stroke));
+  const int height = std::min(kMaxTextureSide, std::max(1, lineHeight * int(lines.size()) + 2 * stroke));
   std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
   auto paint = [&](const Coverage& cov, int originX, int baseline, const Color3B& color) {
     for (int y = 0; y < cov.rows; ++y) {

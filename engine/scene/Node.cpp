@@ -20,10 +20,7 @@ constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.f;
 
 Node::Node()
     : m_scheduler(Director::getInstance()->getScheduler()),
-      m_actionManager(Director::getInstance()->getActionManager()) {
-  m_scheduler->retain();
-  m_actionManager->retain();
-}
+      m_actionManager(Director::getInstance()->getActionManager()) {}
 
 Node::~Node() {
   for (Node* child : m_children) {
@@ -33,18 +30,10 @@ Node::~Node() {
   m_children.clear();
   // Nothing may call back into a dead node.
   m_scheduler->unscheduleAllForTarget(this);
-  m_scheduler->release();
   m_actionManager->removeAllActionsFromTarget(this);
-  m_actionManager->release();
-  if (m_shaderProgram) m_shaderProgram->release();
 }
 
-void Node::setShaderProgram(GLProgram* program) {
-  if (program == m_shaderProgram) return;
-  if (program) program->retain();
-  if (m_shaderProgram) m_shaderProgram->release();
-  m_shaderProgram = program;
-}
+void Node::setShaderProgram(GLProgram* program) { m_shaderProgram = program; }
 
 Node* Node::create() {
   Node* node = new Node();
@@ -194,6 +183,8 @@ void Node::cleanup() {
 }
 
 void Node::visitChild(Node* child) {
+  // Hidden children draw nothing: long lists hide most of theirs.
+  if (!child->isVisible()) return;
   if (child->drawsThroughSpriteBatch()) {
     child->visit();
     return;

@@ -8,6 +8,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/Ref.h"
+#include "engine/base/RefPtr.h"
 #include "engine/base/Scheduler.h"
 
 
@@ -98,7 +99,7 @@ class Node : public Ref {
 
   // The program that draw() uses (retained); drawn nodes pick a built-in one.
   void setShaderProgram(GLProgram* program);
-  GLProgram* getShaderProgram() const { return m_shaderProgram; }
+  GLProgram* getShaderProgram() const { return m_shaderProgram.get(); }
 
   // The action starts at once and steps each frame while the node runs.
   Action* runAction(Action* action);
@@ -107,7 +108,7 @@ class Node : public Ref {
   void stopActionByTag(int tag);
   Action* getActionByTag(int tag) const;
   size_t getNumberOfRunningActions() const;
-  ActionManager* getActionManager() const { return m_actionManager; }
+  ActionManager* getActionManager() const { return m_actionManager.get(); }
 
   // Pause or resume this node's scheduled entries and actions.
   void pause();
@@ -122,7 +123,7 @@ class Node : public Ref {
                 unsigned repeat = Scheduler::kRepeatForever, float delay = 0.f);
   void unschedule(const std::string& key);
   bool isScheduled(const std::string& key) const;
-  Scheduler* getScheduler() const { return m_scheduler; }
+  Scheduler* getScheduler() const { return m_scheduler.get(); }
 
  protected:
   Node();
@@ -147,9 +148,9 @@ class Node : public Ref {
   bool m_running = false;
   uint8_t m_opacity = 255;
   Color3B m_color{255, 255, 255};
-  Scheduler* m_scheduler;  // the director's at construction, retained
-  ActionManager* m_actionManager;  // likewise
-  GLProgram* m_shaderProgram = nullptr;
+  RefPtr<Scheduler> m_scheduler;  // the director's at construction
+  RefPtr<ActionManager> m_actionManager;  // likewise
+  RefPtr<GLProgram> m_shaderProgram;
 };
 
 }  // namespace engine

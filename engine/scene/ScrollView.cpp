@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/render/GLView.h"
 #include "engine/scene/Action.h"
 
@@ -27,14 +28,22 @@ ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
 }
 
 void ScrollView::setContainer(Node* container) {
-  if (!container || container == m_container) return;
+  if (!container || container == m_container.get()) return;
+  for (Node* n = this; n; n = n->getParent()) {
+    if (n == container) {
+      log("ScrollView::setContainer: a view cannot contain itself or its own ancestor");
+      return;
+    }
+  }
+  // Held before it leaves its parent, which may be its only other owner.
+  RefPtr<Node> held(container);
   if (container->getParent()) container->removeFromParent();
-  if (m_container) removeChild(m_container, true);
+  if (m_container && m_container->getParent() == this) removeChild(m_container.get(), true);
   container->setIgnoreAnchorPointForPosition(false);
   container->setAnchorPoint(Vec2(0, 0));
   container->setPosition(0, 0);
   addChild(container);
-  m_container = container;
+  m_container = held;
 }
 
 void ScrollView::setViewSize(const Size& size) {

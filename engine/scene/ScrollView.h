@@ -13,9 +13,11 @@ class ScrollView : public Layer {
   // container nullptr: an empty node of the view size.
   static ScrollView* create(const Size& viewSize, Node* container = nullptr);
 
-  // Replaces (and removes) the current container; nullptr is ignored.
+  // Replaces (and removes) the current container; nullptr, the view itself
+  // and the view's ancestors are ignored. The view keeps its container alive
+  // even when a script takes it out of the view.
   void setContainer(Node* container);
-  Node* getContainer() const { return m_container; }
+  Node* getContainer() const { return m_container.get(); }
   void setViewSize(const Size& size);
   const Size& getViewSize() const { return m_viewSize; }
   // The container's content size.
@@ -48,7 +50,7 @@ class ScrollView : public Layer {
   Rect viewRectInWorld() const;
   Vec2 clamp(const Vec2& offset) const;
 
-  Node* m_container = nullptr;  // a child
+  RefPtr<Node> m_container;  // a child until someone removes it
   Size m_viewSize;
   ScrollViewDirection m_direction = ScrollViewDirection::Both;
   bool m_bounceable = false;

@@ -576,8 +576,10 @@ int engine_scheduleScript(lua_State* L) {
 }
 
 int engine_unscheduleScript(lua_State* L) {
-  Director::getInstance()->getScheduler()->unscheduleScriptEntry(
+  const int handler = Director::getInstance()->getScheduler()->unscheduleScriptEntry(
       script_args::saturate<unsigned>(luaL_checknumber(L, 1)));
+  // The entry held the only reference the engine keeps to the function.
+  if (LuaStack* stack = LuaStack::fromState(L)) stack->removeScriptHandler(handler);
   return 0;
 }
 
@@ -700,17 +702,77 @@ void registerClasses(lua_State* L) {
          });
 }
 
+// The functions of the `tolua` table trust their arguments' types. Each is
+// wrapped so that it runs only with arguments of the kinds it needs; any
+// other call is a script error.
+bool isToluaObject(lua_State* L, int index) { return script_args::className(L, index) != nullptr; }
+
+bool tableOrNil(lua_State* L, int index) { return lua_istable(L, index) || lua_isnil(L, index); }
+
+// Calls the original (upvalue 1) with copies of the arguments.
+int callOriginal(lua_State* L) {
+  const int count = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  for (int i = 1; i <= count; ++i) lua_pushvalue(L, i);
+  lua_call(L, count, LUA_MULTRET);
+  return lua_gettop(L) - count;
+}
+
+int tolua_inherit(lua_State* L) {
+  if (!lua_istable(L, 1)) return script_args::typeError(L, 1, "table");
+  if (!isToluaObject(L, 2)) return script_args::typeError(L, 2, "engine object");
+  return callOriginal(L);
+}
+
+int tolua_setpeer(lua_State* L) {
+  if (!isToluaObject(L, 1)) return script_args::typeError(L, 1, "engine object");
+  if (!tableOrNil(L, 2)) return script_args::typeError(L, 2, "table");
+  lua_settop(L, 2);
+  return callOriginal(L);
+}
+
+int tolua_objectOnly(lua_State* L) {
+  if (!isToluaObject(L, 1)) return script_args::typeError(L, 1, "engine object");
+  return callOriginal(L);
+}
+
+int tolua_cast(lua_State* L) {
+  if (!lua_isuserdata(L, 1) && !lua_isnil(L, 1)) return script_args::typeError(L, 1, "engine object");
+  luaL_checkstring(L, 2);
+  return callOriginal(L);
+}
+
+void hardenToluaTable(lua_State* L) {
+  lua_getglobal(L, "tolua");
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  const script_args::Function checked[] = {
+      {"inherit", guarded<tolua_inherit>},          {"setpeer", guarded<tolua_setpeer>},
+      {"getpeer", guarded<tolua_objectOnly>},       {"releaseownership", guarded<tolua_objectOnly>},
+      {"cast", guarded<tolua_cast>},
+  };
+  for (const script_args::Function& f : checked) {
+    lua_getfield(L, -1, f.name);
+    if (!lua_isfunction(L, -1)) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_pushcclosure(L, f.function, 1);
+    lua_setfield(L, -2, f.name);
+  }
+  // Scripts may own values again, never engine objects.
+  lua_pushcfunction(L, guarded<script_args::takeOwnership>);
+  lua_setfield(L, -2, "takeownership");
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 void registerEngineBindings(lua_State* L) {
   registerClasses(L);
-  // Scripts may own values again, never engine objects.
-  lua_getglobal(L, "tolua");
-  if (lua_istable(L, -1)) {
-    lua_pushcfunction(L, guarded<script_args::takeOwnership>);
-    lua_setfield(L, -2, "takeownership");
-  }
-  lua_pop(L, 1);
+  hardenToluaTable(L);
   script_args::registerTable(L, "engine",
                              {
                                  {"scheduleScript", guarded<engine_scheduleScript>},

@@ -10,6 +10,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/script/LuaBindings.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptTestHelpers.h"
 
 namespace engine {
 
@@ -148,6 +149,7 @@ bool LuaStack::init() {
   lua_pushlightuserdata(m_state, this);
   lua_setfield(m_state, LUA_REGISTRYINDEX, kStackField);
   registerEngineBindings(m_state);
+  openScriptTestHelpersIfRequested(m_state);
   return true;
 }
 

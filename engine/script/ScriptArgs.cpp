@@ -16,9 +16,11 @@ struct OwnedValue {
 };
 
 // Values live on the main thread only, like the script states that own them.
+// Never destroyed: a state still open at exit frees its values after static
+// destruction, and they stay known (reachable) until then.
 std::unordered_map<const void*, OwnedValue>& ownedValues() {
-  static std::unordered_map<const void*, OwnedValue> values;
-  return values;
+  static auto* values = new std::unordered_map<const void*, OwnedValue>();
+  return *values;
 }
 
 std::atomic<unsigned> s_stackFaults{0};

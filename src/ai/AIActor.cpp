@@ -59,6 +59,9 @@ int32_t AIActor::ClearanceIndex(int32_t column, int32_t row, int32_t cc, int32_t
 }
 
 void AIActor::ComputeClearance(int32_t cc, int32_t cr, const AISystem& system) {
+  m_windowColumn = cc;
+  m_windowRow = cr;
+  m_windowComputed = true;
   std::fill(m_clearance.begin(), m_clearance.end(), -1);
   const int32_t h = m_windowHalf;
   const int32_t rLow = int32_t(std::max<int64_t>(int64_t(cr) - h, 0));

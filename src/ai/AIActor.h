@@ -39,6 +39,13 @@ class AIActor {
   void CompteClearancePass(int32_t column, int32_t row, int32_t d, int32_t cc, int32_t cr,
                            const AISystem& system);
   int32_t GetClearanceAt(int32_t index) const { return m_clearance[static_cast<size_t>(index)]; }
+  // The tile around which the window was last computed; false before the
+  // first computation.
+  bool GetWindowCentre(int32_t* column, int32_t* row) const {
+    *column = m_windowColumn;
+    *row = m_windowRow;
+    return m_windowComputed;
+  }
 
   float GetX() const { return m_x; }
   float GetY() const { return m_y; }
@@ -102,6 +109,9 @@ class AIActor {
   int32_t m_halfHeight = 0;
   int32_t m_windowSize = 0;
   int32_t m_windowHalf = 0;
+  int32_t m_windowColumn = 0;
+  int32_t m_windowRow = 0;
+  bool m_windowComputed = false;
   float m_facingAngle = 0;
   bool m_active = true;
   int32_t m_id = 0;

@@ -105,8 +105,13 @@ void AIDebugDraw::DrawClearanceLabels(const AISystem& system, const AIActor* act
   // The labels were laid out for the grid of the last enter; a grid rebuilt
   // with another size since has no label for some of its tiles.
   if (m_labelColumns != system.GetColumns() || m_labelRows != system.GetRows()) return;
-  const int32_t cc = system.GetTileXByPos(AI_TruncToInt(actor->GetX()), false);
-  const int32_t cr = system.GetTileYByPos(AI_TruncToInt(actor->GetY()), false);
+  // The window's values belong to the tile it was computed around (the start
+  // of the last search), not to where the actor has walked since.
+  int32_t cc = 0, cr = 0;
+  if (!actor->GetWindowCentre(&cc, &cr)) {
+    cc = system.GetTileXByPos(AI_TruncToInt(actor->GetX()), false);
+    cr = system.GetTileYByPos(AI_TruncToInt(actor->GetY()), false);
+  }
   const int32_t h = actor->GetWindowHalf();
   const int32_t rLow = std::max(cr - h, 0), rHigh = std::min(cr + h, system.GetRows() - 1);
   const int32_t cLow = std::max(cc - h, 0), cHigh = std::min(cc + h, system.GetColumns() - 1);

@@ -26,8 +26,8 @@ AISystem::~AISystem() {
 
 bool AISystem::Start(int32_t ox, int32_t oy, int32_t width, int32_t height) {
   if (GridTileSize <= 0) return false;
-  const int64_t columns = width / GridTileSize + 1;
-  const int64_t rows = height / GridTileSize + 1;
+  const int64_t columns = int64_t(width) / GridTileSize + 1;
+  const int64_t rows = int64_t(height) / GridTileSize + 1;
   if (columns < 1 || rows < 1 || columns * rows > kMaxTiles) return false;
 
   m_originX = ox;

@@ -2,9 +2,9 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/ai/AISystem.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 
 namespace {
 

@@ -26,10 +26,12 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/app/EngineHooks.h"
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"
+#include "src/net/NetAddress.h"
 #include "src/net/NetSystem.h"
 #include "src/net/ScriptBind_Net.h"
 #include "src/platform/DeviceServices.h"
@@ -76,6 +78,7 @@ GameApp::GameApp() {
 }
 
 GameApp::~GameApp() {
+  Script_UIBind::SetUpdateRunner(nullptr);
   if (m_extractThread.joinable()) m_extractThread.join();
   if (engine::TextureCache::getListener() == m_textureListener) engine::TextureCache::setListener(nullptr);
   delete m_textureListener;
@@ -148,6 +151,7 @@ void GameApp::Initialize() {
   if (!FileDownloader::ms_pInstance) FileDownloader::ms_pInstance = new FileDownloader();
   VersionUpdateMgr::ms_pInstance->Initialize(m_cachePath, m_downloadPath);
   VersionUpdateMgr::ms_pInstance->SetGameStarter([this] { Start(); });
+  Script_UIBind::SetUpdateRunner([this] { Update(); });
   engine::TextureCache::setListener(m_textureListener);
 }
 
@@ -222,7 +226,7 @@ void GameApp::ReloadScriptSystem() {
 
   lua_getglobal(L, "package");
   lua_getfield(L, -1, "preload");
-  lua_pushcfunction(L, luaopen_cjson);
+  lua_pushcfunction(L, script_args::guarded<luaopen_cjson>);
   lua_setfield(L, -2, "cjson");
   lua_pop(L, 2);
 
@@ -287,10 +291,9 @@ void GameApp::Reset() {
   Update();
 }
 
-bool GameApp::isIpv6Net() { return false; }
+bool GameApp::isIpv6Net() { return net_address::IsIpv6Net(); }
 
-// isIpv6Net is false here, so there is no network to map an address to.
-std::string GameApp::GetIpv6ByIpv4(const std::string& address) { return address; }
+std::string GameApp::GetIpv6ByIpv4(const std::string& address) { return net_address::GetIpv6ByIpv4(address); }
 
 std::string GameApp::GetVersion() {
   std::string version = "0.0.0";
@@ -311,9 +314,11 @@ std::string GameApp::GetServerIDFromFile() {
   engine::FileUtils* files = engine::FileUtils::getInstance();
   std::string path = files->fullPathForFilename("ServerID.cfg");
   std::string content;
-  if (!path.empty() && files->getContents(path, false, &content)) {
+  // A file that is not empty gives its text up to the first NUL, which may
+  // be the empty text; only a missing or empty file gives the default.
+  if (!path.empty() && files->getContents(path, false, &content) && !content.empty()) {
     content.resize(std::strlen(content.c_str()));
-    if (!content.empty()) return content;
+    return content;
   }
   return "HW";
 }

@@ -5,13 +5,13 @@
 #include "engine/base/Director.h"
 #include "engine/jni/Device.h"
 #include "engine/render/TextureCache.h"
+#include "engine/script/ScriptArgs.h"
 #include "src/app/GameApp.h"
 #include "src/app/ScriptBind_Update.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
 #include "src/platform/KYReport.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/update/VersionUpdateMgr.h"
 
 namespace {

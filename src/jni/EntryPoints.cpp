@@ -7,6 +7,7 @@
 #include "engine/base/MainThreadQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
+#include "engine/jni/JniBarrier.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
 #include "engine/sdk/Plugin.h"
@@ -74,35 +75,51 @@ void RendererOnResume() {
 
 extern "C" {
 
+// Every entry point runs behind the barrier: nothing thrown reaches the VM.
+
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
-  engine::JniHelper::setJavaVM(vm);
-  engine::PluginJni::setJavaVM(vm);
-  return JNI_VERSION_1_4;
+  return engine::jniBarrier("JNI_OnLoad", JNI_VERSION_1_4, [vm] {
+    engine::JniHelper::setJavaVM(vm);
+    engine::PluginJni::setJavaVM(vm);
+    return JNI_VERSION_1_4;
+  });
 }
 
 JNIEXPORT void JNICALL Java_com_vantor_lib_VantorHelper_nativeSetPaths(JNIEnv*, jclass, jstring packagePath,
                                                                        jstring writablePath) {
-  HostSetPaths(engine::JniHelper::jstring2string(packagePath), engine::JniHelper::jstring2string(writablePath));
+  engine::jniBarrier("nativeSetPaths", [&] {
+    HostSetPaths(engine::JniHelper::jstring2string(packagePath), engine::JniHelper::jstring2string(writablePath));
+  });
 }
 
 JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeInit(JNIEnv*, jobject, jint width, jint height) {
-  RendererNativeInit(width, height);
+  engine::jniBarrier("VantorRenderer.nativeInit", [&] { RendererNativeInit(width, height); });
 }
 
 JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeRender(JNIEnv*, jobject) {
-  using Clock = std::chrono::steady_clock;
-  static Clock::time_point last = Clock::now();
-  Clock::time_point now = Clock::now();
-  RendererDrawFrame(std::chrono::duration<float>(now - last).count());
-  last = now;
+  engine::jniBarrier("nativeRender", [] {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last = Clock::now();
+    Clock::time_point now = Clock::now();
+    RendererDrawFrame(std::chrono::duration<float>(now - last).count());
+    last = now;
+  });
 }
 
-JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnPause(JNIEnv*, jobject) { RendererOnPause(); }
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnPause(JNIEnv*, jobject) {
+  engine::jniBarrier("nativeOnPause", [] { RendererOnPause(); });
+}
 
-JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnResume(JNIEnv*, jobject) { RendererOnResume(); }
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnResume(JNIEnv*, jobject) {
+  engine::jniBarrier("nativeOnResume", [] { RendererOnResume(); });
+}
 
-JNIEXPORT void JNICALL Java_com_vantor_Vantor_nativeInit(JNIEnv*, jobject) { HostChannelSdkInit(); }
+JNIEXPORT void JNICALL Java_com_vantor_Vantor_nativeInit(JNIEnv*, jobject) {
+  engine::jniBarrier("Vantor.nativeInit", [] { HostChannelSdkInit(); });
+}
 
-JNIEXPORT void JNICALL Java_com_vantor_MediaPlayerActivity_nativeInit(JNIEnv*, jobject) { HostMovieEnded(); }
+JNIEXPORT void JNICALL Java_com_vantor_MediaPlayerActivity_nativeInit(JNIEnv*, jobject) {
+  engine::jniBarrier("MediaPlayerActivity.nativeInit", [] { HostMovieEnded(); });
+}
 
 }  // extern "C"

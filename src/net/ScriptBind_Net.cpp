@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "engine/base/RefPtr.h"
+#include "engine/script/ScriptArgs.h"
+
 #include "src/net/NetHttpRequest.h"
 #include "src/net/NetSystem.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/util/StringTool.h"
 
 namespace {
@@ -32,10 +34,9 @@ int Http_Request(lua_State* L) {
 
   info.state = 1;
   system->UpdateNetInfo(info);
-  auto* request = new COnceHttpRequest();
-  Send(request, boolean(L, 1), textOr(L, 2), StringTool::ConvertBlankForHttp(textOr(L, 3)));
-  // The pending response holds the request from here on.
-  request->release();
+  // The pending response holds the request once it is sent.
+  auto request = engine::RefPtr<COnceHttpRequest>::adopt(new COnceHttpRequest());
+  Send(request.get(), boolean(L, 1), textOr(L, 2), StringTool::ConvertBlankForHttp(textOr(L, 3)));
   lua_pushnumber(L, 1);
   return 2;
 }
@@ -57,9 +58,8 @@ int MultiRequest(lua_State* L, bool encodeSpaces) {
   const int failure = script_args::functionRef(L, 2);
   std::string params = textOr(L, 5);
   if (encodeSpaces) params = StringTool::ConvertBlankForHttp(params);
-  auto* request = new CMutilHttpRequest(success, failure);
-  Send(request, boolean(L, 3), textOr(L, 4), params);
-  request->release();
+  auto request = engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(success, failure));
+  Send(request.get(), boolean(L, 3), textOr(L, 4), params);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "src/platform/GameSdkMgr.h"
 
+#include <utility>
+
 #include "engine/base/Application.h"
 #include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
@@ -67,6 +69,14 @@ void GameSdkMgr::loadPlugin() {
     m_plugin->setActionListener(m_listener);
   }
   initeSdk();
+  if (m_plugin && m_waitingRequest != Request::None) {
+    const Request request = std::exchange(m_waitingRequest, Request::None);
+    const int32_t handler = std::exchange(m_waitingHandler, 0);
+    if (request == Request::Login)
+      login(handler);
+    else
+      logout(handler);
+  }
 }
 
 void GameSdkMgr::unloadPlugin() {
@@ -110,13 +120,23 @@ void GameSdkMgr::ResetState() {
 void GameSdkMgr::login(int handler) {
   ResetState();
   m_pendingHandler = handler;
-  if (m_plugin) m_plugin->login();
+  if (m_plugin) {
+    m_plugin->login();
+  } else {
+    m_waitingRequest = Request::Login;
+    m_waitingHandler = handler;
+  }
 }
 
 void GameSdkMgr::logout(int handler) {
   ResetState();
   m_pendingHandler = handler;
-  if (m_plugin) m_plugin->logout();
+  if (m_plugin) {
+    m_plugin->logout();
+  } else {
+    m_waitingRequest = Request::Logout;
+    m_waitingHandler = handler;
+  }
 }
 
 void GameSdkMgr::showUserCenter() {

@@ -33,6 +33,8 @@ class GameSdkMgr : public engine::Ref {
   int initeState() const { return m_initialised ? 1 : -1; }
   void ResetState();
 
+  // Asked for before the plug-in has loaded (the host may load it after the
+  // first script ran), the request waits and is sent once it loads.
   void login(int handler);
   void logout(int handler);
   void setLogoutCallBack(int handler) { m_logoutHandler = handler; }
@@ -71,6 +73,9 @@ class GameSdkMgr : public engine::Ref {
   bool m_initialised = false;
   int32_t m_pendingHandler = 0;
   int32_t m_logoutHandler = 0;
+  enum class Request { None, Login, Logout };
+  Request m_waitingRequest = Request::None;
+  int32_t m_waitingHandler = 0;
   int32_t m_zoneId = -1;
   int32_t m_playerId = -1;
 };

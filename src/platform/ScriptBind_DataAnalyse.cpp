@@ -1,7 +1,7 @@
 #include "src/platform/ScriptBind_DataAnalyse.h"
 
-#include "src/script/LuaFun.h"
 #include "engine/script/ScriptArgs.h"
+#include "src/script/LuaFun.h"
 
 namespace {
 

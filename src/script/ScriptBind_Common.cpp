@@ -1,9 +1,9 @@
 #include "src/script/ScriptBind_Common.h"
 
+#include "engine/script/ScriptArgs.h"
 #include "src/script/LuaFun.h"
 #include "src/script/PowerManager.h"
 #include "src/script/RandomTable.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/util/PriorityLogAssert.h"
 
 namespace {

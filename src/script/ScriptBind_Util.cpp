@@ -1,8 +1,8 @@
 #include "src/script/ScriptBind_Util.h"
 
+#include "engine/script/ScriptArgs.h"
 #include "src/script/HeapSnapshot.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 
 namespace {
 

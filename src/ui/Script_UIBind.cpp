@@ -11,24 +11,32 @@
 #include "engine/jni/Device.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "engine/script/ScriptArgs.h"
 #include "engine/spine/SkeletonSoundEvent.h"
-#include "src/app/GameApp.h"
 #include "src/effects/ClipView.h"
 #include "src/effects/ClipViewBySprite.h"
 #include "src/effects/EdgeUI.h"
 #include "src/effects/FollowSprite.h"
+#include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/script/TextHelpers.h"
 #include "src/ui/DebugRectNode.h"
+#include "src/ui/DuckScrollView.h"
 #include "src/ui/ScreenShake.h"
+#include "src/ui/UnpagedScrollView.h"
 #include "src/util/CurrentTime.h"
 
 namespace {
 
 using script_args::pushText;
+
+std::function<void()>& updateRunner() {
+  static std::function<void()> runner;
+  return runner;
+}
 
 // A missing key or value is no text: setting or removing it does nothing.
 int localStorageSetItem(lua_State* L) {
@@ -57,14 +65,17 @@ int localStorageRemoveItem(lua_State* L) {
 // form in which the object checks find them again.
 void pushObject(lua_State* L, engine::Ref* object) { lua_pushlightuserdata(L, object); }
 
-// A length beyond a float's range (or NaN) becomes infinite, which views refuse.
-float lengthArg(lua_State* L, int index) {
+// Beyond a float's range a number becomes infinite with its sign (NaN stays
+// NaN), as the conversion gives on this platform, without its undefined cast.
+float floatArg(lua_State* L, int index) {
   const double v = script_args::number(L, index);
-  return std::fabs(v) <= FLT_MAX ? static_cast<float>(v) : HUGE_VALF;
+  if (std::fabs(v) <= FLT_MAX) return static_cast<float>(v);
+  if (std::isnan(v)) return NAN;
+  return v > 0 ? HUGE_VALF : -HUGE_VALF;
 }
 
 int CreateClipView(lua_State* L) {
-  const engine::Size size(lengthArg(L, 1), lengthArg(L, 2));
+  const engine::Size size(floatArg(L, 1), floatArg(L, 2));
   pushObject(L, ClipView::create(size));
   return 1;
 }
@@ -126,7 +137,7 @@ int ExitGame(lua_State*) {
 }
 
 int DoVesionUpdate(lua_State*) {
-  if (GameApp::ms_pInstance) GameApp::ms_pInstance->Update();
+  if (updateRunner()) updateRunner()();
   return 0;
 }
 
@@ -182,6 +193,210 @@ int ParseStringCN(lua_State* L) {
   return 1;
 }
 
+// The engine scroll view shows the top of its new container.
+int CreateScrollView(lua_State* L) {
+  auto* view = script_args::object<engine::ScrollView>(L, 1);
+  auto* container = script_args::object<engine::Node>(L, 2);
+  if (view && container) {
+    view->setContainer(container);
+    const float viewHeight = view->getViewSize().height;
+    view->setContentOffset(engine::Vec2(0, viewHeight - view->getContentSizeOfContainer().height), false);
+  }
+  return script_args::echo(L);
+}
+
+// Without a view the two values on top of the stack come back (nil where
+// the call has fewer arguments).
+int GetScrollViewSize(lua_State* L) {
+  if (auto* view = script_args::object<engine::ScrollView>(L, 1)) {
+    lua_pushnumber(L, view->getViewSize().width);
+    lua_pushnumber(L, view->getViewSize().height);
+    return 2;
+  }
+  const int top = lua_gettop(L);
+  if (top >= 2) {
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, -2);
+  } else {
+    lua_pushnil(L);
+    if (top == 1)
+      lua_pushvalue(L, 1);
+    else
+      lua_pushnil(L);
+  }
+  return 2;
+}
+
+int pushCreated(lua_State* L, engine::Node* view) {
+  if (!view) return 0;
+  lua_pushlightuserdata(L, static_cast<engine::Ref*>(view));
+  return 1;
+}
+
+int CreateDuckScrollView(lua_State* L) {
+  return pushCreated(L, DuckScrollView::CreateDuckScrollView(
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), floatArg(L, 3),
+                            floatArg(L, 4), floatArg(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::integer(L, 7), floatArg(L, 8)));
+}
+
+int SetDuckScrollViewTouchClip(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetClipTouchView(engine::Rect(floatArg(L, 2), floatArg(L, 3), floatArg(L, 4), floatArg(L, 5)));
+  return script_args::echo(L);
+}
+
+// A missing bar is reported by the view's own log line.
+int SetDuckScrollBar(lua_State* L) {
+  auto* bar = script_args::object<engine::Node>(L, 1);
+  auto* view = script_args::object<DuckScrollView>(L, 4);
+  if (!view) return 0;
+  view->SetScrollBar(bar, floatArg(L, 2), floatArg(L, 3));
+  return bar ? script_args::echo(L) : 0;
+}
+
+int ScrollBarDragging(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->ScrollBarDragging();
+  return script_args::echo(L);
+}
+
+int CalcCurPage(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->GetCurPageByScrollBar(engine::Vec2(floatArg(L, 2), floatArg(L, 3)));
+  return script_args::echo(L);
+}
+
+int setCoeff(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetInertiaCoeff(floatArg(L, 2));
+  return script_args::echo(L);
+}
+
+int JumpToPage(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->JumptoPage(script_args::integer(L, 2));
+  return script_args::echo(L);
+}
+
+int GetCurPage(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushnumber(L, view->GetCurPage());
+  return 1;
+}
+
+int SetDVLuaModuleName(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  if (const char* name = script_args::text(L, 2)) view->SetLuaModuleName(name);
+  return script_args::echo(L);
+}
+
+int SetUNLuaModuleName(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  if (const char* name = script_args::text(L, 2)) view->SetLuaModuleName(name);
+  return script_args::echo(L);
+}
+
+int SetIsCheckMoveOut(lua_State* L) {
+  auto* view = script_args::object<DuckScrollView>(L, 1);
+  if (!view) return 0;
+  view->setIsCheckMoveOut(script_args::boolean(L, 2));
+  return script_args::echo(L);
+}
+
+int openCheckChildEnabled(lua_State* L) {
+  if (auto* view = script_args::object<UnpagedScrollView>(L, 1)) view->openCheckChildEnabled();
+  return 0;
+}
+
+int CreateUnPagedScrollView(lua_State* L) {
+  return pushCreated(L, UnpagedScrollView::CreateUnpagedScrollView(
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), floatArg(L, 3),
+                            floatArg(L, 4), floatArg(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::integer(L, 7)));
+}
+
+int SetUnpagedScrollViewTouchClip(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  engine::Rect* clip = script_args::value<engine::Rect>(L, 2, "Rect");
+  engine::Rect* touch = script_args::value<engine::Rect>(L, 3, "Rect");
+  if (!view || !clip || !touch) return 0;
+  view->SetClipTouchView(*clip, *touch);
+  return script_args::echo(L);
+}
+
+int SetUnpageScrollBar(lua_State* L) {
+  auto* bar = script_args::object<engine::Node>(L, 1);
+  auto* view = script_args::object<UnpagedScrollView>(L, 4);
+  if (!view) return 0;
+  view->SetScrollBar(bar, floatArg(L, 2), floatArg(L, 3), script_args::object<engine::Node>(L, 5));
+  return bar ? script_args::echo(L) : 0;
+}
+
+int UnPagedScrollBarDragging(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->ScrollBarDragging();
+  return script_args::echo(L);
+}
+
+int UnPagedSetToPos(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetToPos(floatArg(L, 2));
+  return script_args::echo(L);
+}
+
+int UnPagedGetCurPos(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushnumber(L, view->GetCurScrollPos());
+  return 1;
+}
+
+int UnPagedSetToPosByIndex(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->SetToPosByIndex(script_args::integer(L, 2));
+  return script_args::echo(L);
+}
+
+int CheckItemOutSideAndMove(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->CheckItemOutSideAndMove(script_args::integer(L, 2), script_args::boolean(L, 3));
+  return script_args::echo(L);
+}
+
+int GetScrollDownPos(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushnumber(L, view->GetScrollDownPos());
+  return 1;
+}
+
+int IsScrollTouch(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  lua_pushboolean(L, view->IsTouch());
+  return 1;
+}
+
+int OpenMoveBack(lua_State* L) {
+  auto* view = script_args::object<UnpagedScrollView>(L, 1);
+  if (!view) return 0;
+  view->OpenMoveBack(script_args::boolean(L, 2), floatArg(L, 3));
+  return script_args::echo(L);
+}
+
 // The fourth argument is accepted and has no meaning.
 int ReplaceStringAll(lua_State* L) {
   pushText(L, text_helpers::ReplaceStringAll(script_args::text(L, 1), script_args::text(L, 2),
@@ -190,7 +405,7 @@ int ReplaceStringAll(lua_State* L) {
 }
 
 int changeIpAddrByNet(lua_State* L) {
-  pushText(L, GameApp::GetIpv6ByIpv4(script_args::textOr(L, 1)));
+  pushText(L, net_address::GetIpv6ByIpv4(script_args::textOr(L, 1)));
   return 1;
 }
 
@@ -232,9 +447,13 @@ int Clean_DebugDrawNode(lua_State* L) {
 
 }  // namespace
 
+void Script_UIBind::SetUpdateRunner(std::function<void()> runner) { updateRunner() = std::move(runner); }
+
 void Script_UIBind::Create() {
   using script_args::guarded;
   static const script_args::Function functions[] = {
+      {"CreateScrollView", guarded<CreateScrollView>},
+      {"GetScrollViewSize", guarded<GetScrollViewSize>},
       {"localStorageSetItem", guarded<localStorageSetItem>},
       {"localStorageGetItem", guarded<localStorageGetItem>},
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
@@ -256,6 +475,30 @@ void Script_UIBind::Create() {
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
       {"ParseString", guarded<ParseString>},
       {"ParseStringCN", guarded<ParseStringCN>},
+      {"CreateDuckScrollView", guarded<CreateDuckScrollView>},
+      {"SetDuckScrollViewTouchClip", guarded<SetDuckScrollViewTouchClip>},
+      {"SetDuckScrollBar", guarded<SetDuckScrollBar>},
+      {"ScrollBarDragging", guarded<ScrollBarDragging>},
+      {"CalcCurPage", guarded<CalcCurPage>},
+      {"setCoeff", guarded<setCoeff>},
+      {"JumpToPage", guarded<JumpToPage>},
+      {"GetCurPage", guarded<GetCurPage>},
+      {"SetDVLuaModuleName", guarded<SetDVLuaModuleName>},
+      {"SetUNLuaModuleName", guarded<SetUNLuaModuleName>},
+      {"SetIsCheckMoveOut", guarded<SetIsCheckMoveOut>},
+      {"openCheckChildEnabled", guarded<openCheckChildEnabled>},
+      {"CreateUnPagedScrollView", guarded<CreateUnPagedScrollView>},
+      {"SetUnpagedScrollViewTouchClip", guarded<SetUnpagedScrollViewTouchClip>},
+      {"SetUnpageScrollBar", guarded<SetUnpageScrollBar>},
+      {"UnPagedScrollBarDragging", guarded<UnPagedScrollBarDragging>},
+      {"SetLuaModuleName", guarded<SetUNLuaModuleName>},
+      {"UnPagedSetToPos", guarded<UnPagedSetToPos>},
+      {"UnPagedGetCurPos", guarded<UnPagedGetCurPos>},
+      {"UnPagedSetToPosByIndex", guarded<UnPagedSetToPosByIndex>},
+      {"CheckItemOutSideAndMove", guarded<CheckItemOutSideAndMove>},
+      {"GetScrollDownPos", guarded<GetScrollDownPos>},
+      {"IsScrollTouch", guarded<IsScrollTouch>},
+      {"OpenMoveBack", guarded<OpenMoveBack>},
       {"ShowEdgeUI", guarded<ShowEdgeUI>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
       {"changeIpAddrByNet", guarded<changeIpAddrByNet>},

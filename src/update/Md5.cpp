@@ -1,6 +1,6 @@
 #include "src/update/Md5.h"
 
-#include <sys/stat.h>
+#include "engine/io/RegularFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,15 +52,10 @@ std::once_flag g_crcTableBuilt;
 }  // namespace
 
 std::string CMd5::MDFile(const char* path) {
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  // Only a regular file: a folder reads as nothing and must not pass for an
+  // empty file; a pipe would block.
+  FILE* file = engine::openRegularFileStream(path);
   if (!file) return kUnreadableFileDigest;
-  // A folder opens on Linux but reads as nothing; it must not pass for an
-  // empty file.
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(file);
-    return kUnreadableFileDigest;
-  }
   // Fewer, larger reads underneath the 1024-byte blocks; memory stays fixed.
   std::setvbuf(file, nullptr, _IOFBF, kFileReadBuffer);
   MD5_CTX context;

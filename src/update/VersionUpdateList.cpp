@@ -2,10 +2,9 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "engine/io/FileUtils.h"
+#include "engine/io/RegularFile.h"
 #include "src/update/Md5.h"
 #include "src/util/PriorityLogAssert.h"
 
@@ -14,10 +13,15 @@ namespace {
 constexpr size_t kWriteLineBuffer = 512;
 
 bool readWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = engine::openRegularFileStream(path.c_str());
   if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  out->clear();
+  char buffer[64 * 1024];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) out->append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  return !failed;
 }
 
 std::string firstWordOfFile(const std::string& path) {

@@ -48,7 +48,6 @@ VersionUpdateMgr::~VersionUpdateMgr() {
   engine::Director::getInstance()->getScheduler()->unschedule(kScheduleKey, this);
   if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   CleanPatchListFiles();
-  delete localList;
 }
 
 void VersionUpdateMgr::LoadPackVerison() {
@@ -120,7 +119,7 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
     case WaitResources: DownloadFiles(DeleteFiles); break;
     case DeleteFiles: ProcessToDeleteFile(); break;
     case VerifyResources:
-      if (!ResDataIntegrityTesting(localList, true))
+      if (!ResDataIntegrityTesting(localList.get(), true))
         ForceEndUpdating(ErrorResourceIntegrity, true);
       else
         ChangeState(FinishUpdate);
@@ -145,8 +144,8 @@ void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
 
 void VersionUpdateMgr::LoadVersionUpdateList() {
   // A run started while another was under way replaces its list.
-  delete localList;
-  localList = new VersionUpdateList(cacheFolder + "VersionUpdateList.ver", cacheFolder + "VersionUpdateList_md5.ver");
+  localList = std::make_unique<VersionUpdateList>(cacheFolder + "VersionUpdateList.ver",
+                                                  cacheFolder + "VersionUpdateList_md5.ver");
   if (!localList->SelfFileIntegrityTesting()) localList->Clean();
   localList->Load();
   if (localList->version < packVersion) localList->version = packVersion;
@@ -207,7 +206,7 @@ void VersionUpdateMgr::CheckWhetherNeedSkip() {
     ChangeState(RequestPatchLists);
     return;
   }
-  if (ResDataIntegrityTesting(localList, true)) {
+  if (ResDataIntegrityTesting(localList.get(), true)) {
     skipped = true;
     ChangeState(FinishUpdate);
     return;
@@ -231,13 +230,13 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
     int32_t version = static_cast<int32_t>(v);
     std::string list = files->RequireDataFromServer(version, "patchlist.ver", folder, 0);
     std::string md5 = files->RequireDataFromServer(version, "patchlist_md5.ver", folder, 0);
-    patchLists.push_back(new VersionPatchList(list, md5, version));
+    patchLists.push_back(std::make_unique<VersionPatchList>(list, md5, version));
   }
   ChangeState(WaitPatchLists);
 }
 
 void VersionUpdateMgr::CheckPatchlistsIntegrity() {
-  for (VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     UpdateErrorType error = ErrorNone;
     if (!list->CheckMd5())
       error = ErrorPatchListDigest;
@@ -253,7 +252,7 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
 }
 
 void VersionUpdateMgr::CombineVersionPatchLists() {
-  for (const VersionPatchList* list : patchLists) {
+  for (const auto& list : patchLists) {
     for (const auto& [path, patch] : list->patches) {
       auto found = localList->files.find(path);
       if (found != localList->files.end() && found->second.fileVersion >= list->version) continue;
@@ -276,7 +275,7 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
 }
 
 void VersionUpdateMgr::RequireResources() {
-  if (ResDataIntegrityTesting(localList, true)) {
+  if (ResDataIntegrityTesting(localList.get(), true)) {
     ChangeState(FinishUpdate);
     return;
   }
@@ -347,10 +346,7 @@ void VersionUpdateMgr::MakeDirForNewResourceFiles() {
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {
-  for (VersionPatchList* list : patchLists) {
-    engine::FileUtils::getInstance()->removeFile(list->listPath);
-    delete list;
-  }
+  for (const auto& list : patchLists) engine::FileUtils::getInstance()->removeFile(list->listPath);
   patchLists.clear();
 }
 

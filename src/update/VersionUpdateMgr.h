@@ -4,6 +4,7 @@
 // Relies on the downloader's callbacks arriving on the main thread between steps.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ class VersionUpdateMgr : public engine::Ref {
   int32_t GetServerNewestVersion() const { return serverNewestVersion; }
   int GetBaseVersion() const { return baseVersion; }
   int GetPackVersion() const { return packVersion; }
-  const VersionUpdateList* GetLocalList() const { return localList; }
+  const VersionUpdateList* GetLocalList() const { return localList.get(); }
 
  private:
   void ChangeState(UpdateState state) { stateMonitor.ChangeState(state, false); }
@@ -115,8 +116,8 @@ class VersionUpdateMgr : public engine::Ref {
   void MakeDirForNewResourceFiles();
   void CleanPatchListFiles();
 
-  VersionUpdateList* localList = nullptr;
-  std::vector<VersionPatchList*> patchLists;
+  std::unique_ptr<VersionUpdateList> localList;
+  std::vector<std::unique_ptr<VersionPatchList>> patchLists;
   UpdateErrorType errorCode = ErrorNone;
   int32_t serverNewestVersion = 0;
   int32_t minBaseVersion = 0;

@@ -124,7 +124,7 @@ def run(a, package):
             ok = failed("a check failed")
         if not a.allow_script_errors and "[LUA ERROR]" in r.stderr:
             ok = failed("a script error was reported")
-        if "left the stack unlike" in r.stderr:
+        if "on the stack where it promised" in r.stderr:
             ok = failed("a native function broke its stack promise")
         for pattern in a.expect:
             if not re.search(pattern, r.stdout, re.M):

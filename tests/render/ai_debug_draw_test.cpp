@@ -309,4 +309,21 @@ TEST_F(DebugDrawTest, ClearanceLabelsOfTheDebugActorAndHiddenWithoutOne) {
   EXPECT_EQ(layer->GetDebugActor(), nullptr);
 }
 
+TEST_F(DebugDrawTest, ClearanceLabelsStayWhereTheWindowWasComputed) {
+  GridTileSize = 16;
+  ASSERT_TRUE(sys.Start(0, 0, 1008, 16));  // 64 × 2, wider than the window of 31 tiles
+  AIActor* a = actorOn(2, 0, 1);
+  a->ComputeClearance(2, 0, sys);
+  a->SetPositiion(50 * 16 + 8.f, 8.f);  // walked on since
+  sys.SetDebugFlags(2);
+  addLayer();
+  layer->SetDebugActor(a);
+  drawFrame();
+  EXPECT_EQ(layer->GetTileLabel(2, 0)->getString(), "1") << "at the grid's edge";
+  EXPECT_EQ(layer->GetTileLabel(10, 0)->getString(), "1");
+  EXPECT_EQ(layer->GetTileLabel(17, 0)->getString(), "1") << "the window's last column";
+  EXPECT_EQ(layer->GetTileLabel(18, 0)->getString(), "") << "outside the window";
+  EXPECT_EQ(layer->GetTileLabel(50, 0)->getString(), "") << "around the actor's current tile";
+}
+
 }  // namespace

@@ -18,12 +18,15 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/LabelBMFont.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "src/ui/DebugRectNode.h"
+#include "src/ui/DuckScrollView.h"
+#include "src/ui/UnpagedScrollView.h"
 #include "tests/render/FrameReadback.h"
 
 using namespace engine;
@@ -602,4 +605,52 @@ TEST_F(RenderTest, DebugRectanglesDrawTranslucentGreenInTheNodesSpace) {
 
   rects->Clear();
   EXPECT_TRUE(near(drawFrame().at(42, 10), kBlack));
+}
+
+namespace {
+
+// A content node of one item that reaches down from its position.
+Node* oneItem(Node* item) {
+  Node* content = Node::create();
+  item->setIgnoreAnchorPointForPosition(false);
+  item->setAnchorPoint(Vec2(0, 1));
+  content->addChild(item);
+  return content;
+}
+
+}  // namespace
+
+// The clip is cut to whole points; a list inside another shows only the
+// overlap, and what is drawn after the lists is not clipped. The items are
+// batched sprites, drawn with the clip they were queued in.
+TEST_F(RenderTest, ListsClipToTheirRectangleAndNestedListsToTheOverlap) {
+  Sprite* red = Sprite::createWithTexture(texture(64, 32, pixels(64, 32, [](int, int) { return kRed; })));
+  DuckScrollView* paged = DuckScrollView::CreateDuckScrollView(oneItem(red), 1, 0, 32, 0,
+                                                               SCROLL_VIEW_VERTICAL, 1, 0);
+  ASSERT_NE(paged, nullptr);
+  paged->SetClipTouchView(Rect(8.7f, 4.2f, 20.9f, 10.5f));  // x 8 .. 27, y 4 .. 13
+  scene->addChild(paged);
+  Sprite* after = Sprite::createWithTexture(texture(4, 4, pixels(4, 4, [](int, int) { return kGreen; })));
+  after->setPosition(62, 30);
+  scene->addChild(after);
+  Frame f = drawFrame();
+  EXPECT_TRUE(near(f.at(8, 4), kRed));
+  EXPECT_TRUE(near(f.at(27, 13), kRed));
+  EXPECT_TRUE(near(f.at(28, 6), kBlack));
+  EXPECT_TRUE(near(f.at(10, 14), kBlack));
+  EXPECT_TRUE(near(f.at(7, 6), kBlack));
+  EXPECT_TRUE(near(f.at(61, 29), kGreen));
+
+  Sprite* blue = Sprite::createWithTexture(texture(64, 32, pixels(64, 32, [](int, int) { return kBlue; })));
+  UnpagedScrollView* inner = UnpagedScrollView::CreateUnpagedScrollView(oneItem(blue), 1, 0, 32, 0,
+                                                                        SCROLL_VIEW_VERTICAL, 0);
+  ASSERT_NE(inner, nullptr);
+  inner->SetClipTouchView(Rect(20, 0, 30, 32), Rect(20, 0, 30, 32));
+  paged->addChild(inner, 1);
+  f = drawFrame();
+  EXPECT_TRUE(near(f.at(22, 6), kBlue));
+  EXPECT_TRUE(near(f.at(30, 6), kBlack));
+  EXPECT_TRUE(near(f.at(22, 20), kBlack));
+  EXPECT_TRUE(near(f.at(10, 6), kRed));
+  EXPECT_TRUE(near(f.at(61, 29), kGreen));
 }

@@ -53,7 +53,8 @@ TEST_F(GridTest, StartRefusesGridsItCannotBuildAndKeepsTheOldOne) {
   ASSERT_TRUE(sys.Start(0, 0, 100, 50));
   struct Case {
     int tile, width, height;
-  } cases[] = {{0, 100, 100}, {-4, 100, 100}, {10, -20, 100}, {10, 100, -20}, {1, 4096, 4096}};
+  } cases[] = {{0, 100, 100},  {-4, 100, 100},       {10, -20, 100},      {10, 100, -20},
+               {1, 4096, 4096}, {1, INT32_MAX, 1}, {1, 1, INT32_MAX}, {1, INT32_MAX, INT32_MAX}};
   for (const Case& c : cases) {
     GridTileSize = c.tile;
     EXPECT_FALSE(sys.Start(5, 5, c.width, c.height)) << c.tile << " " << c.width << "x" << c.height;

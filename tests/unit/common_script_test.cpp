@@ -16,6 +16,7 @@
 #include "src/script/PowerManager.h"
 #include "src/script/RandomTable.h"
 #include "tests/unit/TestJavaVm.h"
+#include "tests/unit/TestSupport.h"
 
 // The Java VM lives until the process ends; its own allocations are not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\n"; }
@@ -100,17 +101,14 @@ TEST(RandomTableTest, ReloadKeepsPositionAndLastValue) {
 class RandomTableFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vantor-random-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = std::string(pattern) + "/";
+    root = folder.dir();
     saved = engine::FileUtils::getInstance()->getSearchPaths();
     engine::FileUtils::getInstance()->setSearchPaths({root + "cache/", root + "package/"});
-    std::system(("mkdir -p " + root + "cache/data " + root + "package/data").c_str());
+    std::filesystem::create_directories(folder / "cache/data");
+    std::filesystem::create_directories(folder / "package/data");
   }
-  void TearDown() override {
-    engine::FileUtils::getInstance()->setSearchPaths(saved);
-    std::system(("rm -rf " + root).c_str());
-  }
+  void TearDown() override { engine::FileUtils::getInstance()->setSearchPaths(saved); }
+  test_support::TempFolder folder{"vantor-random"};
   void write(const std::string& name, const std::string& bytes) {
     FILE* f = std::fopen((root + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/base/MainThreadQueue.h"
+#include "tests/unit/TestSupport.h"
 
 namespace {
 
@@ -484,16 +485,9 @@ class HttpClientFileTest : public HttpClientTest {
  protected:
   void SetUp() override {
     HttpClientTest::SetUp();
-    char pattern[] = "/tmp/http_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_dir = m_folder.path().string();
   }
-  void TearDown() override {
-    std::remove((m_dir + "/a file.bin").c_str());
-    rmdir((m_dir + "/folder").c_str());
-    rmdir(m_dir.c_str());
-    HttpClientTest::TearDown();
-  }
+  test_support::TempFolder m_folder{"http_test"};
   std::string m_dir;
 };
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
 
@@ -14,6 +16,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/LocalStorage.h"
 #include "host/PackCommand.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 using engine::FileUtils;
@@ -22,18 +25,8 @@ namespace {
 
 const std::string kBinary("\0\x01\xff\0end\n\r\0", 10);
 
-void writeFile(const fs::path& path, const std::string& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 std::vector<std::string> zipEntryNames(const std::string& zipPath) {
   std::vector<std::string> names;
@@ -57,21 +50,15 @@ std::vector<std::string> folderNames(const fs::path& dir) {
 
 class TempFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vantor-io-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    m_dir = pattern;
-    FileUtils::destroyInstance();
-  }
+  void SetUp() override { FileUtils::destroyInstance(); }
   void TearDown() override {
     FileUtils::destroyInstance();
     engine::localStorageFree();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
   }
   std::string path(const std::string& relative) const { return (m_dir / relative).string(); }
 
-  fs::path m_dir;
+  test_support::TempFolder m_folder{"vantor-io"};
+  fs::path m_dir = m_folder.path();
 };
 
 // ---------------------------------------------------------------------------
@@ -241,6 +228,21 @@ TEST_F(FileUtilsTest, SearchPathsAreNormalised) {
   std::vector<std::string> paths = m_files->getSearchPaths();
   EXPECT_EQ(paths.front(), m_root + "front/");
   EXPECT_EQ(paths.back(), "/back/");
+}
+
+// A pipe, a device or a folder where a resource should be reads as missing,
+// at once: opening a pipe without a writer must not block the game.
+TEST_F(FileUtilsTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(::mkfifo(path("game/pipe.bin").c_str(), 0600), 0);
+  fs::create_directories(m_dir / "game/folder.bin");
+  for (const char* name : {"pipe.bin", "folder.bin", "/dev/zero", "/dev/null"}) {
+    std::string data = "unchanged";
+    EXPECT_FALSE(m_files->getContents(name, true, &data)) << name;
+    EXPECT_EQ(data, "unchanged") << name;
+  }
+  std::string data;
+  EXPECT_TRUE(m_files->getContents("x.txt", true, &data));
+  EXPECT_EQ(data, "x");
 }
 
 TEST_F(FileUtilsTest, PlainResolutionAlwaysLast) {

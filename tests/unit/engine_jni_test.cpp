@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "engine/jni/JniBarrier.h"
 #include "engine/jni/JniHelper.h"
 #include "tests/unit/TestJavaVm.h"
 
@@ -188,6 +190,20 @@ TEST_F(JniTest, WithoutVmEverythingFailsSoftly) {
   EXPECT_EQ(info.env, nullptr);
   EXPECT_EQ(JniHelper::newString(nullptr, "text"), nullptr);
   JniHelper::deleteLocalRefs(info);
+}
+
+// Nothing thrown below an entry point reaches the VM: the entry point logs
+// and gives its fallback result.
+TEST(JniBarrier, ExceptionsStopAtTheEntryPoint) {
+  EXPECT_EQ(engine::jniBarrier("ok", -1, [] { return 7; }), 7);
+  EXPECT_EQ(engine::jniBarrier("std", -1, []() -> int { throw std::runtime_error("broken"); }), -1);
+  EXPECT_EQ(engine::jniBarrier("other", -1, []() -> int { throw 42; }), -1);
+  bool ran = false;
+  engine::jniBarrier("void", [&] {
+    ran = true;
+    throw std::bad_alloc();
+  });
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,6 @@ namespace {
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vantor-script-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "package/script");
     fs::create_directories(root / "cache/script");
     engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -34,8 +33,6 @@ class ScriptTest : public ::testing::Test {
     stack = engine::LuaEngine::getInstance()->getLuaStack();
     L = stack->getLuaState();
   }
-  void TearDown() override { fs::remove_all(root); }
-
   void write(const fs::path& path, const std::string& text) {
     std::ofstream(path) << text;
     engine::FileUtils::getInstance()->purgeCachedEntries();
@@ -48,7 +45,8 @@ class ScriptTest : public ::testing::Test {
     return value;
   }
 
-  fs::path root;
+  test_support::TempFolder folder{"vantor-script"};
+  fs::path root = folder.path();
   engine::LuaStack* stack = nullptr;
   lua_State* L = nullptr;
 };
@@ -138,6 +136,42 @@ TEST_F(ScriptTest, EngineBindingsRejectDeadObjects) {
   // The pool drains at the end of a frame: unattached script objects die.
   engine::Director::getInstance()->mainLoop(0.016f);
   EXPECT_EQ(eval("pcall(node.getTag, node)"), "false");
+}
+
+TEST_F(ScriptTest, ScrollViewKeepsItsContainerAlive) {
+  // Each case starts with a running scene holding `sv`, a scroll view of
+  // 100x100, and `p`, a node held only by its parent `holder` on the scene.
+  const char* setup =
+      "scene = Scene:create() Director:getInstance():runWithScene(scene) "
+      "sv = ScrollView:create(Size:new(100, 100)) scene:addChild(sv) "
+      "holder = Node:create() scene:addChild(holder) p = Node:create() holder:addChild(p) p:setRotation(5)";
+  const struct {
+    const char* name;
+    const char* before;  // run, then a frame drains the pool
+    const char* after;   // must run without error
+  } cases[] = {
+      {"container taken out of the view", "c = sv:getContainer() c:setTag(9) c:removeFromParent()",
+       "sv:setContentOffset(5, 5) local x, y = sv:getContentOffset() "
+       "assert(x == 5 and y == 5 and sv:getContainer():getTag() == 9)"},
+      {"set to a node that only its parent holds", "sv:setContainer(p)",
+       "assert(sv:getContainer() == p and p:getRotation() == 5 and p:getParent() == sv)"},
+      {"created with a node that only its parent holds", "v = ScrollView:create(Size:new(10, 10), p) scene:addChild(v)",
+       "assert(v:getContainer():getRotation() == 5 and p:getParent() == v)"},
+      {"set to itself", "c = sv:getContainer() sv:setContainer(sv)",
+       "assert(sv:getContainer() == c and sv:getParent() == scene)"},
+      {"set to its own parent",
+       "v = ScrollView:create(Size:new(10, 10)) c = v:getContainer() holder:addChild(v) v:setContainer(holder)",
+       "assert(v:getContainer() == c and v:getParent() == holder and holder:getParent() == scene)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(stack->executeString(setup), 0);
+    engine::Director::getInstance()->mainLoop(0.016f);
+    ASSERT_EQ(stack->executeString(c.before), 0);
+    engine::Director::getInstance()->mainLoop(0.016f);
+    EXPECT_EQ(stack->executeString(c.after), 0);
+    engine::Director::getInstance()->mainLoop(0.016f);  // draws the scene: no cycle to recurse into
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/io/FileUtils.h"
 #include "src/app/GameApp.h"
 #include "src/update/VersionUpdateMgr.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -23,17 +24,8 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 // Entries are stored uncompressed, so a test can find and change their bytes.
 void writeZip(const fs::path& path, const Entries& entries) {
@@ -64,19 +56,13 @@ void patchBytes(const fs::path& path, const std::string& from, const std::string
 class ExtractTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vantor-extract-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "writable");
     fs::create_directories(root / "outside");
     package = root / "game.zip";
     cache = root / "writable" / "cache";
   }
 
-  void TearDown() override {
-    finish();
-    fs::remove_all(root);
-  }
+  void TearDown() override { finish(); }
 
   // One start of the application with the package: a fresh GameApp whose
   // cache folder is `cache`.
@@ -111,7 +97,9 @@ class ExtractTest : public ::testing::Test {
 
   bool outsideUntouched() const { return fs::is_empty(root / "outside"); }
 
-  fs::path root, package, cache;
+  test_support::TempFolder folder{"vantor-extract"};
+  fs::path root = folder.path();
+  fs::path package, cache;
   GameApp* app = nullptr;
 };
 

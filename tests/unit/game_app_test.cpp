@@ -19,6 +19,7 @@
 
 #include <lua.hpp>
 #include "src/update/VersionUpdateMgr.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -27,15 +28,12 @@ namespace {
 class PackageFolder {
  public:
   PackageFolder() {
-    root = fs::temp_directory_path() / ("vantor-game-app-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count));
-    fs::remove_all(root);
     fs::create_directories(root / "package");
     fs::create_directories(root / "writable");
     engine::FileUtils* files = engine::FileUtils::getInstance();
     EXPECT_TRUE(files->openPackage((root / "package").string()));
     files->setWritablePath((root / "writable").string());
   }
-  ~PackageFolder() { fs::remove_all(root); }
 
   void write(const std::string& name, const std::string& content) {
     fs::create_directories((root / "package" / name).parent_path());
@@ -43,10 +41,10 @@ class PackageFolder {
     engine::FileUtils::getInstance()->purgeCachedEntries();
   }
 
-  fs::path root;
+  test_support::TempFolder folder{"vantor-game-app"};
+  fs::path root = folder.path();
 
  private:
-  static inline int s_count = 0;
 };
 
 TEST(GameAppFiles, ServerIdIsTheWholeFileUpToNul) {
@@ -60,7 +58,7 @@ TEST(GameAppFiles, ServerIdIsTheWholeFileUpToNul) {
       {"empty", true, "", "HW"},
       {"line break kept", true, "12\n", "12\n"},
       {"cut at NUL", true, std::string("ab\0cd", 5), "ab"},
-      {"only NUL", true, std::string("\0x", 2), "HW"},
+      {"NUL first", true, std::string("\0x", 2), ""},
   };
   for (const Case& c : cases) {
     PackageFolder package;

@@ -1,4 +1,5 @@
 #include "src/update/Md5.h"
+#include "tests/unit/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,15 +88,7 @@ TEST(Md5Test, FinalClearsTheContext) {
 
 class Md5FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/md5_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& path : m_files) std::remove(path.c_str());
-    rmdir(m_dir.c_str());
-  }
+  void SetUp() override { m_dir = m_folder.path().string(); }
   std::string writeFile(const std::string& bytes) {
     std::string path = m_dir + "/f" + std::to_string(m_files.size());
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -108,6 +101,7 @@ class Md5FileTest : public ::testing::Test {
     return path;
   }
 
+  test_support::TempFolder m_folder{"md5_test"};
   std::string m_dir;
   std::vector<std::string> m_files;
 };

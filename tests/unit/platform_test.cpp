@@ -29,6 +29,7 @@
 #include "src/util/StringTool.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +85,6 @@ class ScriptedPlugin : public engine::UserAccountPlugin {
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vantor-platform-" + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "package");
     fs::create_directories(root / "writable");
     engine::FileUtils* files = engine::FileUtils::getInstance();
@@ -111,7 +110,6 @@ class PlatformTest : public ::testing::Test {
     engine::PluginLoader::unregisterPlugin("UserHW");
     engine::ScriptEngineManager::getInstance()->removeScriptEngine();
     cPriorityLogAssert::Terminate();
-    fs::remove_all(root);
   }
 
   void registerPlugin() {
@@ -154,7 +152,8 @@ class PlatformTest : public ::testing::Test {
     return sdk;
   }
 
-  fs::path root;
+  test_support::TempFolder folder{"vantor-platform"};
+  fs::path root = folder.path();
   engine::LuaStack* stack = nullptr;
   TestApplication app;
 };

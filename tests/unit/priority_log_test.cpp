@@ -1,4 +1,5 @@
 #include "src/util/PriorityLogAssert.h"
+#include "tests/unit/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,12 +28,7 @@ namespace {
 
 const std::string kHeader = "Message, Type, Function, Line, Time\n";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::readFile;
 
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::set<std::string> names;
@@ -70,15 +66,10 @@ class PriorityLogTest : public testing::Test {
     Log::Terminate();
     Log::PreSetting("", 0, 3, false);
     Log::SetPrintfCB(nullptr, nullptr);
-    char pattern[] = "/tmp/priority_log_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = folder_.path();
   }
-  void TearDown() override {
-    Log::Terminate();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { Log::Terminate(); }
+  test_support::TempFolder folder_{"priority_log"};
 
   // Opens root_/log/vantor.csv the way start-up does.
   fs::path initDefault() {

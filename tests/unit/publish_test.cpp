@@ -14,22 +14,14 @@
 
 #include "host/PublishCommand.h"
 #include "src/update/Md5.h"
+#include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 std::string md5(const std::string& bytes) {
   char text[33];
@@ -83,9 +75,6 @@ std::vector<std::string> filesUnder(const fs::path& root) {
 class PublishTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("vantor-publish-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     // Version 1 is what the package holds; 2 changes, adds and removes;
     // 3 changes a.txt again and brings gone.txt back.
     writeFile(root / "v1/a.txt", "a1");
@@ -101,7 +90,6 @@ class PublishTest : public ::testing::Test {
     writeFile(root / "v3/sp ace.txt", "s");
     writeFile(root / "v3/gone.txt", "g");
   }
-  void TearDown() override { fs::remove_all(root); }
 
   std::string p(const std::string& name) const { return (root / name).string(); }
 
@@ -110,7 +98,8 @@ class PublishTest : public ::testing::Test {
     return runPublishCommand(args);
   }
 
-  fs::path root;
+  test_support::TempFolder folder{"vantor-publish"};
+  fs::path root = folder.path();
 };
 
 TEST_F(PublishTest, EveryVersionGetsItsPatchListAndChangedFiles) {

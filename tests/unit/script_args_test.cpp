@@ -175,4 +175,49 @@ TEST_F(ScriptArgsTest, SaturationTable) {
   }
 }
 
+TEST_F(ScriptArgsTest, ScriptsCannotFreeOrOverwriteWhatTheyDoNotOwn) {
+  ASSERT_EQ(run("node = Node:create() node:setTag(4) p = Point:new(1, 2) collect = rawget(Point, '.collector')"), "");
+  lua_getglobal(L, "node");
+  engine::RefPtr<engine::Node> kept(script_args::object<engine::Node>(L, -1));
+  lua_pop(L, 1);
+  // Each line runs on its own; none may free, write into or crash on the
+  // node or the director, whether it raises an error or not.
+  const char* attempts[] = {
+      "assert(tolua.takeownership(node) == false)",
+      "assert(tolua.takeownership(Director:getInstance()) == false)",
+      "assert(tolua.takeownership(newproxy(true)) == false)",
+      "collect(node)",
+      "collect(Director:getInstance())",
+      "collect(newproxy(true))",
+      "tolua.cast(node, 'Point').x = 1e30",
+      "tolua.cast(node, 'Rect').width = 1",
+      "local q = tolua.cast(p, 'Rect') q.height = 1",
+      "Director.getWinSize(node)",
+      "Node.setTag(p, 1)",
+  };
+  for (const char* code : attempts) {
+    run(code);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+  }
+  EXPECT_EQ(eval("node:getTag()"), "4");
+  EXPECT_EQ(eval("p.x .. ',' .. p.y"), "1,2");
+  // A value freed by a direct call of its collector is gone for good: no
+  // second free at collection, no read after.
+  ASSERT_EQ(run("collect(p) collect(p)"), "");
+  EXPECT_NE(run("return p.x").find("Point expected"), std::string::npos);
+  ASSERT_EQ(run("p = nil"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+TEST_F(ScriptArgsTest, UnscheduledScriptFunctionsAreReleased) {
+  ASSERT_EQ(run("weak = setmetatable({}, {__mode = 'k'}) "
+                "local f = function() end weak[f] = true id = engine.scheduleScript(f, 1)"),
+            "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(eval("next(weak) ~= nil"), "true") << "held while scheduled";
+  ASSERT_EQ(run("engine.unscheduleScript(id)"), "");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(eval("next(weak) == nil"), "true");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "src/util/FileSystemUtil.h"
 #include "src/util/StringTool.h"
+#include "tests/unit/TestSupport.h"
 
 namespace {
 
@@ -230,12 +231,8 @@ TEST(StringToolTest, Utf8Split) {
 
 class CreateFileDirectoryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantor-mkdir-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + root + "'").c_str()); }
+  void SetUp() override { root = folder.path().string(); }
+  test_support::TempFolder folder{"vantor-mkdir"};
   static bool isFolder(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

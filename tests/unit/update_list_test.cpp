@@ -10,17 +10,13 @@
 
 #include "src/update/Md5.h"
 #include "src/update/StateMonitor.h"
+#include "tests/unit/TestSupport.h"
 
 namespace {
 
 class ListFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/update-list-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = std::string(pattern) + "/";
-  }
-  void TearDown() override { std::system(("rm -rf " + m_dir).c_str()); }
+  void SetUp() override { m_dir = m_folder.dir(); }
 
   std::string path(const std::string& name) const { return m_dir + name; }
   void write(const std::string& name, const std::string& content) const {
@@ -41,6 +37,7 @@ class ListFiles : public ::testing::Test {
     return VersionPatchList(path("patchlist.ver"), path("patchlist_md5.ver"), 3);
   }
 
+  test_support::TempFolder m_folder{"update-list"};
   std::string m_dir;
 };
 

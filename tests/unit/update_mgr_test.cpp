@@ -22,18 +22,12 @@
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"
+#include "tests/unit/TestSupport.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  engine::FileUtils::getInstance()->createDirectory(path.substr(0, path.rfind('/')));
-  std::ofstream(path, std::ios::binary) << content;
-}
+using test_support::readFile;
+using test_support::writeFile;
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -89,9 +83,7 @@ class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::MainThreadQueue::markMainThread();
-    char pattern[] = "/tmp/update-mgr-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = std::string(pattern) + "/";
+    m_dir = m_folder.dir();
     m_server = m_dir + "server/";
     m_cache = m_dir + "cache/";
     m_package = m_dir + "package/";
@@ -111,7 +103,6 @@ class UpdateTest : public ::testing::Test {
     FileDownloader::ms_pInstance->release();
     FileDownloader::ms_pInstance = nullptr;
     engine::FileUtils::getInstance()->setSearchPaths(m_savedPaths);
-    std::system(("rm -rf " + m_dir).c_str());
   }
 
   void NewManager() {
@@ -163,6 +154,7 @@ class UpdateTest : public ::testing::Test {
   }
   std::string LocalListText() { return readFile(m_cache + "VersionUpdateList.ver"); }
 
+  test_support::TempFolder m_folder{"update-mgr"};
   std::string m_dir, m_server, m_cache, m_package;
   std::vector<std::string> m_savedPaths;
   VersionUpdateMgr* m_manager = nullptr;
@@ -266,7 +258,7 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
   };
   for (const ErrorCase& c : cases) {
     std::string name = c.name;
-    std::system(("rm -rf " + m_server).c_str());
+    std::filesystem::remove_all(m_server);
     server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
     if (name == "version file missing") std::remove((server.folder() + "version.ver").c_str());
     if (name == "digest mismatch") writeFile(server.folder() + "version.ver", "3 1 x\n");
@@ -278,7 +270,7 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
     EXPECT_EQ(LocalListText(), c.listReset ? "-1\n" : healthyList) << c.name;
   }
   // A healthy server afterwards repairs whatever was reset.
-  std::system(("rm -rf " + m_server).c_str());
+  std::filesystem::remove_all(m_server);
   server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
   NewManager();
   Run();
@@ -297,7 +289,7 @@ TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
   };
   for (const ErrorCase& c : cases) {
     std::string name = c.name;
-    std::system(("rm -rf " + m_server).c_str());
+    std::filesystem::remove_all(m_server);
     server.publish(3, 1, {{2, {{"a.png", "a"}, {"b.png", "b"}}, {}}, {3, {{"c.png", "c"}}, {}}});
     if (name == "patch list missing") std::remove((server.folder() + "3/patchlist.ver").c_str());
     if (name == "patch list digest") writeFile(server.folder() + "3/patchlist_md5.ver", std::string(32, 'a'));
@@ -313,7 +305,7 @@ TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
   }
   // Files fetched before the failure stay; the healthy run keeps them.
   EXPECT_EQ(readFile(m_cache + "a.png"), "a");
-  std::system(("rm -rf " + m_server).c_str());
+  std::filesystem::remove_all(m_server);
   server.publish(3, 1, {{2, {{"a.png", "a"}, {"b.png", "b"}}, {}}, {3, {{"c.png", "c"}}, {}}});
   NewManager();
   Run();

@@ -20,6 +20,7 @@
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/VersionUpdateMgr.h"
+#include "tests/unit/TestSupport.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ class UpdateScriptTest : public ::testing::Test {
     L = stack->getLuaState();
     CLuaFun::s_luaState = L;
     registerUpdateScriptFunctions(L);
-    char pattern[] = "/tmp/update-script-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = std::string(pattern) + "/";
+    dir = folder.dir();
     savedBaseUrl = OssDownload::BASE_URL;
     FileDownloader::ms_pInstance = new FileDownloader();
     VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
@@ -50,7 +49,6 @@ class UpdateScriptTest : public ::testing::Test {
     OssDownload::BASE_URL = savedBaseUrl;
     engine::HttpClient::getInstance()->setTimeoutForRead(engine::HttpClient::kDefaultReadTimeout);
     CLuaFun::s_luaState = nullptr;
-    std::system(("rm -rf " + dir).c_str());
   }
   void Frame() {
     engine::MainThreadQueue::getInstance()->drain();
@@ -68,6 +66,7 @@ class UpdateScriptTest : public ::testing::Test {
 
   engine::LuaStack* stack = nullptr;
   lua_State* L = nullptr;
+  test_support::TempFolder folder{"update-script"};
   std::string dir;
   std::string savedBaseUrl;
 };
@@ -126,7 +125,7 @@ TEST_F(UpdateScriptTest, ShowWebOpensThePageOfTheVersionFile) {
   // A server already at the package's version: the run reads the version
   // file, skips, and keeps the page address, the file's third word.
   std::string folder = dir + "server/vantor/1/";
-  std::system(("mkdir -p " + folder).c_str());
+  std::filesystem::create_directories(folder);
   FILE* version = std::fopen((folder + "version.ver").c_str(), "w");
   ASSERT_NE(version, nullptr);
   std::fputs("1 1 http://example.invalid/news", version);
