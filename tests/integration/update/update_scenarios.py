@@ -470,11 +470,20 @@ def damaged_cache(h):
     h.verify_cache()
 
 
-KEYS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "keys")
+def make_test_keys(folder):
+    # Fresh key pairs for each run, so no private key lives in the repository.
+    os.makedirs(folder, exist_ok=True)
+    for name in ("publisher", "other"):
+        private = os.path.join(folder, name + ".pem")
+        subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", private], check=True)
+        subprocess.run(["openssl", "pkey", "-in", private, "-pubout", "-out", os.path.join(folder, name + ".pub.pem")],
+                       check=True)
+    return folder
 
 
 def signed_updates(h):
-    # Test keys only: "publisher" is the package's, "other" anyone else's.
+    # "publisher" is the package's key pair, "other" anyone else's.
+    KEYS = make_test_keys(os.path.join(h.work, "keys"))
     versions = {1: {"a.png": b"a1"}, 2: {"a.png": b"a2", "b.png": b"b2"}}
 
     def publish_signed(key="publisher"):
