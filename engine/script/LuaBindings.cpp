@@ -12,6 +12,8 @@
 #include "engine/script/InputBindings.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/BindingSupport.h"
+#include "engine/script/bindings/Bindings.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -47,26 +49,7 @@ void pushSize(lua_State* L, const Size& size) {
   lua_setfield(L, -2, "height");
 }
 
-// The most specific bound class of a node.
-const char* classOf(Node* node) {
-  if (dynamic_cast<LabelTTF*>(node)) return "LabelTTF";
-  if (dynamic_cast<Sprite*>(node)) return "Sprite";
-  if (dynamic_cast<SpriteBatchNode*>(node)) return "SpriteBatchNode";
-  if (dynamic_cast<ScrollView*>(node)) return "ScrollView";
-  if (dynamic_cast<EditBox*>(node)) return "EditBox";
-  if (dynamic_cast<LayerColor*>(node)) return "LayerColor";
-  if (dynamic_cast<Layer*>(node)) return "Layer";
-  if (dynamic_cast<Scene*>(node)) return "Scene";
-  return "Node";
-}
-
-void pushNode(lua_State* L, Node* node) {
-  if (!node) {
-    lua_pushnil(L);
-    return;
-  }
-  tolua_pushusertype(L, static_cast<Ref*>(node), classOf(node));
-}
+using bindings::pushNode;
 
 float numberArg(lua_State* L, int index, float fallback = 0.f) {
   return static_cast<float>(luaL_optnumber(L, index, fallback));
@@ -439,15 +422,8 @@ int sprite_setFlipY(lua_State* L) {
   return 0;
 }
 
-void pushTexture(lua_State* L, Texture2D* texture) {
-  if (texture)
-    tolua_pushusertype(L, static_cast<Ref*>(texture), "Texture2D");
-  else
-    lua_pushnil(L);
-}
-
 int sprite_getTexture(lua_State* L) {
-  pushTexture(L, checkSelf<Sprite>(L, "Sprite")->getTexture());
+  bindings::pushObject(L, checkSelf<Sprite>(L, "Sprite")->getTexture(), "Texture2D");
   return 1;
 }
 
@@ -472,7 +448,7 @@ int spriteBatchNode_create(lua_State* L) {
 }
 
 int spriteBatchNode_getTexture(lua_State* L) {
-  pushTexture(L, checkSelf<SpriteBatchNode>(L, "SpriteBatchNode")->getTexture());
+  bindings::pushObject(L, checkSelf<SpriteBatchNode>(L, "SpriteBatchNode")->getTexture(), "Texture2D");
   return 1;
 }
 
@@ -660,8 +636,9 @@ void registerClasses(lua_State* L) {
                {"enableStroke", guarded<label_enableStroke>},
                {"disableStroke", guarded<label_disableStroke>},
                {"setFontFillColor", guarded<label_setFontFillColor>}}},
+             {"ControlButton", "Layer", {}},
              {"EditBox",
-              "Layer",
+              "ControlButton",
               {{"create", guarded<editBox_create>},
                {"setText", guarded<editBox_setText>},
                {"getText", guarded<editBox_getText>}}},
@@ -780,6 +757,13 @@ void registerEngineBindings(lua_State* L) {
                                  {"writablePath", guarded<engine_writablePath>},
                              });
   registerInputBindings(L);
+  registerTouchBindings(L);
+  registerKeyBindings(L);
+  registerNodeBindings(L);
+  registerActionBindings(L);
+  registerSpriteFrameBindings(L);
+  registerAudioBindings(L);
+  registerControlBindings(L);
 }
 
 }  // namespace engine

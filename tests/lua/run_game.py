@@ -6,8 +6,7 @@ helpers of lib/, so a test may change its copy (--file, --remove) freely.
 A run passes when vantor exits with the expected status, standard output has
 "PASS" and no "FAIL", standard error has no script error, every --expect
 pattern is found in standard output and the --expect-stderr and
---reject-stderr patterns hold for standard error and every --expect-rgb
-pixel of a screenshot has its colour.
+--reject-stderr patterns hold for standard error.
 """
 import argparse
 import os
@@ -16,8 +15,6 @@ import shutil
 import subprocess
 import sys
 import threading
-
-import png_pixels
 
 
 def main():
@@ -35,9 +32,8 @@ def main():
                    help="regex that standard error must match (the engine log and a script's io.stderr, in order)")
     p.add_argument("--reject-stderr", action="append", default=[], help="regex that standard error must not match")
     p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
-    p.add_argument("--expect-rgb", action="append", default=[],
-                   help="FILE:X,Y=RRGGBB: pixel (X, Y), from the top left, of a PNG the run leaves in the work "
-                        "folder has that colour (within 2 per channel)")
+    p.add_argument("--expect-pixel", action="append", default=[],
+                   help="FILE:X:Y:RRGGBB, a pixel (origin top left) of a PNG the run leaves in the work folder")
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
@@ -143,26 +139,21 @@ def run(a, package):
             with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
-        for spec in a.expect_rgb:
-            why = pixel_mismatch(a.work, spec)
-            if why:
-                ok = failed(why)
+        for spec in a.expect_pixel:
+            name, x, y, want = spec.split(":")
+            got = pixel(os.path.join(a.work, name), int(x), int(y))
+            if got != want.lower():
+                ok = failed("pixel %s,%s of %s is %s, expected %s" % (x, y, name, got, want))
     return 0 if ok else 1
 
 
-def pixel_mismatch(work, spec):
-    """None when the pixel of FILE:X,Y=RRGGBB has that colour, else why not."""
-    name, _, rest = spec.partition(":")
-    at, _, colour = rest.partition("=")
-    x, y = (int(v) for v in at.split(","))
-    want = tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))
-    try:
-        got = png_pixels.rgb_at(png_pixels.read(os.path.join(work, name)), x, y)
-    except (OSError, ValueError) as e:
-        return "pixel %s: %s" % (spec, e)
-    if any(abs(g - w) > 2 for g, w in zip(got, want)):
-        return "pixel (%d, %d) of %s is %02x%02x%02x, expected %s" % ((x, y, name) + got + (colour,))
-    return None
+def pixel(path, x, y):
+    """The RGB hex of one pixel, read through ImageMagick; None without the file."""
+    if not os.path.exists(path):
+        return None
+    rgb = subprocess.run(["convert", path, "-crop", "1x1+%d+%d" % (x, y), "+repage", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return rgb[:3].hex()
 
 
 def execute(cmd, env, stop_when, stopped_status):
