@@ -896,8 +896,8 @@ function Sprite:setFlipY(flip) end
 ---@return Texture2D
 function Sprite:getTexture() end
 
---- draws with that texture (the rectangle stays); anything else gives the plain white
----@param texture Texture2D
+--- draws with that texture (the rectangle stays); nil or anything else leaves it without one: a plain sprite then draws nothing, a clip sprite shows its colour where its mask is opaque
+---@param texture Texture2D|nil
 function Sprite:setTexture(texture) end
 
 ---@class SpriteBatchNode : Node
@@ -1329,13 +1329,18 @@ function localStorageGetItem(key) end
 ---@param key string
 function localStorageRemoveItem(key) end
 
+--- re-initialises the sprite from the picture (texture and texture rectangle; the anchor point goes back to the centre); an effect sprite also rebuilds its program. Nothing without a sprite or when the picture cannot be loaded
+---@param sprite any
+---@param file string
+function setSpriteTexture(sprite, file) end
+
 --- a layer of that size that clips itself and its children to its rectangle on screen (its box in world space, under every parent's placement and scale); a view inside another clips to both, and the scissor is as it was after each view
 ---@param width number
 ---@param height number
 ---@return any
 function CreateClipView(width, height) end
 
---- a plain sprite (give it a picture with `setTexture` and `setTextureRect`) that first writes the mask's alpha into the frame buffer's alpha at its grandparent's origin (the parent and the sprite move under the mask), then shows its picture where the mask is clear and hides it where the mask is opaque; without a picture of its own its colour shows where the mask is opaque. A mask that cannot be loaded hides the whole picture
+--- a plain sprite (give it a picture with `setTexture` and `setTextureRect`) that first writes the mask's alpha into the frame buffer's alpha at its grandparent's origin (the parent and the sprite move under the mask), then shows its picture where the mask is clear and hides it where the mask is opaque; after `setTexture(nil)` its colour shows where the mask is opaque instead. A mask that cannot be loaded hides the whole picture
 ---@param file string
 ---@return any
 function CreateClipViewBySprite(file) end
@@ -1344,6 +1349,50 @@ function CreateClipViewBySprite(file) end
 ---@param file string
 ---@return any, any
 function CreateMaskSprite(file) end
+
+--- an effect sprite of the picture with the grey fade and the mask (0x84), and the soul too (0x85) when with soul is true, its mask module bound to the mask sprite. Nothing when the file or the mask is missing or the picture cannot be loaded
+---@param file string
+---@param mask any
+---@param soul boolean
+---@return any, any
+function CreateMaskedSprite(file, mask, soul) end
+
+--- turns the mask module's effect on or off (off: the picture as without a mask). Nothing for a sprite without a mask module
+---@param sprite any
+---@param enabled boolean
+function SpriteEnableMask(sprite, enabled) end
+
+--- as `setSpriteTexture`
+---@param sprite any
+---@param file string
+function SetSrcSpriteTex(sprite, file) end
+
+--- a sprite whose shader carries one effect module per set bit of the flags: 0x01 soul, 0x02 add-colour fade, 0x04 grey fade, 0x08 multiply fade, 0x10 twist, 0x20 background with tint, 0x40 background without tint, 0x80 mask; the flags are kept as given. Fades rest at 0 until started; noise effects run from creation on and sample "soul.png"
+---@param file string
+---@param flags integer
+---@return any
+function CreateColorFadingSprite(file, flags) end
+
+--- puts an effect sprite of the old sprite's texture and rectangle in its place in its parent (anchor point, position, scale and place among its siblings copied; z order 0, no tag) and removes the old sprite. A null pointer, changing nothing, without a sprite or a parent
+---@param sprite any
+---@param flags integer
+---@return any, any
+function ConvertSpriteToColorFadingSprite(sprite, flags) end
+
+--- for type 1 sets the add colour, for type 3 the multiply colour, then fades the module's factor from where it is to 1 over the duration (at once for a duration of 0). Nothing unless the slot holds a fading module (types 0 to 3)
+---@param sprite any
+---@param type integer
+---@param duration number
+---@param r integer
+---@param g integer
+---@param b integer
+function SpriteStartFading(sprite, type, duration, r, g, b) end
+
+--- fades the module's factor back to 0 over the duration; nothing unless the slot holds a fading module
+---@param sprite any
+---@param type integer
+---@param duration number
+function SpriteRecoveryFading(sprite, type, duration) end
 
 --- whole seconds since 1970-01-01 00:00 UTC
 ---@return number
@@ -1361,6 +1410,17 @@ function GetUdId() end
 ---@param strength number
 ---@param scene any
 function StartShake(duration, strength, scene) end
+
+--- the mask picture, laid over the screen, moves against the node's world position as it moves; nil or anything but a live node clears it. Nothing for a sprite without a mask module
+---@param sprite any
+---@param node nil
+function SetMaskFollowNode(sprite, node) end
+
+--- true when the sprite's creation flags and the mask have a bit in common; nothing for anything but an effect sprite
+---@param sprite any
+---@param mask integer
+---@return boolean|any
+function SpriteSupportEffect(sprite, mask) end
 
 --- always false on this platform
 ---@return boolean

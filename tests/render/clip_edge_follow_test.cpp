@@ -310,21 +310,9 @@ TEST_F(ClipBySpriteTest, WithoutAMaskThePictureIsHiddenAndALaterMaskReplacesTheF
   EXPECT_TRUE(onlyWithin(drawFrame(), Rect(), kGreen, kBlue));
 }
 
-// A clip sprite that has no picture of its own (a script made none).
-class UntexturedClip : public ClipViewBySprite {
- public:
-  static UntexturedClip* create() {
-    auto* s = new UntexturedClip();
-    s->init();
-    if (s->m_texture) s->m_texture->release();
-    s->m_texture = nullptr;
-    s->autorelease();
-    return s;
-  }
-};
-
 TEST_F(ClipBySpriteTest, WithoutAPictureTheColourShowsWhereTheMaskIsOpaque) {
-  UntexturedClip* sprite = UntexturedClip::create();
+  ClipViewBySprite* sprite = ClipViewBySprite::create();
+  sprite->setTexture(nullptr);  // as a script's setTexture(nil) leaves it
   sprite->setTextureRect(Rect(0, 0, 16, 16));
   sprite->setAnchorPoint(Vec2(0, 0));
   sprite->setColor(Color3B(255, 0, 0));
