@@ -156,6 +156,38 @@ def sheet():
     return c, listing
 
 
+def shadow():
+    # The same size as the ring, which a follow sprite lays over it.
+    c = Canvas(36, 16)
+    for i in range(6):
+        # Concentric ellipses, darker inside.
+        k = 1 - i / 6
+        c.polygon([(18 + 14 * k * math.cos(a / 16 * math.pi * 2), 8 + 6 * k * math.sin(a / 16 * math.pi * 2))
+                   for a in range(16)], (0, 0, 0, 40))
+    return c
+
+
+def ring():
+    c = Canvas(36, 16)
+    outer = [(18 + 17 * math.cos(a / 24 * math.pi * 2), 8 + 7.5 * math.sin(a / 24 * math.pi * 2)) for a in range(24)]
+    c.polygon(outer, (255, 210, 60, 230))
+    inner = Canvas(36, 16)
+    inner.polygon([(18 + 13 * math.cos(a / 24 * math.pi * 2), 8 + 4.5 * math.sin(a / 24 * math.pi * 2))
+                   for a in range(24)], (255, 255, 255, 255))
+    for i, p in enumerate(inner.px):
+        if p[3] > 128:
+            c.px[i] = [0, 0, 0, 0]
+    return c
+
+
+def edge():
+    """The letterbox bars' picture: dark diagonal stripes."""
+    c = Canvas(32, 32, (16, 18, 30, 255))
+    for k in range(-32, 32, 8):
+        c.polygon([(k, 32), (k + 4, 32), (k + 36, 0), (k + 32, 0)], (30, 34, 54, 255))
+    return c
+
+
 def tone(path, parts, rate=22050):
     """parts: (seconds, start Hz, end Hz, volume, noise share) played in turn."""
     rng = random.Random(7)
@@ -183,6 +215,7 @@ def main():
     rng = random.Random(2026)
     pictures = {
         "grass": grass(rng), "rock": rock(), "tower": tower(), "card": card(), "spark": spark(),
+        "shadow": shadow(), "ring": ring(), "edge": edge(),
     }
     for name, canvas in pictures.items():
         canvas.png(os.path.join(out, "pictures", name + ".png"))

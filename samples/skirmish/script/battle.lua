@@ -2,7 +2,8 @@
 -- along routes from the navigation grid, around the level's rocks. Three
 -- archers by the tower shoot the nearest enemy in range; a tap strikes the
 -- ground (a spark, a screen shake). Every unit is the skeleton character
--- (spine/hero.json), the raiders in its red skin. Waves follow each other with a banner
+-- (spine/hero.json), the raiders in its red skin, each over a shadow sprite;
+-- a ring (a follow sprite) sits on the shadow of the archers' latest target. Waves follow each other with a banner
 -- between them; the round ends when the waves are beaten or the tower falls.
 local ui = require("ui")
 local levels = require("levels")
@@ -86,6 +87,18 @@ function battle.show(levelIndex)
     archers[i] = { node = unit(field, "default", "idle", x, y, 3 + ROWS - row), x = x, y = y, wait = 0.3 * i }
   end
 
+  -- The target ring: a follow sprite in a batch node of its picture, kept
+  -- at the field's origin.
+  local rings = SpriteBatchNode:create("pictures/ring.png")
+  field:addChild(rings, 0)
+  local ring = CreateFollowSprite(rings:getTexture())
+  rings:addChild(tolua.cast(ring, "Sprite"))
+  -- With no target the ring follows a hidden sprite, and hides with it: a
+  -- follow sprite whose target is gone stays drawn where it was last.
+  local nobody = Sprite:create("pictures/shadow.png")
+  nobody:setVisible(false)
+  field:addChild(nobody)
+
   -- The HUD.
   ui.box(scene, 0, FIELD_TOP, 667, 375 - FIELD_TOP, { 20, 20, 30 }, 5)
   local hud = ui.label(scene, "", 13, 333, FIELD_TOP + 12, { 240, 240, 240 }, 6)
@@ -109,7 +122,9 @@ function battle.show(levelIndex)
     local row = SPAWN_ROWS[Random_Gen() % #SPAWN_ROWS + 1]
     state.spawned = state.spawned + 1
     local e = { x = centre(COLUMNS - 1), y = centre(row), hp = ENEMY_HP,
-                actor = AI_Create_Actor(T - 8, T - 8, 1, 0, 1, 0) }
+                actor = AI_Create_Actor(T - 8, T - 8, 1, 0, 1, 0), shadow = Sprite:create("pictures/shadow.png") }
+    e.shadow:setPosition(e.x, e.y - FEET)
+    field:addChild(e.shadow, 0)
     e.node = unit(field, "red", "walk", e.x, e.y, 1)
     AI_Actor_UpdateInfo(e.actor, 0, e.x, e.y)
     AI_Actor_FindPath(e.actor, centre(TOWER.column + 2), centre(TOWER.row), false)
@@ -120,6 +135,11 @@ function battle.show(levelIndex)
     e.dead = true
     AI_Destory_Actor(e.actor)
     if e.node then tolua.cast(e.node, "Node"):removeFromParent() end
+    e.shadow:removeFromParent()
+    if state.marked == e then
+      state.marked = nil
+      SetTgaFollowSprite(ring, nobody, true)
+    end
   end
 
   -- A spark bursts through the sheet's four frames, then goes. The animation
@@ -215,6 +235,7 @@ function battle.show(levelIndex)
       e.x, e.y = e.x + (tx - e.x) / d * step, e.y + (ty - e.y) / d * step
     end
     if e.node then tolua.cast(e.node, "Node"):setPosition(e.x, e.y - FEET) end
+    e.shadow:setPosition(e.x, e.y - FEET)
     AI_Actor_UpdateInfo(e.actor, 0, e.x, e.y)
   end
 
@@ -229,6 +250,10 @@ function battle.show(levelIndex)
         end
         if target then
           a.wait = ARCHER_EVERY
+          if state.marked ~= target then
+            state.marked = target
+            SetTgaFollowSprite(ring, target.shadow, true)
+          end
           if a.node then
             -- The archer's throw, then back to standing.
             PlaySpineAnimation(a.node, "wave", false, 0, 0, function()

@@ -9,6 +9,9 @@ function OnBegin()
                       engine.writablePath()))
   scenes.register("title", title.show)
   scenes.register("battle", battle.show)
+  -- A frame of another shape than the design leaves bars: they show a
+  -- pattern instead of black.
+  ShowEdgeUI(Sprite:create("pictures/edge.png"), Sprite:create("pictures/edge.png"))
   audio.playMusic("sounds/theme.wav")
   scenes.go("title")
 end

@@ -37,6 +37,17 @@ function title.show()
   ui.label(scene, string.format("rounds played: %d", progress.rounds()), 12, 160, 322, { 200, 200, 200 })
   ui.label(scene, "swipe for more levels, tap one to play", 12, 160, 70, { 180, 180, 200 })
 
+  -- A news ticker: a line that scrolls through a clip view 400 points wide.
+  local ticker = tolua.cast(CreateClipView(400, 20), "Layer")
+  ticker:setPosition(20, 22)
+  scene:addChild(ticker)
+  local news = ui.label(ticker, string.format("%d levels to play  -  the best score so far: %s  -  "
+                                              .. "D on the battlefield shows the rocks the raiders walk around",
+                                              #levels, progress.best(1)), 12, 0, 10, { 150, 200, 255 })
+  news:setAnchorPoint(0, 0.5)
+  local newsWidth = news:getContentSize().width
+  local newsX = 400
+
   print(string.format("skirmish: title, %d rounds played, best of level 1: %d", progress.rounds(), progress.best(1)))
   local content = Node:create()
   for i, level in ipairs(levels) do content:addChild(card(level, i)) end
@@ -96,6 +107,11 @@ function title.show()
   end)
 
   return scene, {
+    frame = function(dt)
+      newsX = newsX - 40 * dt
+      if newsX < -newsWidth then newsX = 400 end
+      news:setPosition(newsX, 10)
+    end,
     key = function(event, key)
       if event == "pressed" and key == "back" then ExitGame() end
     end,
