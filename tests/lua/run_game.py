@@ -16,6 +16,8 @@ import subprocess
 import sys
 import threading
 
+import png_pixels
+
 
 def main():
     p = argparse.ArgumentParser()
@@ -32,6 +34,9 @@ def main():
                    help="regex that standard error must match (the engine log and a script's io.stderr, in order)")
     p.add_argument("--reject-stderr", action="append", default=[], help="regex that standard error must not match")
     p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
+    p.add_argument("--expect-pixel", action="append", default=[],
+                   help="FILE:X,Y=R,G,B: the pixel at X,Y (from the top left) of a PNG in the work folder, "
+                        "each channel within 8")
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
@@ -137,6 +142,24 @@ def run(a, package):
             with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
+        pictures = {}
+        for spec in a.expect_pixel:
+            m = re.match(r"^(.+):(\d+),(\d+)=(\d+),(\d+),(\d+)$", spec)
+            if not m:
+                raise SystemExit("bad --expect-pixel %r" % spec)
+            path = os.path.join(a.work, m.group(1))
+            x, y = int(m.group(2)), int(m.group(3))
+            want = tuple(int(m.group(i)) for i in (4, 5, 6))
+            try:
+                if path not in pictures:
+                    pictures[path] = png_pixels.read_png(path)
+                width, height, rows = pictures[path]
+            except (OSError, ValueError) as e:
+                ok = failed("pixel %s: %s" % (spec, e))
+                continue
+            got = rows[y][x] if x < width and y < height else None
+            if got is None or any(abs(g - w) > 8 for g, w in zip(got, want)):
+                ok = failed("pixel %d,%d of %s is %s, expected %s" % (x, y, m.group(1), got, want))
     return 0 if ok else 1
 
 
