@@ -44,6 +44,7 @@
 #include "src/script/ScriptBind_Util.h"
 #include "src/script/ScriptModules.h"
 #include "src/ui/Script_UIBind.h"
+#include "src/ui/SkeletonDataCache.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/VersionUpdateMgr.h"
 #include "src/util/PriorityLogAssert.h"
@@ -86,6 +87,7 @@ GameApp::~GameApp() {
   delete AISystem::ms_pInstance;
   AISystem::ms_pInstance = nullptr;
   cPowerManager::destroyInstance();
+  SkeletonDataCache::destroyInstance();
   if (FileDownloader::ms_pInstance) {
     FileDownloader::ms_pInstance->release();
     FileDownloader::ms_pInstance = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
@@ -23,6 +24,7 @@
 #include "src/ui/DebugRectNode.h"
 #include "src/ui/DuckScrollView.h"
 #include "src/ui/ScreenShake.h"
+#include "src/ui/SkeletonDataCache.h"
 #include "src/ui/StoryTalkClip.h"
 #include "src/ui/UnpagedScrollView.h"
 #include "src/util/CurrentTime.h"
@@ -360,6 +362,115 @@ int StartShake(lua_State* L) {
   return script_args::echo(L);
 }
 
+// Skeleton animations. A node argument is a live skeleton animation node or counts as missing.
+using engine::spine::SkeletonAnimation;
+
+int CreateAnmiSpine(lua_State* L) {
+  auto data = SkeletonDataCache::getInstance()->GetSkeletonData(
+      script_args::textOr(L, 1), script_args::textOr(L, 2), static_cast<float>(script_args::number(L, 3, 1)));
+  SkeletonAnimation* node = SkeletonAnimation::createWithData(std::move(data));
+  if (!node) return 0;
+  node->setTimeScale(static_cast<float>(script_args::number(L, 4, 1)));
+  node->getStateData().setDefaultMix(0);
+  lua_pushlightuserdata(L, static_cast<engine::Ref*>(node));
+  return 1;
+}
+
+int CacheSpineResources(lua_State* L) {
+  SkeletonDataCache::getInstance()->GetSkeletonData(script_args::textOr(L, 1), script_args::textOr(L, 2),
+                                                    static_cast<float>(script_args::number(L, 3, 1)));
+  return 0;
+}
+
+int ClearSpineSkeletonCache(lua_State*) {
+  SkeletonDataCache::getInstance()->ClearCache();
+  return 0;
+}
+
+int PlaySpineAnimation(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (!node) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  const std::string name = script_args::textOr(L, 2);
+  const bool loop = script_args::boolean(L, 3);
+  const float start = static_cast<float>(script_args::number(L, 4));
+  const int track = script_args::integer(L, 5);
+  node->getSkeleton().setToSetupPose();
+  node->clearScriptEventHandler();
+  engine::spine::TrackEntry* entry = node->setAnimation(track, name, loop);
+  node->update(0);
+  if (!entry) {
+    engine::log("skeleton %s has no animation with name:%s", node->getSkeletonData()->name.c_str(), name.c_str());
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  node->setScriptEventHandler(entry, script_args::functionRef(L, 6));
+  entry->trackTime += start;
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int GetSpineAnimationLength(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* name = script_args::text(L, 2);
+  const engine::spine::Animation* animation = node && name ? node->getSkeletonData()->findAnimation(name) : nullptr;
+  lua_pushnumber(L, animation ? animation->duration : 0);
+  return 1;
+}
+
+int SetSpineMix(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* from = script_args::text(L, 2);
+  const char* to = script_args::text(L, 3);
+  if (node && from && to) node->setMix(from, to, static_cast<float>(script_args::number(L, 4)));
+  return 0;
+}
+
+int Spine_BindSlot(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  engine::Node* bound = script_args::object<engine::Node>(L, 3);
+  const std::string slot = script_args::textOr(L, 2);
+  bool done = false;
+  if (node && bound) {
+    done = node->bindNodeToSlot(slot, bound, script_args::boolean(L, 4));
+    if (!done) engine::log("skeleton %s has no bone with name:%s", node->getSkeletonData()->name.c_str(), slot.c_str());
+  }
+  lua_pushboolean(L, done);
+  return 1;
+}
+
+int Spine_GetSlotPos(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  engine::Vec2 position;
+  if (!node || !node->getSlotBonePosition(script_args::textOr(L, 2), &position)) return 0;
+  const engine::Vec2 world = node->convertToWorldSpace(position);
+  lua_pushnumber(L, world.x);
+  lua_pushnumber(L, world.y);
+  return 2;
+}
+
+int Spine_GetSlotRelativePos(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  engine::Vec2 position;
+  if (!node || !node->getSlotBonePosition(script_args::textOr(L, 2), &position)) return 0;
+  lua_pushnumber(L, position.x);
+  lua_pushnumber(L, position.y);
+  return 2;
+}
+
+int Spine_SetSkin(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (node) node->setSkin(script_args::textOr(L, 2));
+  return 0;
+}
+
+int Spin_SeteTimeScale(lua_State* L) {
+  SkeletonAnimation::setGlobalTimeScale(static_cast<float>(script_args::number(L, 1, 1)));
+  return 0;
+}
+
 int Create_DebugDrawNode(lua_State* L) {
   engine::Node* parent = script_args::object<engine::Node>(L, 1);
   if (!parent) return script_args::echo(L);
@@ -545,11 +656,22 @@ void Script_UIBind::Create() {
       {"IsUseAppStore", guarded<IsUseAppStore>},
       {"freshText", guarded<freshText>},
       {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
+      {"CreateAnmiSpine", guarded<CreateAnmiSpine>},
+      {"PlaySpineAnimation", guarded<PlaySpineAnimation>},
+      {"GetSpineAnimationLength", guarded<GetSpineAnimationLength>},
+      {"SetSpineMix", guarded<SetSpineMix>},
       {"SetNodeZOrder", guarded<SetNodeZOrder>},
+      {"Spine_BindSlot", guarded<Spine_BindSlot>},
+      {"Spine_GetSlotPos", guarded<Spine_GetSlotPos>},
+      {"Spine_GetSlotRelativePos", guarded<Spine_GetSlotRelativePos>},
+      {"Spine_SetSkin", guarded<Spine_SetSkin>},
+      {"ClearSpineSkeletonCache", guarded<ClearSpineSkeletonCache>},
+      {"Spin_SeteTimeScale", guarded<Spin_SeteTimeScale>},
       {"Create_DebugDrawNode", guarded<Create_DebugDrawNode>},
       {"Add_DebugDrawRect", guarded<Add_DebugDrawRect>},
       {"Clean_DebugDrawNode", guarded<Clean_DebugDrawNode>},
       {"combatSoundRegister", guarded<combatSoundRegister>},
+      {"CacheSpineResources", guarded<CacheSpineResources>},
       {"DoVesionUpdate", guarded<DoVesionUpdate>},
       {"PlayGameMovie", guarded<PlayGameMovie>},
       {"changeIpAddrByNet", guarded<changeIpAddrByNet>},

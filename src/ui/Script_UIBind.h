@@ -1,6 +1,6 @@
 #pragma once
-// The UI module's script functions (screen shake, debug rectangles), with the
-// local store, the clock and the exit and update rows.
+// The UI module's script functions (skeleton animations, screen shake, debug
+// rectangles), with the local store, the clock and the exit and update rows.
 #include <functional>
 
 class Script_UIBind {

@@ -3,12 +3,14 @@
 # into their own build folder and runs each for a bounded time.
 #   FUZZ_BUILD_DIR  build folder (default /tmp/build-fuzz)
 #   FUZZ_SECONDS    seconds per target (default 60)
+# Targets named on the command line run instead of all of them.
 # Exit status: 0 when no target found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${FUZZ_BUILD_DIR:-/tmp/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_utf8_text fuzz_tokens_url fuzz_decompress fuzz_update_lists)
+targets=(fuzz_utf8_text fuzz_tokens_url fuzz_decompress fuzz_update_lists fuzz_skeleton_readers)
+if [ $# -gt 0 ]; then targets=("$@"); fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTOR_FUZZ=ON >/dev/null

@@ -44,6 +44,28 @@ local function buildScene()
     end
   end
 
+  -- The skeleton character (scripts/make_skeleton_character.py draws it):
+  -- it walks, waves once every few seconds and changes its shirt.
+  local hero = CreateAnmiSpine("spine/hero.json", "spine/hero.atlas", 2, 1)
+  if hero then
+    local node = tolua.cast(hero, "Node")
+    node:setPosition(win.width * 0.9, 50)
+    scene:addChild(node, 2)
+    local waves = 0
+    local function walk()
+      PlaySpineAnimation(hero, "walk", true, 0, 0)
+    end
+    walk()
+    engine.scheduleScript(function()
+      waves = waves + 1
+      Spine_SetSkin(hero, waves % 2 == 1 and "red" or "default")
+      PlaySpineAnimation(hero, "wave", false, 0, 0, function(track, name, what)
+        print(string.format("hello: the hero's %s on track %d: %s", name, track, what))
+        walk()
+      end)
+    end, 3)
+  end
+
   local band = LayerColor:create(0, 0, 0, 140, win.width, 40)
   scene:addChild(band)
   local footer = LabelTTF:create("frame 0", "DejaVuSans.ttf", 14)

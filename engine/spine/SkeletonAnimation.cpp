@@ -1,0 +1,224 @@
+#include "engine/spine/SkeletonAnimation.h"
+
+#include <cmath>
+
+#include "engine/base/Director.h"
+#include "engine/base/Log.h"
+#include "engine/render/GLProgramCache.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/Texture2D.h"
+#include "engine/script/LuaEngine.h"
+#include "engine/script/LuaStack.h"
+#include "engine/spine/SkeletonSoundEvent.h"
+
+namespace engine {
+namespace spine {
+
+float SkeletonAnimation::s_globalTimeScale = 1.f;
+
+namespace {
+
+// Page pictures hold premultiplied colours.
+void blendFor(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Normal: GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    case BlendMode::Additive: GLStateCache::blendFunc(GL_ONE, GL_ONE); break;
+    case BlendMode::Multiply: GLStateCache::blendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
+    case BlendMode::Screen: GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR); break;
+  }
+}
+
+LuaStack* scriptStack() {
+  LuaEngine* engine = LuaEngine::getInstance();
+  return engine ? engine->getLuaStack() : nullptr;
+}
+}  // namespace
+
+SkeletonAnimation* SkeletonAnimation::createWithData(std::shared_ptr<const SkeletonData> data) {
+  if (!data) return nullptr;
+  auto* node = new SkeletonAnimation();
+  if (!node->initWithData(std::move(data))) {
+    delete node;
+    return nullptr;
+  }
+  node->autorelease();
+  return node;
+}
+
+bool SkeletonAnimation::initWithData(std::shared_ptr<const SkeletonData> data) {
+  if (!Node::init()) return false;
+  m_data = std::move(data);
+  m_skeleton = std::make_unique<Skeleton>(m_data.get());
+  m_stateData = std::make_unique<AnimationStateData>(m_data.get());
+  m_state = std::make_unique<AnimationState>(m_stateData.get());
+  m_state->setListener([this](AnimationState&, AnimationState::EventType type, TrackEntry* entry, const Event* event) {
+    onStateEvent(type, entry, event);
+  });
+  setShaderProgram(GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionTextureColor));
+  scheduleUpdate();
+  return true;
+}
+
+SkeletonAnimation::~SkeletonAnimation() {
+  // No notification may reach a node being destroyed.
+  if (m_state) m_state->setListener(nullptr);
+  clearScriptEventHandler();
+  for (Binding& b : m_bindings) b.node->release();
+}
+
+TrackEntry* SkeletonAnimation::setAnimation(int track, const std::string& name, bool loop) {
+  return m_state->setAnimation(track, name, loop);
+}
+
+TrackEntry* SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
+  return m_state->addAnimation(track, name, loop, delay);
+}
+
+void SkeletonAnimation::setMix(const std::string& from, const std::string& to, float seconds) {
+  m_stateData->setMix(from, to, seconds);
+}
+
+bool SkeletonAnimation::setSkin(const std::string& name) {
+  if (!m_skeleton->setSkin(name)) return false;
+  m_skeleton->setSlotsToSetupPose();
+  return true;
+}
+
+void SkeletonAnimation::setScriptEventHandler(TrackEntry* entry, int handler) {
+  clearScriptEventHandler();
+  m_handlerEntry = entry;
+  m_handler = handler;
+}
+
+void SkeletonAnimation::clearScriptEventHandler() {
+  const int handler = m_handler;
+  m_handler = 0;
+  m_handlerEntry = nullptr;
+  if (handler > 0)
+    if (LuaStack* stack = scriptStack()) stack->removeScriptHandler(handler);
+}
+
+void SkeletonAnimation::callEndHandler(TrackEntry* entry) {
+  if (entry != m_handlerEntry || m_handler <= 0) return;
+  // Taken off first: the handler may play the next animation on this node.
+  const int handler = m_handler;
+  m_handler = 0;
+  m_handlerEntry = nullptr;
+  LuaStack* stack = scriptStack();
+  if (!stack) return;
+  const std::string& name = entry->animation->name;
+  stack->pushInt(entry->trackIndex);
+  stack->pushString(name.c_str(), name.size());
+  stack->pushString("AnimationEnd");
+  stack->pushInt(0);
+  stack->executeFunctionByHandler(handler, 4);
+  stack->clean();
+  stack->removeScriptHandler(handler);
+}
+
+void SkeletonAnimation::onStateEvent(AnimationState::EventType type, TrackEntry* entry, const Event* event) {
+  switch (type) {
+    case AnimationState::EventType::Event:
+      if (event && event->data) SkeletonSoundEvent::onAnimationEvent(event->data->name);
+      break;
+    case AnimationState::EventType::Complete:
+      if (!entry->loop) callEndHandler(entry);
+      break;
+    case AnimationState::EventType::Interrupt:
+    case AnimationState::EventType::End:
+      callEndHandler(entry);
+      break;
+    case AnimationState::EventType::Dispose:
+      if (entry == m_handlerEntry) clearScriptEventHandler();
+      break;
+    case AnimationState::EventType::Start:
+      break;
+  }
+}
+
+bool SkeletonAnimation::bindNodeToSlot(const std::string& slotName, Node* node, bool followTransform) {
+  const int slot = m_skeleton->findSlot(slotName);
+  if (!node || slot < 0) return false;
+  // This node or one of its parents would hold itself through the binding.
+  for (const Node* n = this; n; n = n->getParent())
+    if (n == node) return false;
+  unbindNode(node);
+  node->retain();
+  m_bindings.push_back(Binding{slot, node, followTransform});
+  if (!node->getParent()) addChild(node);
+  placeBoundNodes();
+  return true;
+}
+
+void SkeletonAnimation::unbindNode(Node* node) {
+  for (size_t i = 0; i < m_bindings.size(); ++i)
+    if (m_bindings[i].node == node) {
+      m_bindings.erase(m_bindings.begin() + static_cast<long>(i));
+      node->release();
+      return;
+    }
+}
+
+bool SkeletonAnimation::getSlotBonePosition(const std::string& slotName, Vec2* out) const {
+  const int slot = m_skeleton->findSlot(slotName);
+  if (slot < 0) return false;
+  const Bone& bone = m_skeleton->bones()[m_skeleton->slots()[slot].data->bone];
+  *out = Vec2(bone.worldX, bone.worldY);
+  return true;
+}
+
+void SkeletonAnimation::placeBoundNodes() {
+  for (const Binding& b : m_bindings) {
+    const Bone& bone = m_skeleton->bones()[m_skeleton->slots()[b.slot].data->bone];
+    Vec2 position(bone.worldX, bone.worldY);
+    Node* parent = b.node->getParent();
+    if (parent && parent != this) position = parent->convertToNodeSpace(convertToWorldSpace(position));
+    b.node->setPosition(position);
+    if (b.followTransform) {
+      // Node rotation turns clockwise; bone angles counter-clockwise.
+      b.node->setRotation(-bone.worldRotationX());
+      b.node->setScaleX(bone.worldScaleX());
+      b.node->setScaleY(bone.worldScaleY());
+    }
+  }
+}
+
+void SkeletonAnimation::update(float dt) {
+  // A handler may drop the last reference to this node.
+  retain();
+  m_state->update(dt * s_globalTimeScale * m_timeScale);
+  m_state->apply(*m_skeleton);
+  m_skeleton->updateWorldTransform();
+  placeBoundNodes();
+  release();
+}
+
+void SkeletonAnimation::buildBatch() {
+  const Color3B& c = getColor();
+  m_batch.build(*m_skeleton, Color{c.r / 255.f, c.g / 255.f, c.b / 255.f, getOpacity() / 255.f});
+}
+
+void SkeletonAnimation::draw() {
+  GLProgram* program = getShaderProgram();
+  if (!program) return;
+  buildBatch();
+  if (m_batch.runs().empty()) return;
+  program->use();
+  program->setUniformsForBuiltins();
+  GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
+  const V3F_C4B_T2F* vertices = m_batch.vertices().data();
+  const GLushort* indices = m_batch.indices().data();
+  unsigned calls = 0;
+  for (const BatchRun& run : m_batch.runs()) {
+    if (run.indexCount == 0) continue;
+    GLStateCache::bindTexture2D(run.texture->getName());
+    blendFor(run.blend);
+    setQuadVertexPointers(vertices + run.firstVertex);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT, indices + run.firstIndex);
+    ++calls;
+  }
+  Director::getInstance()->addDrawCalls(calls);
+}
+
+}  // namespace spine
+}  // namespace engine

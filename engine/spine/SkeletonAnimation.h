@@ -1,0 +1,96 @@
+#pragma once
+// The skeleton animation node: a skeleton instance and its animation state
+// over shared skeleton data, advanced every frame by the frame time times the
+// process-wide time scale times its own, and drawn in batches (one draw call
+// per run of attachments sharing a page and blend mode). Nodes can be bound
+// to slots and follow their bones; a script handler hears when an entry ends.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Node.h"
+#include "engine/spine/AnimationState.h"
+#include "engine/spine/Skeleton.h"
+#include "engine/spine/SkeletonBatch.h"
+
+namespace engine {
+namespace spine {
+
+class SkeletonAnimation : public Node {
+ public:
+  // Null when data is null. The node shares the data (and whatever the
+  // pointer keeps alive with it, such as its atlas). Autoreleased.
+  static SkeletonAnimation* createWithData(std::shared_ptr<const SkeletonData> data);
+  ~SkeletonAnimation() override;
+
+  // The process-wide speed of every skeleton animation (1 at start).
+  static void setGlobalTimeScale(float scale) { s_globalTimeScale = scale; }
+  static float getGlobalTimeScale() { return s_globalTimeScale; }
+  void setTimeScale(float scale) { m_timeScale = scale; }
+  float getTimeScale() const { return m_timeScale; }
+
+  Skeleton& getSkeleton() { return *m_skeleton; }
+  AnimationState& getState() { return *m_state; }
+  AnimationStateData& getStateData() { return *m_stateData; }
+  const SkeletonData* getSkeletonData() const { return m_data.get(); }
+
+  TrackEntry* setAnimation(int track, const std::string& name, bool loop);
+  TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0);
+  void setMix(const std::string& from, const std::string& to, float seconds);
+  // False (nothing changes) for an unknown skin; otherwise the slots go back
+  // to their setup attachments, looked up in the new skin.
+  bool setSkin(const std::string& name);
+
+  // The script function called with (track, animation name, "AnimationEnd", 0)
+  // once the entry ends: when it completes without looping, or when it is
+  // cleared or replaced. One handler per node; 0 clears. The node releases
+  // the handler's reference.
+  void setScriptEventHandler(TrackEntry* entry, int handler);
+  void clearScriptEventHandler();
+  int getScriptEventHandler() const { return m_handler; }
+
+  // The node is placed every frame at the slot's bone (and turned and scaled
+  // with it when followTransform); a node without a parent becomes a child.
+  // False for an unknown slot, a null node, this node or one of its parents.
+  // Retains the node until unbound.
+  bool bindNodeToSlot(const std::string& slotName, Node* node, bool followTransform);
+  void unbindNode(Node* node);
+  // The slot's bone in skeleton (node) space; false for an unknown slot.
+  bool getSlotBonePosition(const std::string& slotName, Vec2* out) const;
+
+  // Advances and poses: state update, apply, world transforms, bound nodes.
+  void update(float dt) override;
+  void draw() override;
+
+  // The batch of the last draw (or of buildBatch), for checks.
+  const SkeletonBatch& getBatch() const { return m_batch; }
+  void buildBatch();
+
+ protected:
+  SkeletonAnimation() = default;
+  bool initWithData(std::shared_ptr<const SkeletonData> data);
+
+ private:
+  struct Binding {
+    int slot;
+    Node* node;
+    bool followTransform;
+  };
+  void onStateEvent(AnimationState::EventType type, TrackEntry* entry, const Event* event);
+  void callEndHandler(TrackEntry* entry);
+  void placeBoundNodes();
+
+  static float s_globalTimeScale;
+  std::shared_ptr<const SkeletonData> m_data;
+  std::unique_ptr<Skeleton> m_skeleton;
+  std::unique_ptr<AnimationStateData> m_stateData;
+  std::unique_ptr<AnimationState> m_state;
+  float m_timeScale = 1;
+  int m_handler = 0;
+  TrackEntry* m_handlerEntry = nullptr;
+  std::vector<Binding> m_bindings;
+  SkeletonBatch m_batch;
+};
+
+}  // namespace spine
+}  // namespace engine

@@ -1,0 +1,855 @@
+#include "engine/spine/SkeletonJson.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+#include "engine/spine/Atlas.h"
+#include "engine/spine/JsonValue.h"
+
+namespace engine {
+namespace spine {
+
+namespace {
+
+constexpr size_t kMaxJsonBytes = 64u << 20;
+// Deform and draw-order keys expand to a full list each: a small file could
+// otherwise ask for gigabytes.
+constexpr size_t kMaxExpandedValues = 16u << 20;
+constexpr float kDegRad = 3.14159265358979323846f / 180.f;
+
+struct Failure {
+  std::string what;
+};
+
+[[noreturn]] void fail(const std::string& what) { throw Failure{what}; }
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// RRGGBBAA or RRGGBB (alpha FF).
+Color parseColor(const std::string& hex, const char* where) {
+  if (hex.size() != 6 && hex.size() != 8) fail(std::string("bad colour \"") + hex + "\" in " + where);
+  float channel[4] = {1, 1, 1, 1};
+  for (size_t i = 0; i < hex.size() / 2; ++i) {
+    int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) fail(std::string("bad colour \"") + hex + "\" in " + where);
+    channel[i] = (hi * 16 + lo) / 255.f;
+  }
+  return Color{channel[0], channel[1], channel[2], channel[3]};
+}
+
+Color colorField(const JsonValue& v, const char* key, const Color& fallback, const char* where) {
+  const JsonValue* c = v.get(key);
+  if (!c || c->isNull()) return fallback;
+  if (!c->isString()) fail(std::string("bad colour in ") + where);
+  return parseColor(c->asString(), where);
+}
+
+float num(const JsonValue& v, const char* key, float fallback) {
+  const JsonValue* n = v.get(key);
+  if (!n || n->isNull()) return fallback;
+  if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
+  return static_cast<float>(n->asNumber());
+}
+
+// Whole numbers: truncated, saturated at the int range, NaN-free by the parser.
+int integer(const JsonValue& v, const char* key, int fallback) {
+  const JsonValue* n = v.get(key);
+  if (!n || n->isNull()) return fallback;
+  if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
+  const double value = n->asNumber();
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int>(value);
+}
+
+std::string text(const JsonValue& v, const char* key) {
+  const JsonValue* s = v.get(key);
+  if (!s || s->isNull()) return std::string();
+  if (!s->isString()) fail(std::string("\"") + key + "\" is not a text");
+  return s->asString();
+}
+
+std::string requiredText(const JsonValue& v, const char* key, const char* where) {
+  std::string s = text(v, key);
+  if (s.empty()) fail(std::string(where) + " without \"" + key + "\"");
+  return s;
+}
+
+const JsonValue* member(const JsonValue& v, const char* key, JsonValue::Type type) {
+  const JsonValue* m = v.get(key);
+  if (!m || m->isNull()) return nullptr;
+  if (m->type() != type) fail(std::string("\"") + key + "\" has the wrong type");
+  return m;
+}
+
+std::vector<float> numbers(const JsonValue& array, const char* what) {
+  if (!array.isArray()) fail(std::string(what) + " is not a list");
+  std::vector<float> out;
+  out.reserve(array.size());
+  for (const JsonValue& n : array.items()) {
+    if (!n.isNumber()) fail(std::string(what) + " holds a non-number");
+    out.push_back(static_cast<float>(n.asNumber()));
+  }
+  return out;
+}
+
+class Reader {
+ public:
+  Reader(const Atlas* atlas, float scale, std::string name) : m_atlas(atlas), m_scale(scale) {
+    m_data = std::make_unique<SkeletonData>();
+    m_data->name = std::move(name);
+  }
+
+  std::unique_ptr<SkeletonData> read(const JsonValue& root) {
+    if (!root.isObject()) fail("the document is not an object");
+    if (const JsonValue* s = member(root, "skeleton", JsonValue::Type::Object)) {
+      m_data->version = text(*s, "spine");
+      m_data->x = num(*s, "x", 0) * m_scale;
+      m_data->y = num(*s, "y", 0) * m_scale;
+      m_data->width = num(*s, "width", 0) * m_scale;
+      m_data->height = num(*s, "height", 0) * m_scale;
+    }
+    m_v4 = detectVersion4(root);
+    readBones(root);
+    readSlots(root);
+    readSkins(root);
+    resolveLinkedMeshes();
+    readEvents(root);
+    readAnimations(root);
+    for (const char* key : {"ik", "transform", "path", "physics"}) {
+      const JsonValue* c = root.get(key);
+      if (c && c->size() > 0) {
+        log("skeleton %s: constraints and physics are not supported; it is shown unconstrained",
+            m_data->name.c_str());
+        break;
+      }
+    }
+    return std::move(m_data);
+  }
+
+ private:
+  bool detectVersion4(const JsonValue& root) {
+    const std::string& version = m_data->version;
+    if (!version.empty()) return std::atoi(version.c_str()) >= 4;
+    const JsonValue* skins = root.get("skins");
+    if (skins && skins->isObject()) return false;
+    // No version: the shape of the keys tells.
+    if (const JsonValue* animations = root.get("animations"))
+      for (const JsonValue& anim : animations->items())
+        if (const JsonValue* bones = anim.get("bones"))
+          for (const JsonValue& bone : bones->items())
+            for (const JsonValue& timeline : bone.items())
+              for (const JsonValue& key : timeline.items()) {
+                if (key.has("value")) return true;
+                if (key.has("angle")) return false;
+                const JsonValue* curve = key.get("curve");
+                if (curve && curve->isNumber()) return false;
+                if (curve && curve->isArray() && curve->size() > 4) return true;
+              }
+    return false;
+  }
+
+  void readBones(const JsonValue& root) {
+    const JsonValue* bones = member(root, "bones", JsonValue::Type::Array);
+    if (!bones) return;
+    for (const JsonValue& b : bones->items()) {
+      if (!b.isObject()) fail("a bone is not an object");
+      BoneData bone;
+      bone.name = requiredText(b, "name", "a bone");
+      if (m_data->findBone(bone.name) >= 0) fail("bone " + bone.name + " is defined twice");
+      bone.index = static_cast<int>(m_data->bones.size());
+      std::string parent = text(b, "parent");
+      if (!parent.empty()) {
+        bone.parent = m_data->findBone(parent);
+        if (bone.parent < 0) fail("bone " + bone.name + ": parent " + parent + " is not defined before it");
+      }
+      bone.length = num(b, "length", 0) * m_scale;
+      bone.x = num(b, "x", 0) * m_scale;
+      bone.y = num(b, "y", 0) * m_scale;
+      bone.rotation = num(b, "rotation", 0);
+      bone.scaleX = num(b, "scaleX", 1);
+      bone.scaleY = num(b, "scaleY", 1);
+      bone.shearX = num(b, "shearX", 0);
+      bone.shearY = num(b, "shearY", 0);
+      std::string mode = text(b, "inherit");
+      if (mode.empty()) mode = text(b, "transform");
+      bone.inherit = inheritMode(mode, bone.name);
+      bone.skinRequired = b.boolean("skin", false);
+      m_data->bones.push_back(bone);
+    }
+  }
+
+  static Inherit inheritMode(const std::string& mode, const std::string& bone) {
+    if (mode.empty() || mode == "normal") return Inherit::Normal;
+    if (mode == "onlyTranslation") return Inherit::OnlyTranslation;
+    if (mode == "noRotationOrReflection") return Inherit::NoRotationOrReflection;
+    if (mode == "noScale") return Inherit::NoScale;
+    if (mode == "noScaleOrReflection") return Inherit::NoScaleOrReflection;
+    fail("bone " + bone + ": unknown inheritance \"" + mode + "\"");
+  }
+
+  void readSlots(const JsonValue& root) {
+    const JsonValue* slots = member(root, "slots", JsonValue::Type::Array);
+    if (!slots) return;
+    for (const JsonValue& s : slots->items()) {
+      if (!s.isObject()) fail("a slot is not an object");
+      SlotData slot;
+      slot.name = requiredText(s, "name", "a slot");
+      if (m_data->findSlot(slot.name) >= 0) fail("slot " + slot.name + " is defined twice");
+      slot.index = static_cast<int>(m_data->slots.size());
+      std::string bone = requiredText(s, "bone", ("slot " + slot.name).c_str());
+      slot.bone = m_data->findBone(bone);
+      if (slot.bone < 0) fail("slot " + slot.name + ": bone " + bone + " is not defined");
+      slot.color = colorField(s, "color", Color{}, "a slot");
+      if (s.has("dark")) {
+        slot.hasDark = true;
+        slot.dark = colorField(s, "dark", Color{0, 0, 0, 1}, "a slot");
+        slot.dark.a = 1;
+      }
+      slot.attachmentName = text(s, "attachment");
+      const std::string blend = text(s, "blend");
+      if (blend == "additive") slot.blend = BlendMode::Additive;
+      else if (blend == "multiply") slot.blend = BlendMode::Multiply;
+      else if (blend == "screen") slot.blend = BlendMode::Screen;
+      m_data->slots.push_back(slot);
+    }
+  }
+
+  void readSkins(const JsonValue& root) {
+    const JsonValue* skins = root.get("skins");
+    if (!skins || skins->isNull()) return;
+    if (skins->isObject()) {
+      for (size_t i = 0; i < skins->size(); ++i) readSkin(skins->nameAt(i), (*skins)[i], nullptr);
+    } else if (skins->isArray()) {
+      for (const JsonValue& s : skins->items()) {
+        if (!s.isObject()) fail("a skin is not an object");
+        const JsonValue* attachments = member(s, "attachments", JsonValue::Type::Object);
+        static const JsonValue kEmpty;
+        readSkin(requiredText(s, "name", "a skin"), attachments ? *attachments : kEmpty, &s);
+      }
+    } else {
+      fail("\"skins\" has the wrong type");
+    }
+  }
+
+  void readSkin(const std::string& name, const JsonValue& slots, const JsonValue* skinObject) {
+    if (m_data->findSkin(name)) fail("skin " + name + " is defined twice");
+    auto skin = std::make_unique<Skin>(name);
+    if (skinObject)
+      if (const JsonValue* bones = member(*skinObject, "bones", JsonValue::Type::Array))
+        for (const JsonValue& b : bones->items()) {
+          int bone = b.isString() ? m_data->findBone(b.asString()) : -1;
+          if (bone < 0) fail("skin " + name + " lists an unknown bone");
+          skin->bones.push_back(bone);
+        }
+    if (!slots.isNull() && !slots.isObject()) fail("skin " + name + ": attachments are not an object");
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const int slot = m_data->findSlot(slots.nameAt(i));
+      if (slot < 0) fail("skin " + name + ": slot " + slots.nameAt(i) + " is not defined");
+      const JsonValue& entries = slots[i];
+      if (!entries.isObject()) fail("skin " + name + ": slot " + slots.nameAt(i) + " is not an object");
+      for (size_t j = 0; j < entries.size(); ++j) {
+        if (!entries[j].isObject()) fail("skin " + name + ": attachment " + entries.nameAt(j) + " is not an object");
+        Attachment* a = readAttachment(entries[j], entries.nameAt(j), slot, name);
+        if (a) skin->setAttachment(slot, entries.nameAt(j), a);
+      }
+    }
+    if (name == "default") m_data->defaultSkin = skin.get();
+    m_data->skins.push_back(std::move(skin));
+  }
+
+  const AtlasRegion* findRegion(const std::string& path, const std::string& attachment) {
+    if (!m_atlas) return nullptr;
+    const AtlasRegion* region = m_atlas->findRegion(path);
+    if (!region) fail("attachment " + attachment + ": region " + path + " is not in the atlas");
+    return region;
+  }
+
+  // Unweighted x, y pairs, or the weighted encoding, scaled.
+  void readVertices(const JsonValue& v, VertexAttachment* a, size_t vertexCount, const std::string& what) {
+    const JsonValue* list = v.get("vertices");
+    if (!list) fail(what + " without vertices");
+    std::vector<float> raw = numbers(*list, (what + " vertices").c_str());
+    a->vertexCount = static_cast<int>(vertexCount);
+    if (raw.size() == vertexCount * 2) {
+      for (float& f : raw) f *= m_scale;
+      a->vertices = std::move(raw);
+      return;
+    }
+    if (raw.size() < vertexCount * 2) fail(what + ": fewer vertices than texture points");
+    size_t i = 0;
+    for (size_t vertex = 0; vertex < vertexCount; ++vertex) {
+      if (i >= raw.size()) fail(what + ": weighted vertices end early");
+      const float countValue = raw[i++];
+      if (!(countValue >= 0) || countValue > static_cast<float>(m_data->bones.size()) ||
+          countValue != std::floor(countValue))
+        fail(what + ": bad influence count");
+      const int count = static_cast<int>(countValue);
+      if (raw.size() - i < static_cast<size_t>(count) * 4) fail(what + ": weighted vertices end early");
+      a->bones.push_back(count);
+      for (int k = 0; k < count; ++k) {
+        const float bone = raw[i];
+        if (!(bone >= 0) || bone >= static_cast<float>(m_data->bones.size()) || bone != std::floor(bone))
+          fail(what + ": influence of an unknown bone");
+        a->bones.push_back(static_cast<int>(bone));
+        a->vertices.push_back(raw[i + 1] * m_scale);
+        a->vertices.push_back(raw[i + 2] * m_scale);
+        a->vertices.push_back(raw[i + 3]);
+        i += 4;
+      }
+    }
+    if (i != raw.size()) fail(what + ": weighted vertices do not match the texture points");
+  }
+
+  Attachment* readAttachment(const JsonValue& v, const std::string& placeholder, int slot, const std::string& skin) {
+    const std::string type = text(v, "type");
+    std::string name = text(v, "name");
+    if (name.empty()) name = placeholder;
+    std::string path = text(v, "path");
+    if (path.empty()) path = name;
+    const std::string what = "attachment " + placeholder;
+    std::unique_ptr<Attachment> owned;
+    if (type.empty() || type == "region") {
+      auto a = std::make_unique<RegionAttachment>();
+      a->x = num(v, "x", 0) * m_scale;
+      a->y = num(v, "y", 0) * m_scale;
+      a->rotation = num(v, "rotation", 0);
+      a->scaleX = num(v, "scaleX", 1);
+      a->scaleY = num(v, "scaleY", 1);
+      a->width = num(v, "width", 32) * m_scale;
+      a->height = num(v, "height", 32) * m_scale;
+      a->color = colorField(v, "color", Color{}, what.c_str());
+      a->region = findRegion(path, placeholder);
+      computeRegion(*a);
+      owned = std::move(a);
+    } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh" || type == "weightedmesh") {
+      auto a = std::make_unique<MeshAttachment>();
+      a->color = colorField(v, "color", Color{}, what.c_str());
+      a->region = findRegion(path, placeholder);
+      if (type == "linkedmesh") {
+        LinkedMesh link;
+        link.mesh = a.get();
+        link.parent = requiredText(v, "parent", what.c_str());
+        link.skin = text(v, "skin");
+        if (link.skin.empty()) link.skin = "default";
+        link.slot = slot;
+        const JsonValue* deform = v.get("deform");
+        if (!deform) deform = v.get("timelines");
+        a->inheritDeform = !deform || deform->asBoolean(true);
+        m_linked.push_back(link);
+      } else {
+        const JsonValue* uvs = v.get("uvs");
+        if (!uvs) fail(what + " without uvs");
+        a->regionUVs = numbers(*uvs, (what + " uvs").c_str());
+        if (a->regionUVs.size() % 2 != 0) fail(what + ": odd number of uvs");
+        const size_t vertexCount = a->regionUVs.size() / 2;
+        readVertices(v, a.get(), vertexCount, what);
+        const JsonValue* triangles = v.get("triangles");
+        if (!triangles) fail(what + " without triangles");
+        for (float t : numbers(*triangles, (what + " triangles").c_str())) {
+          if (!(t >= 0) || t >= static_cast<float>(vertexCount) || t != std::floor(t))
+            fail(what + ": triangle of an unknown vertex");
+          a->triangles.push_back(static_cast<unsigned short>(t));
+        }
+        if (a->triangles.size() % 3 != 0) fail(what + ": triangle list not a multiple of 3");
+        if (vertexCount > 65535) fail(what + ": too many vertices");
+        a->hullLength = integer(v, "hull", 0);
+        computeMeshUVs(*a);
+      }
+      owned = std::move(a);
+    } else if (type == "boundingbox") {
+      auto a = std::make_unique<BoundingBoxAttachment>();
+      const float count = num(v, "vertexCount", 0);
+      if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
+      readVertices(v, a.get(), static_cast<size_t>(count), what);
+      owned = std::move(a);
+    } else if (type == "point") {
+      auto a = std::make_unique<PointAttachment>();
+      a->x = num(v, "x", 0) * m_scale;
+      a->y = num(v, "y", 0) * m_scale;
+      a->rotation = num(v, "rotation", 0);
+      owned = std::move(a);
+    } else if (type == "path" || type == "clipping") {
+      return nullptr;  // not drawn; constraints and clipping are not supported
+    } else {
+      fail(what + " in skin " + skin + ": unknown type \"" + type + "\"");
+    }
+    owned->name = name;
+    Attachment* raw = owned.get();
+    m_data->attachments.push_back(std::move(owned));
+    return raw;
+  }
+
+  static void computeRegion(RegionAttachment& a) {
+    const AtlasRegion* r = a.region;
+    const float pw = r ? static_cast<float>(r->width) : a.width;
+    const float ph = r ? static_cast<float>(r->height) : a.height;
+    const float ow = r && r->originalWidth > 0 ? static_cast<float>(r->originalWidth) : pw;
+    const float oh = r && r->originalHeight > 0 ? static_cast<float>(r->originalHeight) : ph;
+    const float ox = r ? static_cast<float>(r->offsetX) : 0.f;
+    const float oy = r ? static_cast<float>(r->offsetY) : 0.f;
+    const float kx = ow > 0 ? a.width / ow * a.scaleX : 0.f;
+    const float ky = oh > 0 ? a.height / oh * a.scaleY : 0.f;
+    const float x1 = -a.width / 2 * a.scaleX + ox * kx;
+    const float y1 = -a.height / 2 * a.scaleY + oy * ky;
+    const float x2 = x1 + pw * kx, y2 = y1 + ph * ky;
+    const float corners[8] = {x1, y1, x1, y2, x2, y2, x2, y1};  // BL, TL, TR, BR
+    const float cs = std::cos(a.rotation * kDegRad), sn = std::sin(a.rotation * kDegRad);
+    for (int i = 0; i < 4; ++i) {
+      const float px = corners[2 * i], py = corners[2 * i + 1];
+      a.offset[2 * i] = a.x + cs * px - sn * py;
+      a.offset[2 * i + 1] = a.y + sn * px + cs * py;
+    }
+    if (!r) return;
+    const float u1 = r->u, v1 = r->v, u2 = r->u2, v2 = r->v2;
+    const float unrotated[8] = {u1, v2, u1, v1, u2, v1, u2, v2};
+    const float rotated[8] = {u2, v2, u1, v2, u1, v1, u2, v1};
+    std::copy(r->rotated ? rotated : unrotated, (r->rotated ? rotated : unrotated) + 8, a.uvs);
+  }
+
+  void computeMeshUVs(MeshAttachment& a) const {
+    a.uvs.assign(a.regionUVs.size(), 0.f);
+    const AtlasRegion* r = a.region;
+    if (!r || !m_atlas) return;
+    const AtlasPage& page = m_atlas->pages()[r->page];
+    if (page.width <= 0 || page.height <= 0) return;
+    const float PW = static_cast<float>(page.width), PH = static_cast<float>(page.height);
+    const float rx = static_cast<float>(r->x), ry = static_cast<float>(r->y);
+    const float pw = static_cast<float>(r->width), ph = static_cast<float>(r->height);
+    const float ox = static_cast<float>(r->offsetX), oy = static_cast<float>(r->offsetY);
+    const float ow = static_cast<float>(r->originalWidth), oh = static_cast<float>(r->originalHeight);
+    for (size_t i = 0; i + 1 < a.regionUVs.size(); i += 2) {
+      const float s = a.regionUVs[i], t = a.regionUVs[i + 1];
+      float px, py;
+      if (r->rotated) {
+        px = rx - (oh - oy - ph) + t * oh;
+        py = ry + ox + pw - s * ow;
+      } else {
+        px = rx - ox + s * ow;
+        py = ry - (oh - oy - ph) + t * oh;
+      }
+      a.uvs[i] = px / PW;
+      a.uvs[i + 1] = py / PH;
+    }
+  }
+
+  void resolveLinkedMeshes() {
+    for (const LinkedMesh& link : m_linked) {
+      const Skin* skin = m_data->findSkin(link.skin);
+      if (!skin) fail("linked mesh: skin " + link.skin + " is not defined");
+      const Attachment* parent = skin->getAttachment(link.slot, link.parent);
+      if (!parent || parent->type != AttachmentType::Mesh) fail("linked mesh: parent " + link.parent + " is no mesh");
+      const auto* source = static_cast<const MeshAttachment*>(parent);
+      if (source->parentMesh) source = source->parentMesh;
+      MeshAttachment& mesh = *link.mesh;
+      mesh.parentMesh = source;
+      mesh.vertexCount = source->vertexCount;
+      mesh.bones = source->bones;
+      mesh.vertices = source->vertices;
+      mesh.regionUVs = source->regionUVs;
+      mesh.triangles = source->triangles;
+      mesh.hullLength = source->hullLength;
+      computeMeshUVs(mesh);
+    }
+  }
+
+  void readEvents(const JsonValue& root) {
+    const JsonValue* events = member(root, "events", JsonValue::Type::Object);
+    if (!events) return;
+    for (size_t i = 0; i < events->size(); ++i) {
+      const JsonValue& e = (*events)[i];
+      if (!e.isObject()) fail("event " + events->nameAt(i) + " is not an object");
+      EventData data;
+      data.name = events->nameAt(i);
+      data.intValue = integer(e, "int", 0);
+      data.floatValue = num(e, "float", 0);
+      data.stringValue = text(e, "string");
+      data.audioPath = text(e, "audio");
+      data.volume = num(e, "volume", 1);
+      data.balance = num(e, "balance", 0);
+      m_data->events.push_back(data);
+    }
+  }
+
+  // Times of a list of keys (0 when omitted), checked to be in order.
+  static std::vector<float> keyTimes(const JsonValue& keys, const std::string& what) {
+    if (!keys.isArray()) fail(what + " is not a list of keys");
+    std::vector<float> times;
+    for (const JsonValue& k : keys.items()) {
+      if (!k.isObject()) fail(what + ": a key is not an object");
+      const float t = num(k, "time", 0);
+      if (!(t >= 0) || (!times.empty() && t < times.back())) fail(what + ": keys out of order");
+      times.push_back(t);
+    }
+    return times;
+  }
+
+  // Reads the curve of every key. Normalised curves become absolute ones
+  // between the two keys' times and values; fraction: the curve runs 0 to 1
+  // (deform keys) rather than between the values.
+  void readCurves(CurveTimeline& tl, const JsonValue& keys, float valueScale, bool fraction) {
+    const int n = tl.valueCount;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+      const JsonValue* curve = keys[i].get("curve");
+      if (!curve || curve->isNull()) continue;
+      if (curve->isString()) {
+        if (curve->asString() == "stepped") tl.curves[i] = CurveType::Stepped;
+        continue;
+      }
+      const float t0 = tl.times[i], t1 = tl.times[i + 1];
+      float handles[4 * 7];
+      bool normalised = true;
+      if (curve->isNumber()) {
+        // One normalised curve for every value: cx1 here, the rest in c2..c4.
+        const float h[4] = {static_cast<float>(curve->asNumber()), num(keys[i], "c2", 0), num(keys[i], "c3", 1),
+                            num(keys[i], "c4", 1)};
+        for (int j = 0; j < n; ++j) std::copy(h, h + 4, handles + 4 * j);
+      } else if (curve->isArray()) {
+        std::vector<float> h = numbers(*curve, "a curve");
+        if (!m_v4) {
+          if (h.size() != 4) fail("a curve does not have 4 numbers");
+          for (int j = 0; j < n; ++j) std::copy(h.begin(), h.end(), handles + 4 * j);
+        } else {
+          if (h.size() < static_cast<size_t>(4 * n)) fail("a curve has too few numbers");
+          std::copy(h.begin(), h.begin() + 4 * n, handles);
+          normalised = false;
+        }
+      } else {
+        fail("a curve has the wrong type");
+      }
+      tl.curves[i] = CurveType::Bezier;
+      for (int j = 0; j < n; ++j) {
+        const float v0 = fraction ? 0.f : tl.values[i * n + j], v1 = fraction ? 1.f : tl.values[(i + 1) * n + j];
+        float* h = handles + 4 * j;
+        if (normalised) {
+          h[0] = t0 + h[0] * (t1 - t0);
+          h[2] = t0 + h[2] * (t1 - t0);
+          h[1] = v0 + h[1] * (v1 - v0);
+          h[3] = v0 + h[3] * (v1 - v0);
+        } else if (!fraction) {
+          h[1] *= valueScale;
+          h[3] *= valueScale;
+        }
+        // Handles outside the segment would make time run backwards.
+        h[0] = std::clamp(h[0], t0, t1);
+        h[2] = std::clamp(h[2], t0, t1);
+        std::copy(h, h + 4, &tl.bezier[(i * n + j) * 4]);
+      }
+    }
+  }
+
+  using ValueReader = std::function<void(const JsonValue& key, float* out)>;
+
+  template <class T>
+  std::unique_ptr<T> curveTimeline(std::unique_ptr<T> tl, const JsonValue& keys, const std::string& what,
+                                   const ValueReader& read, float valueScale) {
+    std::vector<float> times = keyTimes(keys, what);
+    for (size_t i = 0; i < times.size(); ++i) {
+      const int k = tl->addKey(times[i]);
+      read(keys[i], &tl->values[static_cast<size_t>(k) * tl->valueCount]);
+    }
+    readCurves(*tl, keys, valueScale, false);
+    return tl;
+  }
+
+  void readBoneTimelines(const JsonValue& bones, Animation& anim) {
+    using P = BoneTimeline::Property;
+    for (size_t i = 0; i < bones.size(); ++i) {
+      const int bone = m_data->findBone(bones.nameAt(i));
+      if (bone < 0) fail("animation " + anim.name + ": bone " + bones.nameAt(i) + " is not defined");
+      const JsonValue& timelines = bones[i];
+      if (!timelines.isObject()) fail("animation " + anim.name + ": bone timelines are not an object");
+      for (size_t j = 0; j < timelines.size(); ++j) {
+        const std::string& kind = timelines.nameAt(j);
+        const JsonValue& keys = timelines[j];
+        const std::string what = "animation " + anim.name + ", bone " + bones.nameAt(i) + ", " + kind;
+        P property;
+        float defaultValue = 0, valueScale = 1;
+        if (kind == "rotate") property = P::Rotate;
+        else if (kind == "translate") property = P::Translate, valueScale = m_scale;
+        else if (kind == "translatex") property = P::TranslateX, valueScale = m_scale;
+        else if (kind == "translatey") property = P::TranslateY, valueScale = m_scale;
+        else if (kind == "scale") property = P::Scale, defaultValue = 1;
+        else if (kind == "scalex") property = P::ScaleX, defaultValue = 1;
+        else if (kind == "scaley") property = P::ScaleY, defaultValue = 1;
+        else if (kind == "shear") property = P::Shear;
+        else if (kind == "shearx") property = P::ShearX;
+        else if (kind == "sheary") property = P::ShearY;
+        else continue;  // inheritance switches and unknown kinds are not animated
+        auto tl = std::make_unique<BoneTimeline>(property, bone);
+        const bool twoValues = tl->valueCount == 2;
+        const bool v4 = m_v4;
+        ValueReader read = [&](const JsonValue& key, float* out) {
+          if (property == P::Rotate) {
+            out[0] = num(key, v4 ? "value" : "angle", 0);
+          } else if (twoValues) {
+            out[0] = num(key, "x", defaultValue) * valueScale;
+            out[1] = num(key, "y", defaultValue) * valueScale;
+          } else {
+            out[0] = num(key, "value", defaultValue) * valueScale;
+          }
+        };
+        std::vector<float> times = keyTimes(keys, what);
+        for (size_t k = 0; k < times.size(); ++k) {
+          const int index = tl->addKey(times[k]);
+          read(keys[k], &tl->values[static_cast<size_t>(index) * tl->valueCount]);
+        }
+        // Older files turn the shorter way between keys: unwrap the key values
+        // so that plain interpolation does the same.
+        if (property == P::Rotate && !m_v4)
+          for (size_t k = 1; k < tl->values.size(); ++k) {
+            float diff = std::fmod(tl->values[k] - tl->values[k - 1], 360.f);
+            if (diff > 180) diff -= 360;
+            else if (diff < -180) diff += 360;
+            tl->values[k] = tl->values[k - 1] + diff;
+          }
+        readCurves(*tl, keys, valueScale, false);
+        anim.timelines.push_back(std::move(tl));
+      }
+    }
+  }
+
+  void readSlotTimelines(const JsonValue& slots, Animation& anim) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      const int slot = m_data->findSlot(slots.nameAt(i));
+      if (slot < 0) fail("animation " + anim.name + ": slot " + slots.nameAt(i) + " is not defined");
+      const JsonValue& timelines = slots[i];
+      if (!timelines.isObject()) fail("animation " + anim.name + ": slot timelines are not an object");
+      for (size_t j = 0; j < timelines.size(); ++j) {
+        const std::string& kind = timelines.nameAt(j);
+        const JsonValue& keys = timelines[j];
+        const std::string what = "animation " + anim.name + ", slot " + slots.nameAt(i) + ", " + kind;
+        if (kind == "attachment") {
+          auto tl = std::make_unique<AttachmentTimeline>(slot);
+          tl->times = keyTimes(keys, what);
+          for (const JsonValue& k : keys.items()) tl->names.push_back(text(k, "name"));
+          anim.timelines.push_back(std::move(tl));
+          continue;
+        }
+        ColorTimeline::Mode mode;
+        if (kind == "color" || kind == "rgba") mode = ColorTimeline::Mode::RGBA;
+        else if (kind == "rgb") mode = ColorTimeline::Mode::RGB;
+        else if (kind == "alpha") mode = ColorTimeline::Mode::Alpha;
+        else if (kind == "twoColor" || kind == "rgba2") mode = ColorTimeline::Mode::RGBA2;
+        else if (kind == "rgb2") mode = ColorTimeline::Mode::RGB2;
+        else continue;
+        const char* where = what.c_str();
+        ValueReader read = [&](const JsonValue& key, float* out) {
+          switch (mode) {
+            case ColorTimeline::Mode::RGBA: {
+              Color c = colorField(key, "color", Color{}, where);
+              out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+              break;
+            }
+            case ColorTimeline::Mode::RGB: {
+              Color c = colorField(key, "color", Color{}, where);
+              out[0] = c.r, out[1] = c.g, out[2] = c.b;
+              break;
+            }
+            case ColorTimeline::Mode::Alpha:
+              out[0] = num(key, "value", 1);
+              break;
+            case ColorTimeline::Mode::RGBA2: {
+              Color l = colorField(key, "light", Color{}, where), d = colorField(key, "dark", Color{0, 0, 0, 1}, where);
+              out[0] = l.r, out[1] = l.g, out[2] = l.b, out[3] = l.a, out[4] = d.r, out[5] = d.g, out[6] = d.b;
+              break;
+            }
+            case ColorTimeline::Mode::RGB2: {
+              Color l = colorField(key, "light", Color{}, where), d = colorField(key, "dark", Color{0, 0, 0, 1}, where);
+              out[0] = l.r, out[1] = l.g, out[2] = l.b, out[3] = d.r, out[4] = d.g, out[5] = d.b;
+              break;
+            }
+          }
+        };
+        anim.timelines.push_back(
+            curveTimeline(std::make_unique<ColorTimeline>(mode, slot), keys, what, read, 1.f));
+      }
+    }
+  }
+
+  void readDeform(const JsonValue& skins, Animation& anim, bool attachmentsLayout) {
+    for (size_t s = 0; s < skins.size(); ++s) {
+      const Skin* skin = m_data->findSkin(skins.nameAt(s));
+      if (!skin) fail("animation " + anim.name + ": deform of unknown skin " + skins.nameAt(s));
+      const JsonValue& slots = skins[s];
+      for (size_t i = 0; i < slots.size(); ++i) {
+        const int slot = m_data->findSlot(slots.nameAt(i));
+        if (slot < 0) fail("animation " + anim.name + ": deform of unknown slot " + slots.nameAt(i));
+        const JsonValue& attachments = slots[i];
+        for (size_t j = 0; j < attachments.size(); ++j) {
+          const JsonValue* keys = &attachments[j];
+          if (attachmentsLayout) {
+            keys = attachments[j].get("deform");
+            if (!keys) continue;
+          }
+          const Attachment* a = skin->getAttachment(slot, attachments.nameAt(j));
+          if (!a || (a->type != AttachmentType::Mesh && a->type != AttachmentType::BoundingBox))
+            fail("animation " + anim.name + ": deform of unknown attachment " + attachments.nameAt(j));
+          const auto* target = static_cast<const VertexAttachment*>(a);
+          const std::string what = "animation " + anim.name + ", deform " + attachments.nameAt(j);
+          auto tl = std::make_unique<DeformTimeline>(slot, target);
+          const size_t length = target->deformLength();
+          std::vector<float> times = keyTimes(*keys, what);
+          for (size_t k = 0; k < times.size(); ++k) {
+            tl->addKey(times[k]);
+            spend(length);
+            std::vector<float> offsets(length, 0.f);
+            const JsonValue& key = (*keys)[k];
+            if (const JsonValue* vertices = key.get("vertices")) {
+              const std::vector<float> values = numbers(*vertices, what.c_str());
+              const float start = num(key, "offset", 0);
+              if (!(start >= 0) || start + values.size() > length) fail(what + ": offsets past the mesh");
+              for (size_t v = 0; v < values.size(); ++v) offsets[static_cast<size_t>(start) + v] = values[v] * m_scale;
+            }
+            tl->offsets.push_back(std::move(offsets));
+          }
+          readCurves(*tl, *keys, 1.f, true);
+          anim.timelines.push_back(std::move(tl));
+        }
+      }
+    }
+  }
+
+  void readEventKeys(const JsonValue& keys, Animation& anim) {
+    const std::string what = "animation " + anim.name + ", events";
+    auto tl = std::make_unique<EventTimeline>();
+    tl->times = keyTimes(keys, what);
+    for (const JsonValue& k : keys.items()) {
+      const std::string name = text(k, "name");
+      const EventData* data = m_data->findEvent(name);
+      if (!data) fail(what + ": event " + name + " is not defined");
+      Event e;
+      e.data = data;
+      e.time = num(k, "time", 0);
+      e.intValue = integer(k, "int", data->intValue);
+      e.floatValue = num(k, "float", data->floatValue);
+      e.stringValue = k.has("string") ? text(k, "string") : data->stringValue;
+      e.volume = num(k, "volume", data->volume);
+      e.balance = num(k, "balance", data->balance);
+      tl->events.push_back(e);
+    }
+    anim.timelines.push_back(std::move(tl));
+  }
+
+  void readDrawOrder(const JsonValue& keys, Animation& anim) {
+    const std::string what = "animation " + anim.name + ", draw order";
+    auto tl = std::make_unique<DrawOrderTimeline>();
+    tl->times = keyTimes(keys, what);
+    const int slotCount = static_cast<int>(m_data->slots.size());
+    for (const JsonValue& k : keys.items()) {
+      const JsonValue* offsets = member(k, "offsets", JsonValue::Type::Array);
+      if (!offsets) {
+        tl->orders.emplace_back();
+        continue;
+      }
+      spend(static_cast<size_t>(slotCount));
+      std::vector<int> order(slotCount, -1);
+      std::vector<bool> listed(slotCount, false);
+      for (const JsonValue& o : offsets->items()) {
+        const int slot = m_data->findSlot(text(o, "slot"));
+        if (slot < 0) fail(what + ": unknown slot");
+        const float offset = num(o, "offset", 0);
+        const float place = slot + offset;
+        if (!(place >= 0) || place >= slotCount || listed[slot] || order[static_cast<int>(place)] >= 0)
+          fail(what + ": bad offset");
+        order[static_cast<int>(place)] = slot;
+        listed[slot] = true;
+      }
+      int next = 0;
+      for (int slot = 0; slot < slotCount; ++slot) {
+        if (listed[slot]) continue;
+        while (order[next] >= 0) ++next;
+        order[next] = slot;
+      }
+      tl->orders.push_back(std::move(order));
+    }
+    anim.timelines.push_back(std::move(tl));
+  }
+
+  void readAnimations(const JsonValue& root) {
+    const JsonValue* animations = member(root, "animations", JsonValue::Type::Object);
+    if (!animations) return;
+    for (size_t i = 0; i < animations->size(); ++i) {
+      const JsonValue& a = (*animations)[i];
+      if (!a.isObject()) fail("animation " + animations->nameAt(i) + " is not an object");
+      auto anim = std::make_unique<Animation>();
+      anim->name = animations->nameAt(i);
+      if (const JsonValue* bones = member(a, "bones", JsonValue::Type::Object)) readBoneTimelines(*bones, *anim);
+      if (const JsonValue* slots = member(a, "slots", JsonValue::Type::Object)) readSlotTimelines(*slots, *anim);
+      if (const JsonValue* deform = member(a, "deform", JsonValue::Type::Object)) readDeform(*deform, *anim, false);
+      if (const JsonValue* att = member(a, "attachments", JsonValue::Type::Object)) readDeform(*att, *anim, true);
+      if (const JsonValue* events = member(a, "events", JsonValue::Type::Array)) readEventKeys(*events, *anim);
+      const JsonValue* order = member(a, "drawOrder", JsonValue::Type::Array);
+      if (!order) order = member(a, "draworder", JsonValue::Type::Array);
+      if (order) readDrawOrder(*order, *anim);
+      for (const auto& tl : anim->timelines) anim->duration = std::max(anim->duration, tl->duration());
+      m_data->animations.push_back(std::move(anim));
+    }
+  }
+
+  void spend(size_t values) {
+    m_expanded += values;
+    if (m_expanded > kMaxExpandedValues) fail("animation keys expand to too much data");
+  }
+
+  struct LinkedMesh {
+    MeshAttachment* mesh;
+    std::string parent, skin;
+    int slot;
+  };
+
+  const Atlas* m_atlas;
+  float m_scale;
+  bool m_v4 = true;
+  std::unique_ptr<SkeletonData> m_data;
+  std::vector<LinkedMesh> m_linked;
+  size_t m_expanded = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view json, const std::string& name) {
+  m_error.clear();
+  if (json.size() > kMaxJsonBytes) {
+    m_error = "file too large";
+    return nullptr;
+  }
+  std::string parseError;
+  std::unique_ptr<JsonValue> root = JsonValue::parse(json, &parseError);
+  if (!root) {
+    m_error = "not JSON: " + parseError;
+    return nullptr;
+  }
+  try {
+    Reader reader(m_atlas, m_scale, name);
+    return reader.read(*root);
+  } catch (const Failure& f) {
+    m_error = f.what;
+    return nullptr;
+  }
+}
+
+std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::string& path) {
+  std::string json;
+  if (!FileUtils::getInstance()->getContents(path, false, &json)) {
+    m_error = "cannot be read";
+    log("skeleton %s: cannot be read", path.c_str());
+    return nullptr;
+  }
+  std::unique_ptr<SkeletonData> data = readSkeletonData(json, path);
+  if (!data) log("skeleton %s: %s", path.c_str(), m_error.c_str());
+  return data;
+}
+
+}  // namespace spine
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// Reader of the JSON skeleton format, in both the 3.x and the 4.x layouts:
+// bones, slots, skins (object or array form, "default" as the fallback
+// skin), region, mesh (weighted or not), linked mesh, bounding box and point
+// attachments, events and animations. Unknown keys are ignored; constraints
+// and physics are read past with one log line per skeleton. A broken file
+// gives no data and an error naming what is wrong.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/spine/SkeletonData.h"
+
+namespace engine {
+namespace spine {
+
+class Atlas;
+
+class SkeletonJson {
+ public:
+  // Regions are looked up in the atlas (not owned; may be null: attachments
+  // then have no region and are not drawn).
+  explicit SkeletonJson(const Atlas* atlas) : m_atlas(atlas) {}
+
+  // Lengths and positions of the file are multiplied by it.
+  void setScale(float scale) { m_scale = scale; }
+  float getScale() const { return m_scale; }
+
+  // name: for messages (the file's path). Null on failure, with getError().
+  std::unique_ptr<SkeletonData> readSkeletonData(std::string_view json, const std::string& name);
+  // Reads the file through the file utilities; a failure is logged with the path.
+  std::unique_ptr<SkeletonData> readSkeletonDataFile(const std::string& path);
+  const std::string& getError() const { return m_error; }
+
+ private:
+  const Atlas* m_atlas;
+  float m_scale = 1;
+  std::string m_error;
+};
+
+}  // namespace spine
+}  // namespace engine
