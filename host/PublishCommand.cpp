@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <system_error>
 
 #include "host/ResourceFolder.h"
 #include "src/update/Md5.h"
+#include "src/update/UpdateSignature.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +34,8 @@ constexpr size_t kMaxPathLength = 400;
 void usage() {
   std::fprintf(stderr,
                "usage: vantor publish -o SERVER_DIR [--base-version N] [--min-base-version N]\n"
-               "                      [--first-version N] [--operator NAME] [--web-url URL] VERSION_DIR...\n");
+               "                      [--first-version N] [--operator NAME] [--web-url URL] [--sign KEY]\n"
+               "                      VERSION_DIR...\n");
 }
 
 int fail(int status, const std::string& message) {
@@ -47,8 +50,17 @@ struct Options {
   int firstVersion = 1;
   std::string operatorName;
   std::string webUrl;
+  // The PEM Ed25519 private key of --sign; empty: no signatures.
+  std::string signingKey;
   std::vector<std::string> versionDirs;
 };
+
+// Where the base-version folder lies on the server, as the updater names it.
+std::string serverFolder(const Options& options) {
+  std::string folder = "vantor/";
+  if (!options.operatorName.empty()) folder += options.operatorName + "/";
+  return folder + std::to_string(options.baseVersion) + "/";
+}
 
 struct FileInfo {
   fs::path source;
@@ -95,13 +107,16 @@ std::string pathProblem(const std::string& path) {
   }
   static const char* const kReserved[] = {"check.ver",   "VersionUpdateList.ver", "VersionUpdateList_md5.ver",
                                           "version.ver", "version_md5.ver",       "patchlist.ver",
-                                          "patchlist_md5.ver"};
-  for (const char* name : kReserved)
-    if (path == name) return "a name the updater uses for its own files";
-  size_t slash = path.find('/');
-  if (slash != std::string::npos && isNumber(path.substr(0, slash))) {
-    std::string rest = path.substr(slash + 1);
-    if (rest == "patchlist.ver" || rest == "patchlist_md5.ver") return "a name the updater uses for its own files";
+                                          "patchlist_md5.ver", "version.ver.sig", "patchlist.ver.sig"};
+  // The updater refuses these names as any segment of a listed path.
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = std::min(path.find('/', start), path.size());
+    std::string segment = path.substr(start, slash - start);
+    if (segment == "." || segment == "..") return "a '.' or '..' segment";
+    for (const char* name : kReserved)
+      if (segment == name) return "a name the updater uses for its own files";
+    start = slash + 1;
   }
   return "";
 }
@@ -141,10 +156,15 @@ bool writeText(const fs::path& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// Writes `text` and its digest companion (32 characters, no line end).
-bool writeWithDigest(const fs::path& path, const fs::path& digestPath, const std::string& text) {
-  if (!writeText(path, text)) return false;
-  return writeText(digestPath, CMd5().MDFile(path.c_str()));
+// Writes `text`, its digest companion (32 characters, no line end) and,
+// when signing, its signature beside it; serverPath is where clients fetch it.
+bool writeWithDigest(const Options& options, const fs::path& path, const fs::path& digestPath,
+                     const std::string& serverPath, const std::string& text) {
+  if (!writeText(path, text) || !writeText(digestPath, CMd5().MDFile(path.c_str()))) return false;
+  if (options.signingKey.empty()) return true;
+  std::string error;
+  std::string signature = UpdateSignature::Sign(options.signingKey, UpdateSignature::Message(serverPath, text), &error);
+  return !signature.empty() && writeText(path.string() + UpdateSignature::kSuffix, signature + "\n");
 }
 
 class Progress {
@@ -258,7 +278,8 @@ std::string writeServerFolder(const Options& options, const std::vector<Version>
         return c.file->source.string() + " changed while it was published";
       progress.step(version, c.path);
     }
-    if (!writeWithDigest(folder / "patchlist.ver", folder / "patchlist_md5.ver", patchListLine(changes[i])))
+    if (!writeWithDigest(options, folder / "patchlist.ver", folder / "patchlist_md5.ver",
+                         serverFolder(options) + std::to_string(version) + "/patchlist.ver", patchListLine(changes[i])))
       return "cannot write the patch list of version " + std::to_string(version);
   }
 
@@ -266,7 +287,8 @@ std::string writeServerFolder(const Options& options, const std::vector<Version>
   std::string versionText = std::to_string(newest) + " " +
                             std::to_string(options.minBaseVersion ? options.minBaseVersion : options.baseVersion);
   if (!options.webUrl.empty()) versionText += " " + options.webUrl;
-  if (!writeWithDigest(staging / "version.ver", staging / "version_md5.ver", versionText + "\n"))
+  if (!writeWithDigest(options, staging / "version.ver", staging / "version_md5.ver",
+                       serverFolder(options) + "version.ver", versionText + "\n"))
     return "cannot write the version file";
   return "";
 }
@@ -305,6 +327,17 @@ int parseOptions(const std::vector<std::string>& args, Options* options) {
         usage();
         return fail(kBadInput, "--web-url needs one address without white space");
       }
+    } else if (arg == "--sign") {
+      std::string keyPath, error;
+      if (!value(&keyPath)) {
+        usage();
+        return fail(kBadInput, "--sign needs the file of an Ed25519 private key (PEM)");
+      }
+      std::ifstream in(keyPath, std::ios::binary);
+      options->signingKey.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      // Tried once here, so a bad key fails before anything is written.
+      if (!in || UpdateSignature::Sign(options->signingKey, "", &error).empty())
+        return fail(kBadInput, "--sign " + keyPath + ": cannot use the key" + (error.empty() ? "" : ": " + error));
     } else if (arg.size() > 1 && arg[0] == '-') {
       usage();
       return fail(kBadInput, "unknown option " + arg);

@@ -6,7 +6,9 @@
 //   vantor/[OPERATOR/]BASE/V/patchlist.ver, patchlist_md5.ver and the files
 //   added or changed in version V, for every version after the first.
 // Options: --base-version N (1), --min-base-version N (the base version),
-// --first-version N (1), --operator NAME, --web-url URL.
+// --first-version N (1), --operator NAME, --web-url URL, --sign KEY (an
+// Ed25519 private key in PEM: version.ver and every patchlist.ver get a
+// ".sig" beside them, which a package holding the public key requires).
 #include <string>
 #include <vector>
 

@@ -5,9 +5,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-cjson
   zlib1g-dev libminizip-dev libbox2d-dev libsqlite3-dev libcurl4-openssl-dev
-  libpng-dev libfreetype-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  libssl-dev libpng-dev libfreetype-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless
-  fonts-dejavu-core python3 curl
+  fonts-dejavu-core python3 curl openssl
   libsdl2-dev libsdl2-mixer-dev xvfb xdotool x11-apps imagemagick love sox vorbis-tools
 )
 missing=()

@@ -50,11 +50,13 @@ std::string defaultWritablePath() {
   return "/tmp/vantor-" + std::to_string(getuid()) + "/";
 }
 
-bool readWholeFile(const std::string& path, std::string* out) {
+}  // namespace
+
+bool readRegularFile(const std::string& path, std::string* out, size_t maxBytes) {
   int fd = openRegularFile(path.c_str());
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
     return false;
   }
@@ -69,14 +71,17 @@ bool readWholeFile(const std::string& path, std::string* out) {
       ::close(fd);
       return false;
     }
+    // The file may grow while it is read.
+    if (data.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      return false;
+    }
     data.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
   out->swap(data);
   return true;
 }
-
-}  // namespace
 
 FileUtils* FileUtils::s_instance = nullptr;
 
@@ -318,7 +323,7 @@ bool FileUtils::getContents(const std::string& filename, bool binary, std::strin
   std::string full = resolve(filename);
   if (full.empty()) return false;
   if (isInZip(full)) return readZipEntry(full, out);
-  return readWholeFile(full, out);
+  return readRegularFile(full, out);
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {

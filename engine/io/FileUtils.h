@@ -2,6 +2,7 @@
 // Resource lookup through ordered search paths and resolutions (cache folders
 // before the package), whole-file reads from disk or the package zip, and the
 // writable folder. Resolved paths stay cached until purgeCachedEntries().
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace engine {
+
+// Reads a regular file whole; false for a missing file, a folder, a FIFO or
+// device (never waited on), a read error, or more than maxBytes.
+bool readRegularFile(const std::string& path, std::string* out, size_t maxBytes = SIZE_MAX);
 
 class FileUtils {
  public:

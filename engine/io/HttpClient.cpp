@@ -62,31 +62,29 @@ struct ResponseHold {
   HttpResponse* response;
 };
 
-size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
-  auto* body = static_cast<std::vector<char>*>(userdata);
-  try {
-    body->insert(body->end(), data, data + size * count);
-  } catch (const std::bad_alloc&) {
-    return 0;  // curl ends the transfer with a write error
-  }
-  return size * count;
-}
-
 // The read time-out: fail a transfer after `limit` seconds in which not one
 // byte went up or down once connected (connecting has its own time-out).
 // curl's low-speed check averages over a window and would let a stall after
 // a burst run on for several seconds more.
+// The transfer deadline counts from the start, whatever arrives.
 struct ProgressWatch {
   CURL* easy = nullptr;
   int limit = 0;
+  int deadline = 0;
+  Clock::time_point started = Clock::now();
   Clock::time_point lastActivity = Clock::now();
   curl_off_t lastBytes = -1;
   bool stalled = false;
+  bool late = false;
 };
 
 int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
   auto* watch = static_cast<ProgressWatch*>(userdata);
   Clock::time_point now = Clock::now();
+  if (watch->deadline > 0 && now - watch->started >= std::chrono::seconds(watch->deadline)) {
+    watch->late = true;
+    return 1;
+  }
   curl_off_t connectedAfter = 0;
   curl_easy_getinfo(watch->easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
   curl_off_t bytes = downNow + upNow;
@@ -117,7 +115,12 @@ struct HttpClient::Transfer {
   std::string url;
   bool post = false;
   bool isFile = false;
+  int channel = 0;
+  const Ref* target = nullptr;  // compared only, never used
   std::vector<char> body;
+  std::function<void(std::vector<char>&)> bodyFilter;
+  int64_t maxBody = 0;
+  bool tooLarge = false;
   long connectTimeout = 0;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
@@ -130,6 +133,25 @@ struct HttpClient::Transfer {
     if (headers) curl_slist_free_all(headers);
   }
 };
+
+namespace {
+
+size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
+  auto* transfer = static_cast<HttpClient::Transfer*>(userdata);
+  size_t bytes = size * count;
+  if (static_cast<uint64_t>(transfer->received.size()) + bytes > static_cast<uint64_t>(transfer->maxBody)) {
+    transfer->tooLarge = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  try {
+    transfer->received.insert(transfer->received.end(), data, data + bytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return bytes;
+}
+
+}  // namespace
 
 HttpClient* HttpClient::s_instance = nullptr;
 
@@ -170,8 +192,10 @@ HttpClient::~HttpClient() {
     entry.second->response->release();
   }
   m_active.clear();
-  for (auto& transfer : m_queued) transfer->response->release();
-  m_queued.clear();
+  for (auto& queue : m_queued) {
+    for (auto& transfer : queue) transfer->response->release();
+    queue.clear();
+  }
   if (m_multi) curl_multi_cleanup(m_multi);
 }
 
@@ -179,18 +203,31 @@ void HttpClient::setTimeoutForConnect(int seconds) { m_connectTimeout = seconds 
 
 void HttpClient::setTimeoutForRead(int seconds) { m_readTimeout = seconds > 0 ? seconds : 0; }
 
+void HttpClient::setTimeoutForTransfer(int seconds) { m_transferTimeout = seconds > 0 ? seconds : 0; }
+
+void HttpClient::setMaxBodySize(int64_t bytes) { m_maxBodySize = bytes > 0 ? bytes : kDefaultMaxBodySize; }
+
 int HttpClient::unfinishedTransfers() { return s_instance ? s_instance->m_unfinished.load() : 0; }
 
-void HttpClient::send(HttpRequest* request) {
+void HttpClient::send(HttpRequest* request) { enqueue(request, false); }
+
+void HttpClient::sendFirst(HttpRequest* request) { enqueue(request, true); }
+
+void HttpClient::enqueue(HttpRequest* request, bool first) {
   if (!request) return;
   ++m_unfinished;
   auto transfer = std::make_unique<Transfer>();
   transfer->response = new HttpResponse(request);
   transfer->url = request->getUrl();
   transfer->post = request->getRequestType() == HttpRequest::Type::Post;
+  transfer->channel = request->getChannel() == HttpRequest::Channel::Update ? 1 : 0;
+  transfer->target = request->getTarget();
   transfer->body = request->getRequestData();
+  transfer->bodyFilter = request->getBodyFilter();
+  transfer->maxBody = request->getMaxBodySize() > 0 ? request->getMaxBodySize() : m_maxBodySize.load();
   transfer->connectTimeout = m_connectTimeout;
   transfer->watch.limit = m_readTimeout;
+  transfer->watch.deadline = m_transferTimeout;
   if (!m_multi) {
     std::snprintf(transfer->error, sizeof transfer->error, "HTTP client could not start");
     complete(std::move(transfer), CURLE_FAILED_INIT);
@@ -198,9 +235,36 @@ void HttpClient::send(HttpRequest* request) {
   }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queued.push_back(std::move(transfer));
+    auto& queue = m_queued[transfer->channel];
+    if (first)
+      queue.push_front(std::move(transfer));
+    else
+      queue.push_back(std::move(transfer));
   }
   curl_multi_wakeup(m_multi);
+}
+
+size_t HttpClient::cancelQueued(const Ref* target) {
+  std::vector<std::unique_ptr<Transfer>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& queue : m_queued) {
+      for (auto it = queue.begin(); it != queue.end();) {
+        if ((*it)->target == target) {
+          dropped.push_back(std::move(*it));
+          it = queue.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  // On the main thread already, so the references go here.
+  for (auto& transfer : dropped) {
+    transfer->response->release();
+    --m_unfinished;
+  }
+  return dropped.size();
 }
 
 void HttpClient::run() {
@@ -209,9 +273,15 @@ void HttpClient::run() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_stopping) return;
-      while (!m_queued.empty() && m_active.size() + starting.size() < kMaxConcurrentTransfers) {
-        starting.push_back(std::move(m_queued.front()));
-        m_queued.pop_front();
+      int busy[kChannels] = {};
+      for (const auto& entry : m_active) ++busy[entry.second->channel];
+      for (int channel = 0; channel < kChannels; ++channel) {
+        auto& queue = m_queued[channel];
+        while (!queue.empty() && busy[channel] < kMaxConcurrentTransfers) {
+          starting.push_back(std::move(queue.front()));
+          queue.pop_front();
+          ++busy[channel];
+        }
       }
     }
     for (auto& transfer : starting) start(std::move(transfer));
@@ -287,8 +357,9 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->received);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   t->watch.easy = easy;
+  t->watch.started = t->watch.lastActivity = Clock::now();
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t->watch);
@@ -333,6 +404,14 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
   response->m_succeed = result == CURLE_OK && response->m_code == 200;
   if (response->m_succeed) {
     response->m_error.clear();
+    if (transfer->bodyFilter) transfer->bodyFilter(response->m_data);
+  } else if (transfer->tooLarge) {
+    response->m_limit = HttpResponse::Limit::BodySize;
+    response->m_data.clear();
+    response->m_error = "Body larger than " + std::to_string(transfer->maxBody) + " bytes";
+  } else if (transfer->watch.late) {
+    response->m_limit = HttpResponse::Limit::Deadline;
+    response->m_error = "Transfer time-out: not complete after " + std::to_string(transfer->watch.deadline) + " s";
   } else if (transfer->watch.stalled) {
     response->m_error =
         "Read time-out: nothing received for " + std::to_string(transfer->watch.limit) + " s";

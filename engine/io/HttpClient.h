@@ -5,6 +5,7 @@
 // request and its target kept alive until then.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -26,6 +27,9 @@ using HttpResponseCallback = std::function<void(HttpClient*, HttpResponse*)>;
 class HttpRequest : public Ref {
  public:
   enum class Type { Get, Post };
+  // Each channel has its own transfer slots, so requests of one kind waiting
+  // on a slow server never hold back the other kind.
+  enum class Channel { Script, Update };
 
   HttpRequest() = default;
   ~HttpRequest() override;
@@ -39,6 +43,16 @@ class HttpRequest : public Ref {
   const std::vector<char>& getRequestData() const { return m_data; }
   void setTag(const std::string& tag) { m_tag = tag; }
   const std::string& getTag() const { return m_tag; }
+  void setChannel(Channel channel) { m_channel = channel; }
+  Channel getChannel() const { return m_channel; }
+  // The largest body accepted; a longer one fails the transfer as soon as it
+  // passes the bound. 0 takes the client's setting.
+  void setMaxBodySize(int64_t bytes) { m_maxBodySize = bytes > 0 ? bytes : 0; }
+  int64_t getMaxBodySize() const { return m_maxBodySize; }
+  // Runs on the transfer worker on a successful body before delivery, so
+  // slow decoding keeps off the main thread. It must not touch engine objects.
+  void setBodyFilter(std::function<void(std::vector<char>&)> filter) { m_bodyFilter = std::move(filter); }
+  const std::function<void(std::vector<char>&)>& getBodyFilter() const { return m_bodyFilter; }
 
   // The request keeps a reference on the target until the request itself
   // goes, which is after its response has been delivered.
@@ -51,12 +65,18 @@ class HttpRequest : public Ref {
   std::string m_url;
   std::vector<char> m_data;
   std::string m_tag;
+  Channel m_channel = Channel::Script;
+  int64_t m_maxBodySize = 0;
+  std::function<void(std::vector<char>&)> m_bodyFilter;
   Ref* m_target = nullptr;
   HttpResponseCallback m_callback;
 };
 
 class HttpResponse : public Ref {
  public:
+  // Which of the client's bounds ended the transfer, if any.
+  enum class Limit { None, BodySize, Deadline };
+
   explicit HttpResponse(HttpRequest* request);
   ~HttpResponse() override;
 
@@ -69,11 +89,14 @@ class HttpResponse : public Ref {
   const std::vector<char>& getResponseData() const { return m_data; }
   // Empty on success; curl's error text, or "HTTP status N".
   const std::string& getErrorBuffer() const { return m_error; }
+  // A transfer cut by a bound has status -1 and says which bound.
+  Limit getLimitHit() const { return m_limit; }
 
  private:
   friend class HttpClient;
 
   HttpRequest* m_request;
+  Limit m_limit = Limit::None;
   bool m_succeed = false;
   int m_code = -1;
   std::vector<char> m_data;
@@ -82,18 +105,27 @@ class HttpResponse : public Ref {
 
 class HttpClient {
  public:
+  // Per channel.
   static constexpr int kMaxConcurrentTransfers = 8;
   static constexpr int kDefaultConnectTimeout = 30;
   static constexpr int kDefaultReadTimeout = 60;
+  static constexpr int kDefaultTransferTimeout = 300;
+  static constexpr int64_t kDefaultMaxBodySize = int64_t{16} << 20;
 
   static HttpClient* getInstance();
   // Stops the worker and waits for it; transfers under way are cut and
   // responses not yet delivered are dropped without calling back.
   static void destroyInstance();
 
-  // Queues the request; transfers start in the order sent, at most
-  // kMaxConcurrentTransfers at once. Main thread only.
+  // Queues the request; transfers of a channel start in the order sent, at
+  // most kMaxConcurrentTransfers of each channel at once. Main thread only.
   void send(HttpRequest* request);
+  // Queues the request ahead of every waiting one of its channel: a resend
+  // learns its file's fate before the rest of a long queue has gone out.
+  void sendFirst(HttpRequest* request);
+  // Drops the requests whose response target is `target` and that wait for
+  // a slot; they are never sent and never answered. Main thread only.
+  size_t cancelQueued(const Ref* target);
   // Requests sent whose transfer has not ended yet (0 without a client); a
   // response waiting for the main thread no longer counts.
   static int unfinishedTransfers();
@@ -105,9 +137,18 @@ class HttpClient {
   // A transfer that moves no byte for this long fails; 0 waits for ever.
   void setTimeoutForRead(int seconds);
   int getTimeoutForRead() const { return m_readTimeout; }
+  // Seconds a transfer may take from its start to its last byte, however
+  // steadily bytes trickle in; 0 waits for ever. For requests sent afterwards.
+  void setTimeoutForTransfer(int seconds);
+  int getTimeoutForTransfer() const { return m_transferTimeout; }
+  // The body bound of requests that set none; 0 or less restores the default.
+  void setMaxBodySize(int64_t bytes);
+  int64_t getMaxBodySize() const { return m_maxBodySize; }
+
+  // One request on its way; defined with the client.
+  struct Transfer;
 
  private:
-  struct Transfer;
   struct Gate;
 
   HttpClient();
@@ -115,6 +156,9 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
+  static constexpr int kChannels = 2;
+
+  void enqueue(HttpRequest* request, bool first);
   void run();
   void start(std::unique_ptr<Transfer> transfer);
   void complete(std::unique_ptr<Transfer> transfer, int result);
@@ -123,12 +167,14 @@ class HttpClient {
 
   std::atomic<int> m_connectTimeout{kDefaultConnectTimeout};
   std::atomic<int> m_readTimeout{kDefaultReadTimeout};
+  std::atomic<int> m_transferTimeout{kDefaultTransferTimeout};
+  std::atomic<int64_t> m_maxBodySize{kDefaultMaxBodySize};
   std::atomic<int> m_unfinished{0};
   void* m_multi;  // CURLM, kept out of this header
   std::shared_ptr<Gate> m_gate;
 
   std::mutex m_mutex;
-  std::deque<std::unique_ptr<Transfer>> m_queued;  // guarded by m_mutex
+  std::deque<std::unique_ptr<Transfer>> m_queued[kChannels];  // guarded by m_mutex
   bool m_stopping = false;                         // guarded by m_mutex
 
   std::map<void*, std::unique_ptr<Transfer>> m_active;  // the worker's own

@@ -1,9 +1,14 @@
 #include "engine/io/LocalStorage.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <string>
 
 #include "engine/base/Log.h"
 
@@ -12,6 +17,7 @@ namespace engine {
 namespace {
 
 struct Store {
+  std::string path;
   sqlite3* db = nullptr;
   sqlite3_stmt* set = nullptr;
   sqlite3_stmt* get = nullptr;
@@ -31,6 +37,8 @@ void closeStore() {
   sqlite3_close(g_store.db);
   g_store = Store();
 }
+
+bool isDamage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 
 // True when the store is open; otherwise says so in the log, once until the
 // next init, so a script calling in a loop does not flood it.
@@ -55,11 +63,12 @@ int bindBytes(sqlite3_stmt* stmt, int index, const std::string& bytes) {
 }
 
 // Runs a statement that returns no rows and readies it for the next use.
-void runStatement(sqlite3_stmt* stmt, const char* what) {
+int runStatement(sqlite3_stmt* stmt, const char* what) {
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) log("localStorage: %s failed: %s", what, sqlite3_errmsg(g_store.db));
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
+  return rc;
 }
 
 bool prepare(const char* sql, sqlite3_stmt** stmt) {
@@ -68,27 +77,94 @@ bool prepare(const char* sql, sqlite3_stmt** stmt) {
 
 }  // namespace
 
+namespace {
+
+enum class OpenResult { Open, Damaged, Failed };
+
+OpenResult openStore(const std::string& fullPath) {
+  closeStore();
+  g_store.path = fullPath;
+  struct stat st;
+  // A folder or other non-file there is no store and never becomes one.
+  if (::stat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return OpenResult::Damaged;
+  int rc = sqlite3_open_v2(fullPath.c_str(), &g_store.db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(g_store.db, "CREATE TABLE IF NOT EXISTS data (key TEXT PRIMARY KEY, value TEXT)", nullptr,
+                      nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    // Damage in a page that start-up does not read would otherwise show
+    // only when a script reaches that key.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(g_store.db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+      int step = sqlite3_step(check);
+      const unsigned char* verdict = step == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+      if (step != SQLITE_ROW || !verdict || std::strcmp(reinterpret_cast<const char*>(verdict), "ok") != 0)
+        rc = isDamage(step) || step == SQLITE_ROW ? SQLITE_CORRUPT : step;
+    }
+    sqlite3_finalize(check);
+  }
+  if (rc == SQLITE_OK &&
+      !(prepare("INSERT OR REPLACE INTO data (key, value) VALUES (?1, ?2)", &g_store.set) &&
+        prepare("SELECT value FROM data WHERE key = ?1", &g_store.get) &&
+        prepare("DELETE FROM data WHERE key = ?1", &g_store.remove) && prepare("DELETE FROM data", &g_store.clear)))
+    rc = sqlite3_extended_errcode(g_store.db) & 0xff;
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(g_store.db, 1000);
+    return OpenResult::Open;
+  }
+  log("localStorage: cannot open %s: %s", fullPath.c_str(),
+      g_store.db ? sqlite3_errmsg(g_store.db) : "out of memory");
+  closeStore();
+  g_store.path = fullPath;
+  return isDamage(rc) ? OpenResult::Damaged : OpenResult::Failed;
+}
+
+// Keeps the damaged store (and its journal) for inspection under a new name,
+// so that a fresh one can take its place and later writes are kept.
+bool moveAside(const std::string& fullPath) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string aside = fullPath + ".damaged-" + stamp;
+  struct stat st;
+  for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) aside = fullPath + ".damaged-" + stamp + "-" + std::to_string(n);
+  if (std::rename(fullPath.c_str(), aside.c_str()) != 0) {
+    log("localStorage: cannot move the damaged store %s aside: %s", fullPath.c_str(), std::strerror(errno));
+    return false;
+  }
+  for (const char* companion : {"-journal", "-wal", "-shm"})
+    std::rename((fullPath + companion).c_str(), (aside + companion).c_str());
+  log("localStorage: the store %s was damaged; kept as %s, a fresh store replaces it", fullPath.c_str(),
+      aside.c_str());
+  return true;
+}
+
+// Opens the store; a damaged one is moved aside and a fresh one created.
+void openOrRepair(const std::string& fullPath) {
+  if (openStore(fullPath) == OpenResult::Damaged && moveAside(fullPath)) openStore(fullPath);
+}
+
+// After a statement met damage: repair, and say whether the store is open again.
+bool repairAfter(int rc) {
+  if (!isDamage(rc) || g_store.path.empty()) return false;
+  std::string path = g_store.path;
+  closeStore();
+  if (!moveAside(path)) {
+    g_store.path = path;
+    return false;
+  }
+  return openStore(path) == OpenResult::Open;
+}
+
+}  // namespace
+
 void localStorageInit(const std::string& fullPath) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  closeStore();
-  int rc = sqlite3_open_v2(fullPath.c_str(), &g_store.db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
-  bool ok = rc == SQLITE_OK &&
-            sqlite3_exec(g_store.db,
-                         "CREATE TABLE IF NOT EXISTS data (key TEXT PRIMARY KEY, value TEXT)",
-                         nullptr, nullptr, nullptr) == SQLITE_OK &&
-            prepare("INSERT OR REPLACE INTO data (key, value) VALUES (?1, ?2)", &g_store.set) &&
-            prepare("SELECT value FROM data WHERE key = ?1", &g_store.get) &&
-            prepare("DELETE FROM data WHERE key = ?1", &g_store.remove) &&
-            prepare("DELETE FROM data", &g_store.clear);
-  if (!ok) {
-    log("localStorage: cannot open %s: %s", fullPath.c_str(),
-        g_store.db ? sqlite3_errmsg(g_store.db) : "out of memory");
-    closeStore();
-    return;
-  }
-  sqlite3_busy_timeout(g_store.db, 1000);
+  openOrRepair(fullPath);
 }
 
 void localStorageFree() {
@@ -98,13 +174,18 @@ void localStorageFree() {
 
 void localStorageSetItem(const std::string& key, const std::string& value) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!isOpen()) return;
-  if (bindBytes(g_store.set, 1, key) != SQLITE_OK || bindBytes(g_store.set, 2, value) != SQLITE_OK) {
-    log("localStorage: cannot bind item: %s", sqlite3_errmsg(g_store.db));
-    sqlite3_clear_bindings(g_store.set);
-    return;
+  // A store that became damaged while open is repaired and the write tried
+  // once more, so the value is not lost.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!isOpen()) return;
+    if (bindBytes(g_store.set, 1, key) != SQLITE_OK || bindBytes(g_store.set, 2, value) != SQLITE_OK) {
+      log("localStorage: cannot bind item: %s", sqlite3_errmsg(g_store.db));
+      sqlite3_clear_bindings(g_store.set);
+      return;
+    }
+    int rc = runStatement(g_store.set, "set");
+    if (rc == SQLITE_DONE || !repairAfter(rc)) return;
   }
-  runStatement(g_store.set, "set");
 }
 
 bool localStorageGetItem(const std::string& key, std::string* outValue) {
@@ -122,6 +203,10 @@ bool localStorageGetItem(const std::string& key, std::string* outValue) {
       found = true;
     } else if (rc != SQLITE_DONE) {
       log("localStorage: get failed: %s", sqlite3_errmsg(g_store.db));
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+      repairAfter(rc);
+      return false;
     }
   }
   sqlite3_reset(stmt);

@@ -6,7 +6,11 @@
 namespace engine {
 
 // Opens or creates the store's database file; a store already open is closed
-// first. On failure the store stays closed and every call below does nothing.
+// first. A damaged store (not a database, corrupt pages, a folder in its
+// place) is renamed to "<path>.damaged-<date>-<time>", kept for inspection,
+// and a fresh one created; damage met later by a read or write is repaired
+// the same way (a write is then tried once more). On any other failure the
+// store stays closed and every call below does nothing.
 void localStorageInit(const std::string& fullPath);
 void localStorageFree();
 

@@ -347,6 +347,11 @@ void GLView::clear(const Color4F& color) {
 void GLView::swapBuffers() {
   if (!m_context) return;
   if (!eglSwapBuffers(m_display, m_surface)) log("GLView: eglSwapBuffers failed (0x%x)", eglGetError());
+  // A swap of an offscreen surface presents nothing and so ends no frame:
+  // without this the driver keeps queueing every frame's commands and the
+  // process grows frame by frame. Finishing, as a device's swap throttles,
+  // keeps memory flat.
+  glFinish();
 }
 
 bool GLView::saveFrameToPNG(const std::string& path, bool withAlpha) const {

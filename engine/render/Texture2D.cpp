@@ -31,6 +31,15 @@ bool Texture2D::initWithImage(const Image& image) {
   return initWithRGBA(image.getData().data(), image.getWidth(), image.getHeight());
 }
 
+int Texture2D::getMaxTextureSize() {
+  static int known = 0;
+  if (known > 0) return known;
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  if (size > 0) known = size;
+  return size > 0 ? size : 2048;
+}
+
 bool Texture2D::initWithRGBA(const unsigned char* rgba, int width, int height) {
   if (!rgba || width <= 0 || height <= 0) {
     log("Texture2D: no pixels");

@@ -22,6 +22,11 @@ class Texture2D : public Ref {
   static Texture2D* create();
   ~Texture2D() override;
 
+  // The GL limit on a texture's width and height (GL_MAX_TEXTURE_SIZE) of
+  // the current context; 2048, the least GL ES 2.0 devices offer, before a
+  // context gives one.
+  static int getMaxTextureSize();
+
   // False (logged) for an empty picture or without a GL context.
   bool initWithImage(const Image& image);
   // rgba: width * height straight-alpha pixels, top row first.

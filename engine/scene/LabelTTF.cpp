@@ -19,13 +19,6 @@
 namespace engine {
 
 namespace {
-constexpr float kMaxPixelSize = 512.f;
-constexpr float kMaxStrokePixels = 64.f;
-// A side that every GL ES 2.0 device can hold in one texture.
-constexpr int kMaxTextureSide = 4096;
-}  // namespace
-
-namespace {
 
 FT_Library library() {
   static FT_Library lib = nullptr;
@@ -135,6 +128,21 @@ void blendOver(unsigned char* px, const Color3B& c, unsigned a) {
   px[3] = static_cast<unsigned char>(oa * 255.f + 0.5f);
 }
 
+float clampedSize(float size, float most, const char* what) {
+  if (size <= most) return size;
+  log("LabelTTF: %s %g is above %g; %g is used", what, static_cast<double>(size), static_cast<double>(most),
+      static_cast<double>(most));
+  return most;
+}
+
+// Pixels for a size in points: at least one, and never beyond what an int
+// holds or a texture could show.
+int pixelsFor(float points, float scale, int most) {
+  const float pixels = std::round(points * scale);
+  if (!(pixels >= 1.f)) return 1;
+  return pixels < static_cast<float>(most) ? static_cast<int>(pixels) : most;
+}
+
 }  // namespace
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
@@ -158,7 +166,7 @@ bool LabelTTF::initWithString(const std::string& text, const std::string& fontNa
     log("LabelTTF: no font for \"%s\" and no fallback font", fontName.c_str());
     return false;
   }
-  m_fontSize = fontSize > 0.f ? fontSize : 12.f;
+  m_fontSize = fontSize > 0.f ? clampedSize(fontSize, kMaxFontSize, "font size") : 12.f;
   m_alignment = alignment;
   return updateTexture();
 }
@@ -170,7 +178,9 @@ void LabelTTF::setString(const std::string& text) {
 }
 
 void LabelTTF::setFontSize(float size) {
-  if (!(size > 0.f) || size == m_fontSize) return;
+  if (!(size > 0.f)) return;
+  size = clampedSize(size, kMaxFontSize, "font size");
+  if (size == m_fontSize) return;
   m_fontSize = size;
   updateTexture();
 }
@@ -201,7 +211,7 @@ void LabelTTF::enableStroke(const Color3B& color, float size, bool mustUpdateTex
   }
   m_strokeEnabled = true;
   m_strokeColor = color;
-  m_strokeSize = size;
+  m_strokeSize = clampedSize(size, kMaxStrokeSize, "stroke size");
   if (mustUpdateTexture) updateTexture();
 }
 
@@ -215,12 +225,10 @@ bool LabelTTF::updateTexture() {
   FT_Face face = faceFor(m_fontPath);
   if (!face) return false;
   const float scale = Director::getInstance()->getContentScaleFactor();
-  // Sizes come from scripts: bounded, so that no size overflows a conversion
-  // or asks for a picture beyond what GL can hold.
-  const auto pixelSize = static_cast<FT_UInt>(std::min(kMaxPixelSize, std::max(1.f, std::round(m_fontSize * scale))));
+  const auto pixelSize = static_cast<FT_UInt>(pixelsFor(m_fontSize, scale, 2 * int(kMaxFontSize)));
   if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
-  const int stroke =
-      m_strokeEnabled ? int(std::min(kMaxStrokePixels, std::max(1.f, std::round(m_strokeSize * scale)))) : 0;
+  const int stroke = m_strokeEnabled ? pixelsFor(m_strokeSize, scale, 2 * int(kMaxStrokeSize)) : 0;
+  const int side = std::min(Texture2D::getMaxTextureSize(), kMaxTextureSide);
   FT_Stroker stroker = nullptr;
   if (stroke > 0 && FT_Stroker_New(library(), &stroker) == 0)
     FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -233,14 +241,23 @@ bool LabelTTF::updateTexture() {
   const int lineHeight = int(face->size->metrics.height >> 6);
   std::vector<std::vector<Placed>> lines;
   std::vector<int> widths;
+  // Measured as it is laid out: a glyph or line that would pass a bound is
+  // neither rendered nor kept, so the work is bounded whatever the text.
+  bool cut = false;
+  size_t glyphs = 0;
   for (const auto& codepoints : decodeLines(m_text)) {
-    // What lies beyond the largest picture is never shown: not laid out.
-    if (int64_t(lineHeight) * int64_t(lines.size()) > kMaxTextureSide) break;
+    if (lineHeight * int(lines.size() + 1) + 2 * stroke > side) {
+      cut = true;
+      break;
+    }
     lines.emplace_back();
     int pen = 0;
     FT_UInt previous = 0;
     for (FT_ULong cp : codepoints) {
-      if (pen > kMaxTextureSide) break;
+      if (glyphs >= kMaxGlyphs) {
+        cut = true;
+        break;
+      }
       const FT_UInt index = FT_Get_Char_Index(face, cp);
       if (previous && index && FT_HAS_KERNING(face)) {
         FT_Vector kern;
@@ -248,6 +265,11 @@ bool LabelTTF::updateTexture() {
       }
       previous = index;
       if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
+      const int advance = int(face->glyph->advance.x >> 6);
+      if (pen + advance + 2 * stroke > side) {
+        cut = true;
+        break;
+      }
       FT_Glyph glyph = nullptr;
       if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
       Placed placed;
@@ -255,16 +277,35 @@ bool LabelTTF::updateTexture() {
       render(glyph, nullptr, &placed.fill);
       if (stroker) render(glyph, stroker, &placed.outline);
       FT_Done_Glyph(glyph);
-      pen += int(face->glyph->advance.x >> 6);
+      pen += advance;
+      ++glyphs;
       lines.back().push_back(std::move(placed));
     }
     widths.push_back(pen);
+    if (glyphs >= kMaxGlyphs && cut) break;
   }
   if (stroker) FT_Stroker_Done(stroker);
+  if (lines.empty()) {  // not even one line fits
+    lines.emplace_back();
+    widths.push_back(0);
+  }
 
-  const int textWidth = *std::max_element(widths.begin(), widths.end());
-  const int width = std::min(kMaxTextureSide, std::max(1, textWidth + 2 * stroke));
-  const int height = std::min(kMaxTextureSide, std::max(1, lineHeight * int(lines.size()) + 2 * stroke));
+  int textWidth = *std::max_element(widths.begin(), widths.end());
+  auto pixelsOf = [&] {
+    return static_cast<long long>(std::max(1, textWidth + 2 * stroke)) *
+           std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
+  };
+  while (lines.size() > 1 && pixelsOf() > kMaxTexturePixels) {
+    lines.pop_back();
+    widths.pop_back();
+    textWidth = *std::max_element(widths.begin(), widths.end());
+    cut = true;
+  }
+  if (cut)
+    log("LabelTTF: a text of %zu bytes is cut to %zu glyphs in %zu lines to fit the texture bounds", m_text.size(),
+        glyphs, lines.size());
+  const int width = std::max(1, textWidth + 2 * stroke);
+  const int height = std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
   std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
   auto paint = [&](const Coverage& cov, int originX, int baseline, const Color3B& color) {
     for (int y = 0; y < cov.rows; ++y) {

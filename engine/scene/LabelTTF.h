@@ -2,6 +2,7 @@
 // Text drawn by FreeType into the label's texture, with the label's own
 // outline (stroke) baked in; scripts rely on setString and enableStroke
 // redrawing the texture at once.
+#include <cstddef>
 #include <string>
 
 #include "engine/scene/Sprite.h"
@@ -14,6 +15,16 @@ class LabelTTF : public Sprite {
  public:
   // The font used when a font name resolves to no readable font file.
   static constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+  // Bounds on what a label (whose text often comes from a server) may cost.
+  // Sizes above them are clamped with a log line; text beyond the texture
+  // bounds (the GL limit, kMaxTextureSide, kMaxTexturePixels) or beyond
+  // kMaxGlyphs is cut with a log line.
+  static constexpr float kMaxFontSize = 512.f;   // points
+  static constexpr float kMaxStrokeSize = 64.f;  // points
+  static constexpr int kMaxTextureSide = 4096;   // pixels, what common devices hold
+  static constexpr long long kMaxTexturePixels = 4096LL * 2048;
+  static constexpr size_t kMaxGlyphs = 16384;
 
   // fontName: a .ttf file found through the file utilities, else the fallback
   // font. fontSize in points. nullptr (logged) when no font can be opened.
@@ -36,7 +47,7 @@ class LabelTTF : public Sprite {
   void setFontFillColor(const Color3B& color, bool mustUpdateTexture = true);
   const Color3B& getFontFillColor() const { return m_fillColor; }
 
-  // size in points; <= 0 turns the outline off.
+  // size in points; <= 0 (or not a number) turns the outline off.
   void enableStroke(const Color3B& color, float size, bool mustUpdateTexture = true);
   void disableStroke(bool mustUpdateTexture = true);
   bool isStrokeEnabled() const { return m_strokeEnabled; }

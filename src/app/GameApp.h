@@ -2,6 +2,7 @@
 // The application singleton: creates every system in a fixed order, prepares
 // the engine and hands control to the game's scripts.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +71,9 @@ class GameApp {
   std::atomic<bool> m_cacheReady{false};
   std::atomic<int> m_extractedCount{0};
   std::atomic<int> m_extractTotal{0};
+  // A package entry larger than this stops the extraction with a log line
+  // (the stamp is not written, so the next start tries again).
+  int64_t m_maxExtractEntryBytes = int64_t{1} << 30;
   std::mutex m_extractMutex;
   std::thread m_extractThread;
   // Set by the main thread before the worker starts, cleared by the worker.

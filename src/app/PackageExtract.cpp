@@ -139,11 +139,11 @@ void Thread_ExtractToCacheFolder() {
 }
 
 bool GameApp::DoesNeedExtractAppPackageToCache() {
-  std::FILE* stamp = std::fopen(GetVersionCheckerFilePath().c_str(), "r");
-  if (!stamp) return true;
+  // A folder, a FIFO or a read error is a stamp that cannot be read.
+  std::string stamp;
+  if (!engine::readRegularFile(GetVersionCheckerFilePath(), &stamp, 64)) return true;
   int version = 0;
-  if (std::fscanf(stamp, "%d", &version) != 1) version = 0;
-  std::fclose(stamp);
+  if (std::sscanf(stamp.c_str(), "%d", &version) != 1) version = 0;
   engine::log("*** FIND cache version check file ***, version:%d", version);
   if (version != packageBaseVersion()) return true;
   struct stat st;
@@ -220,7 +220,8 @@ bool GameApp::CountFileInZip(void*, const std::string&, const unz_file_info64_s&
   return true;
 }
 
-bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_file_info64_s&, void* userData) {
+bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_file_info64_s& info,
+                             void* userData) {
   const std::string& folder = *static_cast<const std::string*>(userData);
   unzFile zip = static_cast<unzFile>(archive);
   std::vector<std::string> folders;
@@ -228,6 +229,10 @@ bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_f
   bool written = false;
   if (!splitEntryName(name, &folders, &leaf)) {
     engine::log("GameApp: package entry '%s' is no plain path inside the cache; extraction stops", printable(name).c_str());
+  } else if (info.uncompressed_size > static_cast<uint64_t>(m_maxExtractEntryBytes)) {
+    engine::log("GameApp: package entry '%s' holds %llu bytes, more than %lld; extraction stops",
+                printable(name).c_str(), static_cast<unsigned long long>(info.uncompressed_size),
+                static_cast<long long>(m_maxExtractEntryBytes));
   } else {
     Fd dir(leaf.empty() ? -1 : openFolders(folder, folders));
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
@@ -235,6 +240,7 @@ bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_f
       written = copyEntry(zip, dir.get(), leaf);
     else
       unzCloseCurrentFile(zip);
+    if (!written) engine::log("GameApp: package entry '%s' cannot be extracted; extraction stops", printable(name).c_str());
   }
   ++m_extractedCount;
   return written;

@@ -36,6 +36,13 @@ int Net_TimeoutForRead(lua_State* L) {
   return 0;
 }
 
+// Beyond the read time-out, which only counts silence: a whole transfer,
+// however steadily a server trickles, ends after this long.
+int Net_TimeoutForTransfer(lua_State* L) {
+  engine::HttpClient::getInstance()->setTimeoutForTransfer(script_args::integer(L, 1));
+  return 0;
+}
+
 int VersionMgr_UpdateEnd(lua_State* L) {
   lua_pushboolean(L, manager() && manager()->IsCheckFinished());
   return 1;
@@ -85,6 +92,7 @@ void registerUpdateScriptFunctions(lua_State* L) {
       {"VersionMgr_OperatorName", guarded<VersionMgr_OperatorName>},
       {"VersionMgr_FileServer", guarded<VersionMgr_FileServer>},
       {"Net_TimeoutForRead", guarded<Net_TimeoutForRead>},
+      {"Net_TimeoutForTransfer", guarded<Net_TimeoutForTransfer>},
       {"VersionMgr_UpdateEnd", guarded<VersionMgr_UpdateEnd>},
       {"VersionMgr_GetLeftFileSize", guarded<VersionMgr_GetLeftFileSize>},
       {"VersionMgr_HasAnyErro", guarded<VersionMgr_HasAnyErro>},

@@ -28,7 +28,7 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
   bool retried = false;
   // One byte in and one byte out per call: inflate never reads or writes past
   // a position the loop has checked, whatever the stream claims.
-  while (produced < capacity && consumed < nzdata) {
+  while (produced < capacity && consumed < nzdata && consumed < kHttpInflateInputLimit) {
     stream.next_in = const_cast<Bytef*>(zdata + consumed);
     stream.avail_in = 1;
     stream.next_out = data + produced;
@@ -57,6 +57,7 @@ int Httpgzdecompress(const unsigned char* zdata, size_t nzdata, unsigned char* d
   // Input that ran out before anything inflated never got past a stream
   // header: a one-byte answer such as "1" is passed on, not emptied.
   if (!ended && produced == 0 && nzdata > 0) failed = true;
+  if (!ended && produced < capacity && consumed >= kHttpInflateInputLimit) failed = true;
   if (inflateEnd(&stream) != Z_OK) failed = true;
   if (failed) return -1;
   *ndata = produced;

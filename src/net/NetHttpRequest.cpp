@@ -1,6 +1,8 @@
 #include "src/net/NetHttpRequest.h"
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/HttpClient.h"
@@ -26,6 +28,11 @@ void CNetHttpRequestBase::Send(const std::string& url, bool post, const char* bo
   if (post) request->setRequestData(body, length);
   request->setUrl(url);
   request->setTag(m_tag);
+  // Decoded on the transfer worker, so a hostile body costs no frame time.
+  request->setBodyFilter([](std::vector<char>& body) {
+    std::string decoded = DecompressData(body);
+    body.assign(decoded.begin(), decoded.end());
+  });
   request->setResponseCallback(this, [this](engine::HttpClient* client, engine::HttpResponse* response) {
     OnHttpRequestCompleted(client, response);
   });
@@ -46,7 +53,8 @@ void COnceHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::HttpR
   if (response->isSucceed()) {
     info.code = 200;
     info.message = ConstStrTable::data[2];
-    info.body = DecompressData(response->getResponseData());
+    const std::vector<char>& body = response->getResponseData();
+    info.body.assign(body.begin(), body.end());
   } else {
     info.code = response->getResponseCode();
     info.message = response->getErrorBuffer();
@@ -79,7 +87,7 @@ void CMutilHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::Http
   if (!stack) return;
   if (response->isSucceed()) {
     if (Callable(stack, m_successHandler)) {
-      std::string body = DecompressData(response->getResponseData());
+      const std::vector<char>& body = response->getResponseData();
       stack->pushString(body.data(), body.size());
       stack->executeFunctionByHandler(m_successHandler, 1);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/base/RefPtr.h"
+#include "engine/io/HttpClient.h"
 #include "engine/script/ScriptArgs.h"
 
 #include "src/net/NetHttpRequest.h"
@@ -67,6 +68,17 @@ int Http_Multi_Request(lua_State* L) { return MultiRequest(L, true); }
 
 int Http_Multi_Request2(lua_State* L) { return MultiRequest(L, false); }
 
+// The body bound of every later script request; a longer body fails the
+// request (-1, "Body larger than N bytes"). 0 or less restores 16 MiB.
+int Http_SetMaxBodySize(lua_State* L) {
+  double bytes = script_args::number(L, 1);
+  // Not a number, or beyond what any body can be: no cast of it is defined.
+  const double most = static_cast<double>(int64_t{1} << 52);
+  engine::HttpClient::getInstance()->setMaxBodySize(!(bytes > 0) ? 0 : bytes > most ? int64_t{1} << 52
+                                                                                        : static_cast<int64_t>(bytes));
+  return 0;
+}
+
 }  // namespace
 
 void ScriptBind_Net::Create() {
@@ -78,6 +90,7 @@ void ScriptBind_Net::Create() {
       {"Http_Response", guarded<Http_Response>},
       {"Http_Multi_Request", guarded<Http_Multi_Request>},
       {"Http_Multi_Request2", guarded<Http_Multi_Request2>},
+      {"Http_SetMaxBodySize", guarded<Http_SetMaxBodySize>},
   };
   script_args::registerGlobals(L, functions);
 }

@@ -21,18 +21,20 @@ FileDownloader::FileDownloader() {
 FileDownloader::~FileDownloader() = default;
 
 std::string FileDownloader::RequireDataFromServer(const std::string& serverPath, const std::string& localPath,
-                                                  int64_t userValue) {
+                                                  int64_t userValue, int64_t maxBodyBytes) {
   if (m_requests.count(localPath)) return localPath;
-  Send(serverPath, localPath);
-  m_requests[localPath] = DownloadState{serverPath, false, 0, userValue};
+  if (maxBodyBytes <= 0) maxBodyBytes = m_defaultMaxBody;
+  Send(serverPath, localPath, maxBodyBytes, false);
+  m_requests[localPath] = DownloadState{serverPath, false, 0, userValue, maxBodyBytes};
   return localPath;
 }
 
 std::string FileDownloader::RequireDataFromServer(int32_t version, const std::string& fileName,
-                                                  const std::string& folder, int64_t userValue) {
+                                                  const std::string& folder, int64_t userValue,
+                                                  int64_t maxBodyBytes) {
   std::string serverPath = GetServerFilePath(version, fileName) + "?ver" + std::to_string(version);
   std::string localPath = StringTool::AddBackslashToFileFolderPathStrEnd(folder) + fileName;
-  return RequireDataFromServer(serverPath, localPath, userValue);
+  return RequireDataFromServer(serverPath, localPath, userValue, maxBodyBytes);
 }
 
 std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) {
@@ -48,6 +50,8 @@ void FileDownloader::SetCallBackOnFileReceived(engine::Ref* target, SEL_FileRece
 }
 
 void FileDownloader::Reset() { m_requests.clear(); }
+
+void FileDownloader::CancelPending() { engine::HttpClient::getInstance()->cancelQueued(this); }
 
 bool FileDownloader::IsAllFileDownloadedSuccessfully() const {
   for (const auto& request : m_requests)
@@ -74,9 +78,12 @@ void FileDownloader::PrepareFileFolders(const std::string& filePath) {
   }
 }
 
-void FileDownloader::Send(const std::string& serverPath, const std::string& localPath) {
+void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
+                          bool first) {
   auto* request = new engine::HttpRequest();
   request->setRequestType(engine::HttpRequest::Type::Get);
+  request->setChannel(engine::HttpRequest::Channel::Update);
+  request->setMaxBodySize(maxBodyBytes);
   request->setUrl(OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(serverPath));
   request->setTag(localPath);
   FileDownloader* target = m_sender.target;
@@ -84,7 +91,10 @@ void FileDownloader::Send(const std::string& serverPath, const std::string& loca
   request->setResponseCallback(target, [target, callback](engine::HttpClient*, engine::HttpResponse* response) {
     (target->*callback)(nullptr, response);
   });
-  engine::HttpClient::getInstance()->send(request);
+  if (first)
+    engine::HttpClient::getInstance()->sendFirst(request);
+  else
+    engine::HttpClient::getInstance()->send(request);
   request->release();
 }
 
@@ -107,15 +117,17 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.
     if (written && found != m_requests.end()) found->second.done = true;
-    Notify({localPath, response->getResponseCode(), written, userValue});
+    Notify({localPath, response->getResponseCode(), written, userValue, false});
     return;
   }
 
   if (found == m_requests.end()) return;
-  if (found->second.retries < kMaxRetries) {
+  // A bound that was hit would be hit again: the file fails at once.
+  const bool limitHit = response->getLimitHit() != engine::HttpResponse::Limit::None;
+  if (!limitHit && found->second.retries < kMaxRetries) {
     ++found->second.retries;
-    Send(found->second.url, localPath);
+    Send(found->second.url, localPath, found->second.maxBodyBytes, true);
     return;
   }
-  Notify({localPath, response->getResponseCode(), false, userValue});
+  Notify({localPath, response->getResponseCode(), false, userValue, limitHit});
 }

@@ -18,6 +18,8 @@ struct FileReceivedInfo {
   int32_t httpCode = -1;
   bool succeeded = false;
   int64_t userValue = 0;
+  // The transfer was cut by its size bound or its deadline; not retried.
+  bool limitHit = false;
 };
 
 // The receive callback: called with a null node and a FileReceivedInfo*.
@@ -42,6 +44,7 @@ class FileDownloader : public engine::Ref {
     bool done = false;
     int32_t retries = 0;
     int64_t userValue = 0;
+    int64_t maxBodyBytes = 0;
   };
 
   static FileDownloader* ms_pInstance;
@@ -49,15 +52,23 @@ class FileDownloader : public engine::Ref {
   FileDownloader();
   ~FileDownloader() override;
 
-  // A local path already in the table is not requested again.
-  std::string RequireDataFromServer(const std::string& serverPath, const std::string& localPath, int64_t userValue);
+  // A local path already in the table is not requested again. A body
+  // longer than maxBodyBytes fails the file (0: the downloader's bound).
+  std::string RequireDataFromServer(const std::string& serverPath, const std::string& localPath, int64_t userValue,
+                                    int64_t maxBodyBytes = 0);
   // version 12 of a/b.png: <server folder>12/a/b.png?ver12 into folder/a/b.png.
   std::string RequireDataFromServer(int32_t version, const std::string& fileName, const std::string& folder,
-                                    int64_t userValue);
+                                    int64_t userValue, int64_t maxBodyBytes = 0);
   static std::string GetServerFilePath(int32_t version, const std::string& fileName);
 
   void SetCallBackOnFileReceived(engine::Ref* target, SEL_FileReceived callback);
   void Reset();
+  // Requests still waiting for a transfer slot are dropped: an ended phase
+  // sends nothing more.
+  void CancelPending();
+  // The body bound of requests that name none: list files are small.
+  void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
+  int64_t GetDefaultMaxBodyBytes() const { return m_defaultMaxBody; }
   bool IsAllFileDownloadedSuccessfully() const;
   bool IsFileDownloadedSuccessfully(const std::string& localPath) const;
   void PrepareFileFolders(const std::string& filePath);
@@ -69,11 +80,12 @@ class FileDownloader : public engine::Ref {
   const std::map<std::string, DownloadState>& GetRequests() const { return m_requests; }
 
  private:
-  void Send(const std::string& serverPath, const std::string& localPath);
+  void Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes, bool first);
   void Notify(const FileReceivedInfo& info);
 
   OssDownload m_sender;
   std::map<std::string, DownloadState> m_requests;
   engine::Ref* m_callbackTarget = nullptr;
   SEL_FileReceived m_callback = nullptr;
+  int64_t m_defaultMaxBody = int64_t{16} << 20;
 };

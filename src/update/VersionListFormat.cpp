@@ -89,32 +89,30 @@ FileUpdateType GetFileUpdateType(char flag) {
 namespace {
 
 // The update and the package extraction keep their own files in the cache
-// folder; a listed resource of the same name would overwrite them.
-bool namesAnUpdateFile(std::string_view path) {
-  for (std::string_view own :
-       {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver", "check.ver"})
-    if (path == own) return true;
-  size_t slash = path.find('/');
-  if (slash == 0 || slash == std::string_view::npos) return false;
-  if (path.substr(0, slash).find_first_not_of("-0123456789") != std::string_view::npos) return false;
-  std::string_view name = path.substr(slash + 1);
-  return name == "patchlist.ver" || name == "patchlist_md5.ver";
+// folder, and patch lists in numbered folders beside the resources; a
+// listed resource of such a name, at any depth, would overwrite one of them
+// or turn its place into a folder.
+bool isOwnName(std::string_view segment) {
+  for (std::string_view own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver",
+                               "check.ver", "patchlist.ver", "patchlist_md5.ver", "version.ver.sig",
+                               "patchlist.ver.sig"})
+    if (segment == own) return true;
+  return false;
 }
 
 }  // namespace
 
 bool IsSafeListPath(const std::string& path) {
-  if (namesAnUpdateFile(path)) return false;
   if (path.empty() || path.size() > kMaxListPathLength || path.front() == '/') return false;
   if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (path.compare(start, slash - start, "..") == 0) return false;
-    start = slash + 1;
+  std::string_view rest(path);
+  for (;;) {
+    size_t slash = rest.find('/');
+    std::string_view segment = rest.substr(0, slash);
+    if (segment == "." || segment == ".." || isOwnName(segment)) return false;
+    if (slash == std::string_view::npos) return true;
+    rest.remove_prefix(slash + 1);
   }
-  return true;
 }
 
 bool VersionUpdateList::ParseText(std::string_view content) {
@@ -177,8 +175,10 @@ bool VersionPatchList::ParseText(std::string_view content) {
       if (space == std::string_view::npos || space >= bar) return false;
       int64_t size = 0;
       if (!LineReader(content, start + 37, space).readInteger(INT64_MIN, INT64_MAX, &size)) size = 0;
+      if (size < 0 || size > maxSize) return false;
       std::string path(content.substr(space + 1, bar - space - 1));
       if (!IsSafeListPath(path)) return false;
+      if (patches.size() >= maxEntries && !patches.count(path)) return false;
       PatchInfo& info = patches[path];
       info.updateType = GetFileUpdateType(content[start]);
       info.md5 = std::string(content.substr(start + 4, 32));

@@ -4,24 +4,18 @@
 #include <cstdio>
 
 #include "engine/io/FileUtils.h"
-#include "engine/io/RegularFile.h"
 #include "src/update/Md5.h"
 #include "src/util/PriorityLogAssert.h"
 
 namespace {
 
 constexpr size_t kWriteLineBuffer = 512;
+// Far beyond any list the bounds of a run let through.
+constexpr size_t kMaxListFileBytes = size_t{64} << 20;
 
+// A folder, a FIFO or a read error is a list that cannot be read.
 bool readWholeFile(const std::string& path, std::string* out) {
-  std::FILE* in = engine::openRegularFileStream(path.c_str());
-  if (!in) return false;
-  out->clear();
-  char buffer[64 * 1024];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) out->append(buffer, got);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  return !failed;
+  return engine::readRegularFile(path, out, kMaxListFileBytes);
 }
 
 std::string firstWordOfFile(const std::string& path) {

@@ -2,8 +2,10 @@
 // The list files of the resource update: the local update list (what the
 // cache must hold) and the server's patch lists (what changed per version).
 // Paths read from either are relative to the cache; one that could leave it
-// (absolute, a ".." segment, a backslash, a NUL) makes the whole list unreadable.
+// (absolute, a "." or ".." segment, a backslash, a NUL) or that names one of
+// the update's own files in any segment makes the whole list unreadable.
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,9 +23,9 @@ char ConvertDownloadedFlag(bool done);
 FileUpdateType GetFileUpdateType(char flag);
 char ConvertFileUpdateTypeFlag(FileUpdateType type);
 
-// A relative path inside the cache: not empty, not absolute, no ".."
-// segment, no backslash, no NUL, not one of the update's own files, and
-// short enough that its local-list line is always written whole.
+// A relative path inside the cache: not empty, not absolute, no "." or ".."
+// segment, no backslash, no NUL, no segment named like one of the update's
+// own files, and short enough that its local-list line is always written whole.
 bool IsSafeListPath(const std::string& path);
 constexpr size_t kMaxListPathLength = 440;
 
@@ -70,7 +72,8 @@ class VersionPatchList {
       : listPath(std::move(list)), md5Path(std::move(md5)), version(listVersion) {}
 
   // False when the file cannot be opened or a file record cannot be split
-  // into its fields or names an unsafe path.
+  // into its fields, names an unsafe path or announces a size outside
+  // 0..maxSize, or when the list holds more than maxEntries records.
   bool Load();
   // Load's reading of the file's content: its first line.
   bool ParseText(std::string_view content);
@@ -80,6 +83,10 @@ class VersionPatchList {
   std::string md5Path;
   int32_t version = -1;
   std::map<std::string, PatchInfo> patches;
+  // The downloaded signature, when the update checks signatures.
+  std::string signaturePath;
+  size_t maxEntries = std::numeric_limits<size_t>::max();
+  int64_t maxSize = std::numeric_limits<int64_t>::max();
 };
 
 // True when the first white-space separated word of the companion equals

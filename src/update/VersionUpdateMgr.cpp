@@ -1,11 +1,20 @@
 #include "src/update/VersionUpdateMgr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "src/script/LuaFun.h"
@@ -20,11 +29,52 @@ namespace {
 
 const char* const kScheduleKey = "VersionUpdateMgr::UpdatingSchedule";
 
+// Only a regular file counts: a folder or a FIFO (which would block the
+// open) is no cached file.
 bool canOpen(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+// Where the update keeps a file of its own, a folder or another non-file
+// (left by a bad record of an older cache) would fail every later run.
+void clearNonFile(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  if (S_ISDIR(info.st_mode))
+    files->removeDirectory(path);
+  else
+    files->removeFile(path);
+}
+
+// The leading decimal number of a word; false when there is none or it
+// does not fit 32 bits.
+bool parseInt32(const std::string& word, int32_t* out) {
+  errno = 0;
+  char* end = nullptr;
+  long long value = std::strtoll(word.c_str(), &end, 10);
+  if (end == word.c_str() || errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
+      value > std::numeric_limits<int32_t>::max())
+    return false;
+  *out = static_cast<int32_t>(value);
   return true;
+}
+
+// A signature that cannot be fetched is a missing signature.
+bool isSignatureFile(const std::string& path) {
+  const std::string suffix = UpdateSignature::kSuffix;
+  return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+int64_t addClamped(int64_t total, int64_t amount) {
+  if (amount <= 0) return total;
+  return total > std::numeric_limits<int64_t>::max() - amount ? std::numeric_limits<int64_t>::max()
+                                                              : total + amount;
 }
 
 int64_t timeStampMs() {
@@ -135,6 +185,7 @@ void VersionUpdateMgr::Notify(const char* function) { CLuaFun::CallFileFn(module
 void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
   errorCode = error;
   if (downloader()) {
+    downloader()->CancelPending();
     downloader()->Reset();
     downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   }
@@ -144,6 +195,9 @@ void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
 
 void VersionUpdateMgr::LoadVersionUpdateList() {
   // A run started while another was under way replaces its list.
+  for (const char* own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver"}) clearNonFile(cacheFolder + own);
+  for (const char* own : {"version.ver", "version_md5.ver", "version.ver.sig"}) clearNonFile(downloadFolder + own);
+  LoadPublicKey();
   localList = std::make_unique<VersionUpdateList>(cacheFolder + "VersionUpdateList.ver",
                                                   cacheFolder + "VersionUpdateList_md5.ver");
   if (!localList->SelfFileIntegrityTesting()) localList->Clean();
@@ -152,15 +206,48 @@ void VersionUpdateMgr::LoadVersionUpdateList() {
   ChangeState(RequestVersionFile);
 }
 
+void VersionUpdateMgr::LoadPublicKey() {
+  m_signature.ClearKey();
+  m_keyUnreadable = false;
+  // From the package itself, never from the cache that the server fills.
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  std::string pem;
+  if (!files->getContents(files->getDefaultResourceRootPath() + UpdateSignature::kPublicKeyFile, false, &pem)) return;
+  if (!m_signature.SetPublicKey(pem)) {
+    // A package that means to check signatures must not fall back to none.
+    engine::log("VersionUpdateMgr: %s is no Ed25519 public key; no update is accepted",
+                UpdateSignature::kPublicKeyFile);
+    m_keyUnreadable = true;
+  }
+}
+
+bool VersionUpdateMgr::SignatureHolds(const std::string& localPath, const std::string& serverPath) const {
+  if (!m_signature.HasKey()) return !m_keyUnreadable;
+  std::string content, signature;
+  if (!engine::readRegularFile(localPath, &content, static_cast<size_t>(m_limits.maxListFileBytes)) ||
+      !engine::readRegularFile(localPath + UpdateSignature::kSuffix, &signature, 1024))
+    return false;
+  return m_signature.Verify(UpdateSignature::Message(serverPath, content), signature);
+}
+
 void VersionUpdateMgr::RequireServerGameVersion() {
+  if (m_keyUnreadable) {
+    ForceEndUpdating(ErrorSignature, false);
+    return;
+  }
   FileDownloader* files = downloader();
   files->Reset();
   files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnServerGameVersionFileReveived));
+  files->SetDefaultMaxBodyBytes(m_limits.maxListFileBytes);
   std::string query = "?" + std::to_string(timeStampMs());
   std::string folder = GetServerFilePath();
   versionFileLocal = files->RequireDataFromServer(folder + "version.ver" + query, downloadFolder + "version.ver", 0);
   versionMd5FileLocal =
       files->RequireDataFromServer(folder + "version_md5.ver" + query, downloadFolder + "version_md5.ver", 0);
+  versionSigFileLocal.clear();
+  if (m_signature.HasKey())
+    versionSigFileLocal = files->RequireDataFromServer(folder + "version.ver.sig" + query,
+                                                       downloadFolder + "version.ver.sig", 0);
   ChangeState(WaitVersionFile);
 }
 
@@ -173,15 +260,22 @@ void VersionUpdateMgr::CheckServerNewestVersion() {
     ForceEndUpdating(ErrorVersionDigest, true);
     return;
   }
+  if (!SignatureHolds(versionFileLocal, GetServerFilePath() + "version.ver")) {
+    ForceEndUpdating(ErrorSignature, false);
+    return;
+  }
   serverNewestVersion = -1;
   std::string content;
   engine::FileUtils::getInstance()->getContents(versionFileLocal, true, &content);
-  int newest = serverNewestVersion, minBase = minBaseVersion;
-  char url[1024] = {0};
-  int read = std::sscanf(content.c_str(), "%d %d %1023s", &newest, &minBase, url);
-  if (read >= 1) serverNewestVersion = newest;
-  if (read >= 2) minBaseVersion = minBase;
-  if (read >= 3) webPageUrl = url;
+  std::istringstream words(content);
+  std::string newest, minBase, url;
+  words >> newest >> minBase >> url;
+  // A number beyond 32 bits is no version: the newest counts as missing,
+  // a lowest base as one that no package reaches.
+  if (!newest.empty() && !parseInt32(newest, &serverNewestVersion)) serverNewestVersion = -1;
+  if (!minBase.empty() && !parseInt32(minBase, &minBaseVersion))
+    minBaseVersion = minBase[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  if (!url.empty()) webPageUrl = url.substr(0, 1023);
   if (serverNewestVersion == -1) {
     ForceEndUpdating(ErrorVersionContent, true);
     return;
@@ -224,13 +318,29 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
   FileDownloader* files = downloader();
   files->Reset();
   files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnPatchListFileReveived));
+  files->SetDefaultMaxBodyBytes(m_limits.maxListFileBytes);
   CleanPatchListFiles();
+  if (int64_t{serverNewestVersion} - start > m_limits.maxPatchListsPerRun) {
+    engine::log("VersionUpdateMgr: %d versions from %d to %d are more than %d per run", serverNewestVersion - start,
+                start, serverNewestVersion, m_limits.maxPatchListsPerRun);
+    ForceEndUpdating(ErrorTooManyVersions, false);
+    return;
+  }
   for (int64_t v = int64_t{start} + 1; v <= serverNewestVersion; ++v) {
     std::string folder = downloadFolder + std::to_string(v) + "/";
     int32_t version = static_cast<int32_t>(v);
+    clearNonFile(folder + "patchlist.ver");
+    clearNonFile(folder + "patchlist_md5.ver");
     std::string list = files->RequireDataFromServer(version, "patchlist.ver", folder, 0);
     std::string md5 = files->RequireDataFromServer(version, "patchlist_md5.ver", folder, 0);
-    patchLists.push_back(std::make_unique<VersionPatchList>(list, md5, version));
+    auto patchList = std::make_unique<VersionPatchList>(list, md5, version);
+    if (m_signature.HasKey()) {
+      clearNonFile(folder + "patchlist.ver.sig");
+      patchList->signaturePath = files->RequireDataFromServer(version, "patchlist.ver.sig", folder, 0);
+    }
+    patchList->maxEntries = m_limits.maxListEntries;
+    patchList->maxSize = m_limits.maxResourceBytes;
+    patchLists.push_back(std::move(patchList));
   }
   ChangeState(WaitPatchLists);
 }
@@ -240,11 +350,14 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
     UpdateErrorType error = ErrorNone;
     if (!list->CheckMd5())
       error = ErrorPatchListDigest;
+    else if (!SignatureHolds(list->listPath, FileDownloader::GetServerFilePath(list->version, "patchlist.ver")))
+      error = ErrorSignature;
     else if (!list->Load())
       error = ErrorPatchListContent;
     if (error != ErrorNone) {
       CleanPatchListFiles();
-      ForceEndUpdating(error, true);
+      // An unsigned list changes nothing: the local list stays as it was.
+      ForceEndUpdating(error, error != ErrorSignature);
       return;
     }
   }
@@ -264,6 +377,12 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
       info.done = false;
     }
     if (localList->version < list->version) localList->version = list->version;
+    if (localList->files.size() > m_limits.maxListEntries) {
+      engine::log("VersionUpdateMgr: the merged list holds more than %zu entries", m_limits.maxListEntries);
+      CleanPatchListFiles();
+      ForceEndUpdating(ErrorPatchListContent, true);
+      return;
+    }
   }
   if (localList->version == -1) localList->version = serverNewestVersion;
   CleanPatchListFiles();
@@ -287,9 +406,11 @@ void VersionUpdateMgr::RequireResources() {
   requestedFileCount = receivedFileCount = 0;
   for (const auto& [path, info] : localList->files) {
     if ((info.updateType != FileModify && info.updateType != FileAdd) || info.done) continue;
-    files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size);
+    int64_t announced = info.size < 0 ? 0 : std::min(info.size, m_limits.maxResourceBytes);
+    files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size,
+                                 announced + m_limits.resourceBodyMargin);
     ++requestedFileCount;
-    totalBytes += info.size;
+    totalBytes = addClamped(totalBytes, info.size);
   }
   FlashUpdateingPercent();
   ChangeState(WaitResources);
@@ -308,6 +429,7 @@ void VersionUpdateMgr::UpdateClean() {
   engine::FileUtils* files = engine::FileUtils::getInstance();
   if (!versionFileLocal.empty() && canOpen(versionFileLocal)) files->removeFile(versionFileLocal);
   if (!versionMd5FileLocal.empty() && canOpen(versionMd5FileLocal)) files->removeFile(versionMd5FileLocal);
+  if (!versionSigFileLocal.empty() && canOpen(versionSigFileLocal)) files->removeFile(versionSigFileLocal);
   if (localList && !localList->SaveToFile()) errorCode = ErrorSaveList;
   leftKBytes = 0;
   ChangeState(UpdateEnded);
@@ -346,14 +468,21 @@ void VersionUpdateMgr::MakeDirForNewResourceFiles() {
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {
-  for (const auto& list : patchLists) engine::FileUtils::getInstance()->removeFile(list->listPath);
+  for (const auto& list : patchLists) {
+    engine::FileUtils::getInstance()->removeFile(list->listPath);
+    if (!list->signaturePath.empty()) engine::FileUtils::getInstance()->removeFile(list->signaturePath);
+  }
   patchLists.clear();
 }
 
 void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
-  if (info->httpCode == -1)
+  if (isSignatureFile(info->localPath))
+    ForceEndUpdating(ErrorSignature, false);
+  else if (info->limitHit)
+    ForceEndUpdating(ErrorTransferLimit, false);
+  else if (info->httpCode == -1)
     ForceEndUpdating(ErrorNoResponse, false);
   else if (info->httpCode == 404)
     ForceEndUpdating(ErrorVersionNotFound, false);
@@ -364,16 +493,24 @@ void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* da
 void VersionUpdateMgr::DoOnPatchListFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
-  ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true);
+  if (isSignatureFile(info->localPath))
+    ForceEndUpdating(ErrorSignature, false);
+  else if (info->limitHit)
+    ForceEndUpdating(ErrorTransferLimit, true);
+  else
+    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true);
 }
 
 void VersionUpdateMgr::DoOnResFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) {
-    receivedBytes += info->userValue;
+    receivedBytes = addClamped(receivedBytes, info->userValue);
     ++receivedFileCount;
     FlashUpdateingPercent();
     return;
   }
-  ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorResourceDownload, true);
+  if (info->limitHit)
+    ForceEndUpdating(ErrorTransferLimit, true);
+  else
+    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorResourceDownload, true);
 }

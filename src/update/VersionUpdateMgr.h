@@ -10,6 +10,7 @@
 
 #include "engine/base/Ref.h"
 #include "src/update/StateMonitor.h"
+#include "src/update/UpdateSignature.h"
 #include "src/update/VersionUpdateList.h"
 
 namespace engine {
@@ -45,13 +46,33 @@ class VersionUpdateMgr : public engine::Ref {
     ErrorVersionDigest = 99002,
     ErrorVersionContent = 99003,
     ErrorBaseTooOld = 99004,
+    // version.ver names more versions than one run may fetch lists for.
+    ErrorTooManyVersions = 99005,
     ErrorPatchListDownload = 99010,
     ErrorPatchListDigest = 99011,
     ErrorPatchListContent = 99012,
     ErrorResourceDownload = 99020,
     ErrorResourceIntegrity = 99021,
+    // A transfer passed its size bound or its deadline.
+    ErrorTransferLimit = 99022,
     ErrorSaveList = 99030,
     ErrorVersionNotFound = 99031,
+    // The package holds the update's public key and a version file or patch
+    // list came without a valid signature; nothing of the run is applied.
+    ErrorSignature = 99040,
+  };
+
+  // Bounds on what a file server can make one run do; set before a run.
+  struct Limits {
+    int32_t maxPatchListsPerRun = 1000;
+    // Records of one patch list, and entries of the merged local list.
+    size_t maxListEntries = 30000;
+    // Body bound of version files and patch lists.
+    int64_t maxListFileBytes = int64_t{16} << 20;
+    // The largest size a patch list may announce for one file.
+    int64_t maxResourceBytes = int64_t{1} << 30;
+    // A resource body may exceed its announced size by this much.
+    int64_t resourceBodyMargin = int64_t{64} << 10;
   };
 
   static VersionUpdateMgr* ms_pInstance;
@@ -80,6 +101,8 @@ class VersionUpdateMgr : public engine::Ref {
   void DoOnPatchListFileReveived(engine::Node* node, void* info);
   void DoOnResFileReveived(engine::Node* node, void* info);
 
+  void SetLimits(const Limits& limits) { m_limits = limits; }
+  const Limits& GetLimits() const { return m_limits; }
   void SetModuleName(const std::string& name) { moduleName = name; }
   void SetOperatorName(const std::string& name) { operatorName = name; }
   const std::string& GetWebPageUrl() const { return webPageUrl; }
@@ -112,6 +135,10 @@ class VersionUpdateMgr : public engine::Ref {
   void EndUpdate();
 
   bool ResDataIntegrityTesting(VersionUpdateList* list, bool checkDigest);
+  void LoadPublicKey();
+  // True when no key is held, or when the file at localPath has a valid
+  // signature beside it for its place on the server.
+  bool SignatureHolds(const std::string& localPath, const std::string& serverPath) const;
   void FlashUpdateingPercent();
   void MakeDirForNewResourceFiles();
   void CleanPatchListFiles();
@@ -125,6 +152,7 @@ class VersionUpdateMgr : public engine::Ref {
   std::string downloadFolder;
   std::string versionFileLocal;
   std::string versionMd5FileLocal;
+  std::string versionSigFileLocal;
   std::string moduleName;
   std::string operatorName;
   std::string webPageUrl;
@@ -139,4 +167,7 @@ class VersionUpdateMgr : public engine::Ref {
   int packVersion = -1;
 
   std::function<void()> m_gameStarter;
+  Limits m_limits;
+  UpdateSignature m_signature;
+  bool m_keyUnreadable = false;
 };

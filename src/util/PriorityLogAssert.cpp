@@ -1,8 +1,11 @@
 #include "src/util/PriorityLogAssert.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,33 @@ constexpr int32_t kRunLimit = 0x1000000;
 
 const char* orEmpty(const char* text) { return text ? text : ""; }
 
+// Set once a log file could not be opened, so a run without its log says so
+// on standard error once, not once per line.
+bool g_unwritableReported = false;
+
+// Only a regular file: opening a FIFO would block the game until a reader
+// comes. "w" empties the file, "a" appends.
+FILE* openLogFile(const char* path, const char* mode) {
+  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+  int fd = ::open(path, flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
+}
+
+void reportUnwritable(const char* path, const char* reason) {
+  if (g_unwritableReported) return;
+  g_unwritableReported = true;
+  std::fprintf(stderr, "vantor: the log file %s cannot be opened (%s); the run goes on without it\n", path, reason);
+}
+
 // Cuts instead of overflowing; the source may be the destination itself.
 template <size_t N>
 void copyCut(char (&dst)[N], const char* src) {
@@ -64,6 +94,7 @@ bool cPriorityLogAssert::Initialize(const char* folder, const char* prefix, bool
   const bool folderFits = std::strlen(folder) < sizeof sm_logFilesPath;
   copyCut(sm_logFilesPath, folder);
   copyCut(sm_logFileNamePrefix, prefix);
+  g_unwritableReported = false;
   sm_singleFile = singleFile;
 
   if (folderFits && folder[0] != '\0' && !isDirectory(sm_logFilesPath)) {
@@ -107,13 +138,18 @@ bool cPriorityLogAssert::OpenLogFile(const char* name) {
   // A cut path would empty some other file; a path that does not fit means no file output.
   if (n < 0 || static_cast<size_t>(n) > kMaxPathChars) {
     sm_csvfile[0] = '\0';
+    reportUnwritable(path, "the path is too long");
     return false;
   }
   copyCut(sm_csvfile, path);
 
   if ((sm_OutChannel & kFileChannel) == 0) return true;
-  FILE* fp = std::fopen(sm_csvfile, "w");
-  if (!fp) return false;
+  FILE* fp = openLogFile(sm_csvfile, "w");
+  if (!fp) {
+    reportUnwritable(sm_csvfile, std::strerror(errno));
+    return false;
+  }
+  g_unwritableReported = false;
   const bool written = std::fputs(kHeader, fp) >= 0;
   return (std::fclose(fp) == 0) && written;
 }
@@ -194,18 +230,20 @@ void cPriorityLogAssert::printInternal(int channelMask, const char* type, char* 
 
   if ((channelMask & kFileChannel) != 0 && sm_csvfile[0] != '\0') {
     // Opened per line so that a crash loses nothing already logged.
-    FILE* fp = std::fopen(sm_csvfile, "a");
+    FILE* fp = openLogFile(sm_csvfile, "a");
     if (fp && sm_singleFile) {
       std::fseek(fp, 0, SEEK_END);
       if (static_cast<long long>(ftello(fp)) > kSingleFileLimit) {
         std::fclose(fp);
         std::remove(sm_csvfile);
-        fp = std::fopen(sm_csvfile, "a");
+        fp = openLogFile(sm_csvfile, "a");
       }
     }
     if (fp) {
       std::fwrite(line, 1, static_cast<size_t>(lineLength), fp);
       std::fclose(fp);
+    } else {
+      reportUnwritable(sm_csvfile, std::strerror(errno));
     }
     sm_MaxFileSize += lineLength;
     if (sm_MaxFileSize > kRunLimit) {

@@ -68,7 +68,7 @@ if set(registered) != set(MODULE_SIZES):
 for name, size in MODULE_SIZES.items():
     functions = registered.get(name, [])
     if len(functions) != size:
-        print("%s registers %d of its %d functions" % (name, len(functions), size))
+        print("%s registers %d functions; its table has %d" % (name, len(functions), size))
     page = sections.get(name)
     if page is None:
         print("%s has no section on the page" % name)

@@ -14,6 +14,9 @@ and a port where nothing listens in VANTOR_TEST_REFUSED_PORT. Paths:
   /nul-gzip      200, b"before\\0after" gzip-compressed
   /one           200, "1"
   /slow          200, "slow", after half a second
+  /endless       200 without a length, bytes for as long as the client reads
+  /trickle       200 with a length of 1 MB, one byte every 0.2 s
+  /empty-blocks  200, a zlib header and 3 MiB of empty stored deflate blocks
 """
 import gzip
 import http.server
@@ -42,6 +45,8 @@ BODIES = {
     "/nul-plain": b"ab\0cd",
     "/one": b"1",
     "/nul-gzip": gzip.compress(b"before\0after"),
+    # Each non-final stored block of length 0 inflates to nothing.
+    "/empty-blocks": b"\x78\x01" + b"\x00\x00\x00\xff\xff" * (3 * 1024 * 1024 // 5),
 }
 
 
@@ -65,6 +70,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             code = int(path[len("/status/"):].split("?")[0])
             return self.answer(code, ("status %d" % code).encode())
         key = path.split("?")[0]
+        if key in ("/endless", "/trickle"):
+            self.send_response(200)
+            if key == "/trickle":
+                self.send_header("Content-Length", "1000000")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            block = b"e" * 65536 if key == "/endless" else b"t"
+            try:
+                while True:
+                    self.wfile.write(block)
+                    self.wfile.flush()
+                    if key == "/trickle":
+                        time.sleep(0.2)
+            except OSError:
+                return
         if key == "/slow":
             time.sleep(0.5)
             return self.answer(200, b"slow")

@@ -1,10 +1,12 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -533,6 +535,52 @@ TEST_F(RenderTest, LabelWithAndWithoutOutline) {
   label->setString("HIHI");
   EXPECT_GT(label->getContentSize().width, plainSize.width * 1.5f);
   EXPECT_EQ(label->getString(), "HIHI");
+}
+
+// Sizes and texts as a hostile server could send them: each label is made
+// within the texture bounds and the process stays far from the gigabytes
+// these once took.
+TEST_F(RenderTest, LabelsOfHugeSizesAndTextsStayWithinTheTextureBounds) {
+  const int side = std::min(Texture2D::getMaxTextureSize(), LabelTTF::kMaxTextureSide);
+  const std::string longLine(100000, 'W');
+  std::string manyLines;
+  for (int i = 0; i < 50000; ++i) manyLines += "ab\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    float size;
+    float stroke;
+  } cases[] = {
+      {"font size 10000", "HI", 10000, 0},
+      {"infinite font size", "HI", std::numeric_limits<float>::infinity(), 0},
+      {"not a number", "HI", std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()},
+      {"stroke 1e9", "HI", 20, 1e9f},
+      {"100000 characters in a line", longLine, 20, 2},
+      {"50000 lines", manyLines, 20, 0},
+      {"long text at the largest size", longLine, 10000, 1e9f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LabelTTF* label = LabelTTF::create(c.text, "", c.size);
+    ASSERT_NE(label, nullptr);
+    label->enableStroke(Color3B(255, 0, 0), c.stroke);
+    const Texture2D* texture = label->getTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_LE(texture->getPixelsWide(), side);
+    EXPECT_LE(texture->getPixelsHigh(), side);
+    EXPECT_LE(static_cast<long long>(texture->getPixelsWide()) * texture->getPixelsHigh(), LabelTTF::kMaxTexturePixels);
+    EXPECT_LE(label->getFontSize(), LabelTTF::kMaxFontSize);
+    EXPECT_LE(label->getStrokeSize(), LabelTTF::kMaxStrokeSize);
+    AutoreleasePool::getInstance()->clear();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+#if defined(__SANITIZE_ADDRESS__)
+  const long limitKb = 3L << 20;
+#else
+  const long limitKb = 1L << 20;
+#endif
+  EXPECT_LT(usage.ru_maxrss, limitKb) << "peak resident memory in KiB";
 }
 
 TEST_F(RenderTest, BitmapFontLabelPlacesItsGlyphsByLine) {

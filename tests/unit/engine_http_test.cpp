@@ -46,6 +46,8 @@ std::string patternBytes(size_t size) {
 //   /stall-body   200 with a Content-Length, half the body, then nothing
 //   /gate/K       body K, held until kGateWidth requests are inside at once
 //                 (or none are left to come); records the peak
+//   /endless      200 without a length, bytes for as long as the client reads
+//   /trickle      200 with a length of 1 MB, one byte every 50 ms
 class TestServer {
  public:
   static constexpr int kGateWidth = HttpClient::kMaxConcurrentTransfers;
@@ -174,6 +176,11 @@ class TestServer {
            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   }
 
+  bool stopping() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopping;
+  }
+
   void waitUntilStopped() {
     std::unique_lock<std::mutex> lock(m_mutex);
     ++m_stalling;
@@ -211,6 +218,15 @@ class TestServer {
     } else if (path == "/stall-body") {
       sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(50, 'x'));
       waitUntilStopped();
+    } else if (path == "/endless") {
+      sendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+      std::string block(64 * 1024, 'e');
+      while (!stopping() && ::send(connection, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+      }
+    } else if (path == "/trickle") {
+      sendAll(connection, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+      while (!stopping() && ::send(connection, "t", 1, MSG_NOSIGNAL) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } else if (path.rfind("/gate/", 0) == 0) {
       enterGate();
       // Out of the gate before the answer: once it is sent, the client may
@@ -314,17 +330,32 @@ class HttpClientTest : public ::testing::Test {
 
   void send(const std::string& url, const std::string& tag,
             HttpRequest::Type type = HttpRequest::Type::Get, const std::string& body = "") {
+    auto* request = makeRequest(url, tag, m_recorder);
+    request->setRequestType(type);
+    if (!body.empty()) request->setRequestData(body.data(), body.size());
+    m_client->send(request);
+    request->release();
+  }
+  static HttpRequest* makeRequest(const std::string& url, const std::string& tag, Recorder* recorder) {
     auto* request = new HttpRequest();
     request->setUrl(url);
     request->setTag(tag);
-    request->setRequestType(type);
-    if (!body.empty()) request->setRequestData(body.data(), body.size());
-    Recorder* recorder = m_recorder;
     request->setResponseCallback(recorder, [recorder](HttpClient* client, HttpResponse* response) {
       recorder->receive(client, response);
     });
-    m_client->send(request);
-    request->release();
+    return request;
+  }
+  const Recorder::Delivery& deliveryOf(const std::string& tag) {
+    static const Recorder::Delivery none{};
+    for (const Recorder::Delivery& d : m_recorder->deliveries())
+      if (d.tag == tag) return d;
+    ADD_FAILURE() << "no delivery " << tag;
+    return none;
+  }
+  // Takes every script slot with a request that stalls until its read time-out.
+  void fillScriptSlots(const std::string& prefix) {
+    for (int i = 0; i < HttpClient::kMaxConcurrentTransfers; ++i)
+      send(m_server.url("/stall"), prefix + std::to_string(i));
   }
 
   // Drains the main-thread queue, as the director does each frame, until
@@ -536,6 +567,105 @@ TEST_F(HttpClientTest, DestroyCutsTransfersAndDropsUndeliveredResponses) {
   EXPECT_EQ(only().tag, "again");
 }
 
+TEST_F(HttpClientTest, BodyBoundAndTransferDeadlineEndHostileTransfers) {
+  m_client->setMaxBodySize(5000);
+  m_client->setTimeoutForTransfer(1);
+  struct Case {
+    std::string path;
+    int64_t bound;  // 0: the client's
+    HttpResponse::Limit limit;
+    std::string error;
+  } cases[] = {
+      {"/bytes/5000", 0, HttpResponse::Limit::None, ""},
+      {"/bytes/5001", 0, HttpResponse::Limit::BodySize, "Body larger than 5000 bytes"},
+      {"/bytes/300000", 300000, HttpResponse::Limit::None, ""},
+      {"/endless", 200000, HttpResponse::Limit::BodySize, "Body larger than 200000 bytes"},
+      // Bytes keep coming, so only the overall deadline ends it.
+      {"/trickle", 0, HttpResponse::Limit::Deadline, "Transfer time-out: not complete after 1 s"},
+  };
+  std::map<std::string, HttpResponse::Limit> limits;
+  for (const Case& c : cases) {
+    auto* request = makeRequest(m_server.url(c.path), c.path, m_recorder);
+    request->setMaxBodySize(c.bound);
+    request->setResponseCallback(m_recorder, [this, &limits](HttpClient* client, HttpResponse* response) {
+      limits[response->getHttpRequest()->getTag()] = response->getLimitHit();
+      m_recorder->receive(client, response);
+    });
+    m_client->send(request);
+    request->release();
+  }
+  deliver(std::size(cases));
+  for (const Case& c : cases) {
+    const Recorder::Delivery& d = deliveryOf(c.path);
+    EXPECT_EQ(limits[c.path], c.limit) << c.path;
+    EXPECT_EQ(d.succeed, c.limit == HttpResponse::Limit::None) << c.path << ": " << d.error;
+    if (c.limit == HttpResponse::Limit::None) continue;
+    EXPECT_EQ(d.code, -1) << c.path;
+    EXPECT_EQ(d.error, c.error) << c.path;
+    if (c.limit == HttpResponse::Limit::BodySize) EXPECT_EQ(d.data, "") << c.path;
+  }
+}
+
+TEST_F(HttpClientTest, BodyFilterRunsOnTheWorkerForSuccessesOnly) {
+  std::mutex mutex;
+  std::vector<std::thread::id> filteredOn;
+  for (const char* path : {"/bytes/5", "/status/500"}) {
+    auto* request = makeRequest(m_server.url(path), path, m_recorder);
+    request->setBodyFilter([&](std::vector<char>& body) {
+      std::lock_guard<std::mutex> lock(mutex);
+      filteredOn.push_back(std::this_thread::get_id());
+      body.assign({'f', 'i', 'l', 't', 'e', 'r', 'e', 'd'});
+    });
+    m_client->send(request);
+    request->release();
+  }
+  deliver(2);
+  EXPECT_EQ(deliveryOf("/bytes/5").data, "filtered");
+  EXPECT_EQ(deliveryOf("/status/500").data, "status 500");
+  ASSERT_EQ(filteredOn.size(), 1u);
+  EXPECT_NE(filteredOn[0], std::this_thread::get_id());
+}
+
+TEST_F(HttpClientTest, UpdateChannelIsNotHeldBackByStalledScriptRequests) {
+  m_client->setTimeoutForRead(5);
+  fillScriptSlots("stall");
+  ASSERT_TRUE(waitUntil([this] { return m_server.stalling() == HttpClient::kMaxConcurrentTransfers; }));
+  auto* update = makeRequest(m_server.url("/bytes/10"), "update", m_recorder);
+  update->setChannel(HttpRequest::Channel::Update);
+  m_client->send(update);
+  update->release();
+  EXPECT_TRUE(only().succeed);
+  EXPECT_EQ(only().tag, "update");
+}
+
+TEST_F(HttpClientTest, SendFirstJumpsTheQueueAndCancelDropsWaitingRequests) {
+  m_client->setTimeoutForRead(1);
+  fillScriptSlots("first batch ");
+  ASSERT_TRUE(waitUntil([this] { return m_server.stalling() == HttpClient::kMaxConcurrentTransfers; }));
+  fillScriptSlots("second batch ");
+  auto* urgent = makeRequest(m_server.url("/bytes/10"), "urgent", m_recorder);
+  m_client->sendFirst(urgent);
+  urgent->release();
+  auto* other = new Recorder();
+  for (int i = 0; i < 3; ++i) {
+    auto* dropped = makeRequest(m_server.url("/bytes/10"), "dropped", other);
+    m_client->send(dropped);
+    dropped->release();
+  }
+  EXPECT_EQ(other->getReferenceCount(), 4u);
+  EXPECT_EQ(m_client->cancelQueued(other), 3u);
+  EXPECT_EQ(other->getReferenceCount(), 1u);
+
+  deliver(2 * HttpClient::kMaxConcurrentTransfers + 1);
+  const auto& all = m_recorder->deliveries();
+  auto urgentAt = std::find_if(all.begin(), all.end(), [](const Recorder::Delivery& d) { return d.tag == "urgent"; });
+  auto secondAt = std::find_if(all.begin(), all.end(),
+                               [](const Recorder::Delivery& d) { return d.tag.rfind("second", 0) == 0; });
+  EXPECT_LT(urgentAt - all.begin(), secondAt - all.begin()) << "the resend waited behind the queue";
+  EXPECT_TRUE(other->deliveries().empty());
+  other->release();
+}
+
 TEST(HttpClientSettingsTest, TimeOutsDefaultAndClamp) {
   HttpClient* client = HttpClient::getInstance();
   EXPECT_EQ(client->getTimeoutForConnect(), 30);
@@ -544,6 +674,12 @@ TEST(HttpClientSettingsTest, TimeOutsDefaultAndClamp) {
   client->setTimeoutForRead(-5);
   EXPECT_EQ(client->getTimeoutForConnect(), 10);
   EXPECT_EQ(client->getTimeoutForRead(), 0);
+  EXPECT_EQ(client->getTimeoutForTransfer(), 300);
+  EXPECT_EQ(client->getMaxBodySize(), int64_t{16} << 20);
+  client->setTimeoutForTransfer(-1);
+  client->setMaxBodySize(0);
+  EXPECT_EQ(client->getTimeoutForTransfer(), 0);
+  EXPECT_EQ(client->getMaxBodySize(), int64_t{16} << 20);
   HttpClient::destroyInstance();
 }
 

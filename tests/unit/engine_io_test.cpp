@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -39,6 +40,13 @@ std::vector<std::string> zipEntryNames(const std::string& zipPath) {
   }
   unzClose(zip);
   return names;
+}
+
+// Bytes that no file format starts with.
+std::string patternText(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + 7) & 0xff);
+  return bytes;
 }
 
 std::vector<std::string> folderNames(const fs::path& dir) {
@@ -421,6 +429,46 @@ TEST_F(LocalStorageTest, ValuesSurviveReopen) {
   EXPECT_EQ(value, std::string("\0v", 2));
 }
 
+TEST_F(LocalStorageTest, DamagedStoreIsKeptAsideAndWritesAfterTheRepairSurvive) {
+  const std::string store = path("GameCfg");
+  auto fill = [&] {
+    for (int i = 0; i < 400; ++i) engine::localStorageSetItem("key" + std::to_string(i), std::string(100, 'v'));
+    engine::localStorageFree();
+  };
+  auto overwrite = [&](std::streamoff at, size_t count) {
+    std::fstream file(store, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(at);
+    file << std::string(count, '\xAA');
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"random bytes", [&] { engine::localStorageFree(); std::ofstream(store, std::ios::binary) << patternText(8192); }},
+      {"truncated", [&] { fill(); fs::resize_file(store, fs::file_size(store) / 2 + 100); }},
+      {"a page overwritten", [&] { fill(); overwrite(4096 * 2, 4096); }},
+      {"a folder in its place", [&] { engine::localStorageFree(); fs::remove(store); fs::create_directories(store + "/x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(store);
+    engine::localStorageInit(store);
+    c.damage();
+    engine::localStorageInit(store);
+    engine::localStorageSetItem("after", "kept");
+    engine::localStorageFree();
+    engine::localStorageInit(store);
+    std::string value;
+    EXPECT_TRUE(engine::localStorageGetItem("after", &value));
+    EXPECT_EQ(value, "kept");
+    std::vector<std::string> aside;
+    for (const std::string& name : folderNames(m_dir))
+      if (name.rfind("GameCfg.damaged-", 0) == 0) aside.push_back(name);
+    EXPECT_EQ(aside.size(), 1u);
+    for (const std::string& name : aside) fs::remove_all(m_dir / name);
+  }
+}
+
 TEST_F(LocalStorageTest, ClearRemovesEverything) {
   engine::localStorageSetItem("a", "1");
   engine::localStorageSetItem("b", "2");
@@ -439,9 +487,8 @@ TEST_F(LocalStorageTest, ClosedStoreIgnoresCalls) {
   engine::localStorageClear();
   EXPECT_FALSE(engine::localStorageGetItem("kept", nullptr));
 
-  // A folder cannot be a database: the open fails and the store stays closed.
-  fs::create_directories(m_dir / "folder");
-  engine::localStorageInit(path("folder"));
+  // A store in a folder that does not exist cannot be opened: it stays closed.
+  engine::localStorageInit(path("missing/GameCfg"));
   engine::localStorageSetItem("lost", "no");
   EXPECT_FALSE(engine::localStorageGetItem("lost", nullptr));
 

@@ -196,6 +196,21 @@ TEST_F(ExtractTest, FolderEntryStopsTheWalkWithoutStamp) {
   EXPECT_TRUE(app->DoesNeedExtractAppPackageToCache());
 }
 
+TEST_F(ExtractTest, EntryAboveTheSizeBoundStopsTheWalkWithoutStamp) {
+  startZip({{"assets/a.txt", "a"}, {"assets/big.bin", std::string(101, 'b')}, {"assets/c.txt", "c"}});
+  app->m_maxExtractEntryBytes = 100;
+  extract();
+  EXPECT_EQ(app->m_extractedCount, 2);
+  EXPECT_FALSE(fs::exists(cache / "assets/big.bin"));
+  EXPECT_FALSE(fs::exists(cache / "assets/c.txt"));
+  EXPECT_FALSE(fs::exists(cache / "check.ver"));
+  start(package);
+  app->m_maxExtractEntryBytes = 101;
+  extract();
+  EXPECT_EQ(readFile(cache / "assets/big.bin"), std::string(101, 'b'));
+  EXPECT_TRUE(fs::exists(cache / "check.ver"));
+}
+
 TEST_F(ExtractTest, EntriesThatWouldLeaveTheCacheStopTheWalk) {
   struct Case {
     const char* name;

@@ -107,6 +107,31 @@ TEST(Httpgzdecompress, WritesNoMoreThanTheBufferHolds) {
   EXPECT_EQ(length, buffer.size()) << "length untouched on failure";
 }
 
+TEST(Httpgzdecompress, PaddingPastTheInputBoundIsNoStream) {
+  // A zlib header, then empty stored blocks that inflate to nothing; text
+  // after them inflates only when it comes within the bound.
+  auto padded = [](size_t blocks) {
+    std::string stream = "\x78\x01";
+    for (size_t i = 0; i < blocks; ++i) stream += std::string("\0\0\0\xff\xff", 5);
+    return stream + std::string("\x01\x02\x00\xfd\xff" "ok", 7);
+  };
+  const size_t within = kHttpInflateInputLimit / 5 - 2;
+  struct Case {
+    size_t blocks;
+    int result;
+  } cases[] = {{0, 0}, {within, 0}, {kHttpInflateInputLimit / 5 + 1, -1}, {6 * kHttpInflateInputLimit / 5, -1}};
+  for (const Case& c : cases) {
+    std::string stream = padded(c.blocks);
+    std::vector<unsigned char> buffer(kHttpInflateBufferSize);
+    size_t length = buffer.size();
+    EXPECT_EQ(Httpgzdecompress(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), buffer.data(),
+                               &length),
+              c.result)
+        << c.blocks;
+    if (c.result == 0) EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + length), "ok") << c.blocks;
+  }
+}
+
 void ExpectRecord(CNetSystem& system, int32_t state, int32_t code, const std::string& message,
                   const std::string& body, const char* what) {
   SNetInfo info;

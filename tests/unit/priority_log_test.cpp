@@ -341,7 +341,7 @@ TEST_F(PriorityLogTest, TerminateStopsFileOutput) {
   EXPECT_NE(err.find("after terminate"), std::string::npos);
 }
 
-TEST_F(PriorityLogTest, UnusableFolderDropsFileOutputSilently) {
+TEST_F(PriorityLogTest, UnusableFolderDropsFileOutputAndSaysSoOnce) {
   { std::ofstream(root_ / "plain") << "a file, not a folder"; }
   struct Row {
     const char* what;
@@ -351,6 +351,7 @@ TEST_F(PriorityLogTest, UnusableFolderDropsFileOutputSilently) {
   const Row rows[] = {
       {"two missing levels", root_ / "missing" / "log"},
       {"below a plain file", root_ / "plain" / "log"},
+      {"a plain file in the folder's place", root_ / "plain"},
       {"folder longer than its member", rootText + std::string(300 - rootText.size(), 'd')},
       {"path longer than its member", rootText + std::string(250 - rootText.size(), 'e')},
   };
@@ -359,13 +360,18 @@ TEST_F(PriorityLogTest, UnusableFolderDropsFileOutputSilently) {
     CaptureStderr();
     EXPECT_FALSE(Log::Initialize(row.folder.c_str(), "vantor", true));
     Log::PrintLogSimple("still reported");
+    Log::PrintLogSimple("and again");
     std::string err = GetCapturedStderr();
-    EXPECT_EQ(err.find("still reported"), 0u + std::string("D/vantor: ").size()) << err;
+    const std::string said = "cannot be opened";
+    size_t first = err.find(said);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(said, first + 1), std::string::npos) << "said more than once: " << err;
+    EXPECT_NE(err.find("D/vantor: still reported"), std::string::npos) << err;
   }
   // The folder that fits is created; nothing else appears, and nothing is written.
   std::vector<std::string> expected{std::string(250 - rootText.size(), 'e'), "plain"};
   EXPECT_EQ(filesIn(root_), expected);
-  EXPECT_TRUE(filesIn(rows[3].folder).empty());
+  EXPECT_TRUE(filesIn(rows[4].folder).empty());
   EXPECT_EQ(readFile(root_ / "plain"), "a file, not a folder");
 }
 

@@ -1,6 +1,8 @@
 // `vantor publish`: the server folders the updater reads, read back by the
 // character positions and word rules the updater uses.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "host/PublishCommand.h"
 #include "src/update/Md5.h"
+#include "src/update/UpdateSignature.h"
 #include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +224,10 @@ TEST_F(PublishTest, RefusedInputWritesNothing) {
       {"stamp", {"-o", "OUT"}, "check.ver"},
       {"patch list name", {"-o", "OUT"}, "5/patchlist.ver"},
       {"root patch list", {"-o", "OUT"}, "patchlist_md5.ver"},
+      {"own name deeper down", {"-o", "OUT"}, "sub/version.ver"},
+      {"a signature's name", {"-o", "OUT"}, "4/patchlist.ver.sig"},
+      {"a key that is no key", {"-o", "OUT", "--sign", "BADKEY"}, nullptr},
+      {"a missing key", {"-o", "OUT", "--sign", "MISSING"}, nullptr},
       {"too long", {"-o", "OUT"}, nullptr},
   };
   for (Case& c : cases) {
@@ -230,7 +237,13 @@ TEST_F(PublishTest, RefusedInputWritesNothing) {
     if (c.badFile) writeFile(root / "v2bad" / c.badFile, "x");
     if (std::string(c.name) == "too long") writeFile(root / "v2bad" / std::string(200, 'd') / std::string(201, 'f'), "x");
     std::vector<std::string> args;
-    for (const std::string& a : c.args) args.push_back(a == "OUT" ? p("out") : a == "v1/server" ? p(a) : a);
+    writeFile(root / "badkey.pem", "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n");
+    for (const std::string& a : c.args)
+      args.push_back(a == "OUT"         ? p("out")
+                     : a == "v1/server" ? p(a)
+                     : a == "BADKEY"    ? p("badkey.pem")
+                     : a == "MISSING"   ? p("missing.pem")
+                                        : a);
     for (const char* v : {"v1", "v2bad", "v3"}) args.push_back(p(v));
     EXPECT_EQ(runPublishCommand(args), 2);
     EXPECT_FALSE(fs::exists(root / "out"));
@@ -242,6 +255,62 @@ TEST_F(PublishTest, RefusedInputWritesNothing) {
   EXPECT_EQ(runPublishCommand({p("v1"), "-o"}), 2);
   EXPECT_FALSE(fs::exists(root / "v1/server"));
   EXPECT_FALSE(fs::exists(root / "out"));
+}
+
+// A fresh Ed25519 key pair as PEM texts.
+std::pair<std::string, std::string> newKeyPair() {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  auto pem = [key](bool isPrivate) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (isPrivate)
+      PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    else
+      PEM_write_bio_PUBKEY(bio, key);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio, &data);
+    std::string text(data, static_cast<size_t>(size));
+    BIO_free(bio);
+    return text;
+  };
+  std::pair<std::string, std::string> pair{pem(true), pem(false)};
+  EVP_PKEY_free(key);
+  return pair;
+}
+
+TEST_F(PublishTest, SignedFilesVerifyOnlyForTheirKeyPlaceAndBytes) {
+  auto [privateKey, publicKey] = newKeyPair();
+  writeFile(root / "key.pem", privateKey);
+  ASSERT_EQ(publish({"-o", p("out"), "--operator", "cn", "--sign", p("key.pem")}), 0);
+  fs::path server = root / "out/vantor/cn/1";
+  UpdateSignature publisher;
+  ASSERT_TRUE(publisher.SetPublicKey(publicKey));
+  UpdateSignature other;
+  ASSERT_TRUE(other.SetPublicKey(newKeyPair().second));
+  const std::string list = readFile(server / "2/patchlist.ver");
+  const std::string version = readFile(server / "version.ver");
+  std::string changed = list;
+  changed[0] = changed[0] == '+' ? '*' : '+';
+  struct Case {
+    const char* name;
+    const UpdateSignature* key;
+    std::string path, content, signature;
+    bool valid;
+  } cases[] = {
+      {"patch list", &publisher, "vantor/cn/1/2/patchlist.ver", list, readFile(server / "2/patchlist.ver.sig"), true},
+      {"version file", &publisher, "vantor/cn/1/version.ver", version, readFile(server / "version.ver.sig"), true},
+      {"a changed byte", &publisher, "vantor/cn/1/2/patchlist.ver", changed, readFile(server / "2/patchlist.ver.sig"),
+       false},
+      {"served in another list's place", &publisher, "vantor/cn/1/3/patchlist.ver", list,
+       readFile(server / "2/patchlist.ver.sig"), false},
+      {"another key", &other, "vantor/cn/1/version.ver", version, readFile(server / "version.ver.sig"), false},
+      {"no signature", &publisher, "vantor/cn/1/version.ver", version, "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.key->Verify(UpdateSignature::Message(c.path, c.content), c.signature), c.valid) << c.name;
+  UpdateSignature none;
+  EXPECT_FALSE(none.SetPublicKey("not a key"));
+  EXPECT_FALSE(none.HasKey());
+  EXPECT_FALSE(none.SetPublicKey(privateKey)) << "a private key is no public key";
 }
 
 TEST_F(PublishTest, RepublishReplacesTheFolderAndAFailureKeepsIt) {

@@ -1,6 +1,7 @@
 #include "src/update/VersionUpdateList.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -66,14 +67,19 @@ TEST(UpdateFlags, Conversions) {
 }
 
 TEST(UpdateFlags, SafeListPaths) {
-  for (const char* good : {"a.png", "a/b.png", "CCB/Game Res/x y.png", "a..b/c", "..a", "./a", "a/./b", "x/patchlist.ver",
-                           "3/sub/patchlist.ver", "sub/version.ver"})
+  for (const char* good : {"a.png", "a/b.png", "CCB/Game Res/x y.png", "a..b/c", "..a", ".a/b", "a/b.", "x/patchlist.verx",
+                           "check.ver.png", "sub/my_version.ver"})
     EXPECT_TRUE(IsSafeListPath(good)) << good;
   for (const std::string& bad : {std::string(""), std::string("/etc/passwd"), std::string(".."),
                                  std::string("../x"), std::string("a/../../x"), std::string("a/.."),
                                  std::string("a\\b"), std::string("a\0b", 3), std::string(441, 'a'),
                                  std::string("VersionUpdateList.ver"), std::string("version_md5.ver"), std::string("check.ver"),
-                                 std::string("12/patchlist.ver"), std::string("3/patchlist_md5.ver")})
+                                 std::string("12/patchlist.ver"), std::string("3/patchlist_md5.ver"),
+                                 // Own names at any depth, and "." segments: each once wrote over or
+                                 // turned into a folder a file the update or the extraction keeps.
+                                 std::string("5/patchlist.ver/x"), std::string("x/patchlist.ver"),
+                                 std::string("sub/version.ver"), std::string("a/check.ver"), std::string("./check.ver"),
+                                 std::string("."), std::string("./a"), std::string("a/./b"), std::string("a/.")})
     EXPECT_FALSE(IsSafeListPath(bad)) << bad;
   EXPECT_TRUE(IsSafeListPath(std::string(440, 'a')));
 }
@@ -198,6 +204,47 @@ TEST_F(ListFiles, LoadOfAMissingFileChangesNothing) {
   list.version = 9;
   EXPECT_FALSE(list.Load());
   EXPECT_EQ(list.version, 9);
+}
+
+TEST_F(ListFiles, FoldersAndFifosAreListsThatCannotBeRead) {
+  // Each once threw out of Load or blocked the open for ever.
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  write("list.ver", "3\n");
+  for (const char* bad : {"folder", "fifo"}) {
+    SCOPED_TRACE(bad);
+    VersionUpdateList asList(path(bad), path("list_md5.ver"));
+    EXPECT_FALSE(asList.Load());
+    EXPECT_FALSE(asList.SelfFileIntegrityTesting());
+    VersionUpdateList asCompanion(path("list.ver"), path(bad));
+    EXPECT_FALSE(asCompanion.SelfFileIntegrityTesting());
+    VersionPatchList patches(path(bad), path(bad), 3);
+    EXPECT_FALSE(patches.Load());
+    EXPECT_FALSE(patches.CheckMd5());
+  }
+}
+
+TEST_F(ListFiles, PatchListBoundsOnRecordsAndSizes) {
+  auto line = [](int count, const std::string& size) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += "+,f," + kDigestA + "," + size + " f" + std::to_string(i) + "|";
+    return text;
+  };
+  struct Case {
+    std::string line;
+    bool loads;
+  } cases[] = {
+      {line(3, "1000"), true},    {line(4, "1000"), false},  // one record more than the bound
+      {line(1, "1001"), false},   {line(1, "-1"), false},    {line(1, "9223372036854775807"), false},
+      {line(1, "x"), true},  // no number: size 0
+  };
+  for (const Case& c : cases) {
+    VersionPatchList list = patchList(c.line);
+    list.maxEntries = 3;
+    list.maxSize = 1000;
+    EXPECT_EQ(list.Load(), c.loads) << c.line;
+  }
 }
 
 std::string record(char type, char kind, const std::string& md5, const std::string& size, const std::string& path) {

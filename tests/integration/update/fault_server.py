@@ -6,7 +6,10 @@ file as it is. Faults: ("status", N) answers N; "stall" reads the request and
 answers nothing until the server stops; "stall-body" sends the headers and
 half the file, then nothing; "corrupt" serves the file with its
 bytes changed; "truncate" serves half the file with an honest length; "drop"
-promises the whole length, sends half and closes. Every request is logged.
+promises the whole length, sends half and closes; "endless" answers 200
+without a length and sends bytes for as long as the client reads; "trickle"
+promises the file's length and sends one byte every 0.2 s. Every request is
+logged.
 """
 import http.server
 import os
@@ -38,6 +41,23 @@ class FaultServer:
                     fault = queue.pop(0) if queue else server.always.get(path)
                 if fault == "stall":
                     server._stopping.wait(60)
+                    self.close_connection = True
+                    return
+                if fault in ("endless", "trickle"):
+                    self.send_response(200)
+                    if fault == "trickle":
+                        self.send_header("Content-Length", "1000000")
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    block = b"e" * (1 << 16) if fault == "endless" else b"t"
+                    try:
+                        while not server._stopping.is_set():
+                            self.wfile.write(block)
+                            self.wfile.flush()
+                            if fault == "trickle":
+                                server._stopping.wait(0.2)
+                    except OSError:
+                        pass
                     self.close_connection = True
                     return
                 if isinstance(fault, tuple) and fault[0] == "status":

@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fault_server import FaultServer  # noqa: E402
 
 UPDATE_LUA = """
+%(before)s
 UpdateUI = {}
 function UpdateUI.ShowCheckVersion() print("NOTIFY ShowCheckVersion") end
 function UpdateUI.ShowBeginUpdate() print("NOTIFY ShowBeginUpdate") end
@@ -28,6 +29,7 @@ VersionMgr_FileServer(%(url)s)
 VersionMgr_OperatorName(%(op)s)
 VersionMg_ModuleName("UpdateUI")
 Net_TimeoutForRead(%(timeout)d)
+Net_TimeoutForTransfer(%(deadline)d)
 VersionMgr_Start()
 """
 
@@ -109,23 +111,37 @@ class Harness:
         self.cache = os.path.join(self.writable, "quon", (pack or "1 1").replace(" ", "_"), "caches")
         self.server.reset()
 
-    def configure(self, url=None, op="", timeout=60):
-        text = UPDATE_LUA % {"url": '"%s"' % (url or self.server.url()), "op": '"%s"' % op, "timeout": timeout}
+    def configure(self, url=None, op="", timeout=60, deadline=300, before=""):
+        text = UPDATE_LUA % {"url": '"%s"' % (url or self.server.url()), "op": '"%s"' % op, "timeout": timeout,
+                             "deadline": deadline, "before": before}
         write(os.path.join(self.game, "script", "update.lua"), text)
 
     def command(self):
         return [self.vantor, "run", self.game, "--writable", self.writable, "--timeout", "90"]
 
     def run(self):
-        done = subprocess.run(self.command(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+        started = time.monotonic()
+        with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+            process = subprocess.Popen(self.command(), stdout=out, stderr=err, text=True)
+            try:
+                _, status, usage = os.wait4(process.pid, 0)
+            except BaseException:
+                process.kill()
+                raise
+            process.returncode = os.waitstatus_to_exitcode(status)
+            out.seek(0)
+            err.seek(0)
+            stdout, stderr = out.read(), err.read()
+        self.last_seconds = time.monotonic() - started
+        self.last_rss_mb = usage.ru_maxrss / 1024.0
         found = re.search(r"^RESULT error=(-?\d+) state=(-?\d+) skipped=(\d+) version=(-?\d+) left=(-?\d+) "
-                          r"received=(\d+) requested=(\d+)$", done.stdout, re.M)
-        if done.returncode != 0 or not found:
+                          r"received=(\d+) requested=(\d+)$", stdout, re.M)
+        if process.returncode != 0 or not found:
             raise Failure("vantor run ended with %d without a result\n%s\n%s" %
-                          (done.returncode, done.stdout, done.stderr[-3000:]))
+                          (process.returncode, stdout, stderr[-3000:]))
         keys = ["error", "state", "skipped", "version", "left", "received", "requested"]
         result = dict(zip(keys, map(int, found.groups())))
-        result["notifications"] = re.findall(r"^NOTIFY (\w+)$", done.stdout, re.M)
+        result["notifications"] = re.findall(r"^NOTIFY (\w+)$", stdout, re.M)
         expect(result["state"] == 16, "the run did not end in state 16: %s" % result)
         return result
 
@@ -348,13 +364,184 @@ def killed_mid_run(h):
     h.server.reset()
 
 
+# Hostile servers and damaged caches: each case ends with a clear code within
+# bounded time and memory, and the healthy server then repairs the cache.
+
+def within_bounds(h, r, error, seconds=30):
+    expect(r["error"] == error, r)
+    expect(h.last_seconds < seconds, "the run took %.1f s" % h.last_seconds)
+    expect(h.last_rss_mb < h.rss_limit_mb, "peak memory %.0f MB" % h.last_rss_mb)
+    print("     error %d after %.1f s, peak %.0f MB" % (error, h.last_seconds, h.last_rss_mb), flush=True)
+
+
+def repaired(h, healthy):
+    healthy()
+    h.server.reset()
+    r = h.run()
+    expect(r["error"] == 0, "repair run: %s" % r)
+    h.verify_cache()
+
+
+def write_version(folder, text):
+    write(os.path.join(folder, "version.ver"), text)
+    write(os.path.join(folder, "version_md5.ver"), md5(text))
+
+
+def hostile_versions(h):
+    h.fresh("hostile_versions")
+    h.configure()
+    healthy = lambda: publish(h.server_root, 2, 1, [(2, {"a.png": b"a"}, [])])
+    folder = healthy()
+    expect(h.run()["error"] == 0, "first run")
+    # Newest versions a run cannot walk (a patch list each), numbers beyond
+    # 32 bits, a lowest base no package reaches.
+    for text, error in [(b"2147483647 1 x\n", 99005), (b"100000 1 x\n", 99005), (b"99999999999 1 x\n", 99003),
+                        (b"2 99999999999 x\n", 99004)]:
+        write_version(folder, text)
+        h.server.reset()
+        within_bounds(h, h.run(), error)
+        expect(not any("patchlist" in p for p in h.server.logged()), h.server.logged()[:5])
+        repaired(h, healthy)
+
+
+def hostile_patch_lists(h):
+    healthy = lambda: publish(h.server_root, 2, 1, [(2, {"a.png": b"a"}, [])])
+    digest = md5(b"x")
+    many = "".join("+,f,%s,1 many/f%06d.bin|" % (digest, i) for i in range(30001))
+    # Too many records, a size at the 64-bit limit, paths naming the
+    # update's own files below the cache root.
+    for line in [many, "+,f,%s,9223372036854775807 big.bin|" % digest, "+,f,%s,1 5/patchlist.ver/x|" % digest,
+                 "+,f,%s,1 ./check.ver|" % digest]:
+        h.fresh("hostile_patch_lists")
+        h.configure()
+        folder = healthy()
+        body = (line + "\n").encode()
+        write(os.path.join(folder, "2", "patchlist.ver"), body)
+        write(os.path.join(folder, "2", "patchlist_md5.ver"), md5(body))
+        h.server.reset()
+        within_bounds(h, h.run(), 99012)
+        expect(h.list_text() == b"-1\n", h.list_text())
+        expect(not os.path.exists(os.path.join(h.cache, "5")), "a folder of a rejected record was made")
+        repaired(h, healthy)
+
+
+def hostile_bodies(h):
+    # Endless and trickling bodies, of a resource and of the version file.
+    for path, fault, error in [("2/b/f001.bin", "endless", 99022), ("2/b/f001.bin", "trickle", 99022),
+                               ("version.ver", "endless", 99022), ("2/patchlist.ver", "trickle", 99022)]:
+        h.fresh("hostile_body_" + fault)
+        h.configure(deadline=3)
+        healthy = lambda: publish(h.server_root, 2, 1, [(2, files("b", 3), [])])
+        healthy()
+        h.server.fail_always("/vantor/1/" + path, fault)
+        within_bounds(h, h.run(), error)
+        # A transfer that passed a bound is not tried again.
+        expect(len([p for p in h.server.logged() if p.startswith("/vantor/1/" + path)]) == 1, h.server.logged())
+        repaired(h, healthy)
+
+
+def script_requests_beside(h):
+    # Script requests to a silent server take every script slot; the update
+    # has slots of its own and ends long before the 60 s read time-out.
+    h.fresh("script_requests_beside")
+    silent = "".join('Http_Multi_Request(nil, nil, false, "%sscript/silent", "")\n' % h.server.url()
+                     for _ in range(8))
+    h.configure(before=silent)
+    h.server.fail_always("/script/silent", "stall")
+    publish(h.server_root, 2, 1, [(2, files("s", 4), [])])
+    within_bounds(h, h.run(), 0, seconds=20)
+    h.verify_cache()
+    # Sent before the update's first request: with shared slots they would
+    # have held all eight.
+    expect(any(p.startswith("/script/silent") for p in h.server.logged()), h.server.logged())
+
+
+def damaged_cache(h):
+    h.fresh("damaged_cache")
+    h.configure()
+    publish(h.server_root, 3, 1, [(2, {"a.png": b"a"}, []), (3, {"b.png": b"b"}, [])])
+    # What a bad record of an older build, or a damaged disk, left where the
+    # update keeps its own files: folders and a FIFO.
+    os.makedirs(os.path.join(h.cache, "3", "patchlist.ver", "x"))
+    os.makedirs(os.path.join(h.cache, "VersionUpdateList.ver"))
+    os.makedirs(os.path.join(h.cache, "version.ver"))
+    os.mkfifo(os.path.join(h.cache, "VersionUpdateList_md5.ver"))
+    within_bounds(h, h.run(), 0)
+    h.verify_cache()
+
+
+def make_test_keys(folder):
+    # Fresh key pairs for each run, so no private key lives in the repository.
+    os.makedirs(folder, exist_ok=True)
+    for name in ("publisher", "other"):
+        private = os.path.join(folder, name + ".pem")
+        subprocess.run(["openssl", "genpkey", "-algorithm", "ed25519", "-out", private], check=True)
+        subprocess.run(["openssl", "pkey", "-in", private, "-pubout", "-out", os.path.join(folder, name + ".pub.pem")],
+                       check=True)
+    return folder
+
+
+def signed_updates(h):
+    # "publisher" is the package's key pair, "other" anyone else's.
+    KEYS = make_test_keys(os.path.join(h.work, "keys"))
+    versions = {1: {"a.png": b"a1"}, 2: {"a.png": b"a2", "b.png": b"b2"}}
+
+    def publish_signed(key="publisher"):
+        dirs = []
+        for v, content in sorted(versions.items()):
+            d = os.path.join(h.work, "signed-v%d" % v)
+            shutil.rmtree(d, ignore_errors=True)
+            for path, data in content.items():
+                write(os.path.join(d, path), data)
+            dirs.append(d)
+        shutil.rmtree(os.path.join(h.server_root, "vantor"), ignore_errors=True)
+        done = subprocess.run([h.vantor, "publish", "-o", h.server_root, "--sign", os.path.join(KEYS, key + ".pem")]
+                              + dirs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        expect(done.returncode == 0, "publish: %s" % done.stderr)
+        return os.path.join(h.server_root, "vantor", "1")
+
+    def tamper(folder, name):
+        path = os.path.join(folder, name)
+        data = bytearray(read(path))
+        data[0] = ord("*") if data[0] == ord("+") else ord("9")
+        write(path, bytes(data))
+        companion = name.replace(".ver", "_md5.ver")
+        write(os.path.join(folder, companion), md5(bytes(data)))
+
+    cases = [("good signatures", "publisher", None, 0),
+             ("a changed byte in a patch list", "publisher", lambda f: tamper(f, "2/patchlist.ver"), 99040),
+             ("a changed byte in the version file", "publisher", lambda f: tamper(f, "version.ver"), 99040),
+             ("a missing signature", "publisher", lambda f: os.remove(os.path.join(f, "2", "patchlist.ver.sig")),
+              99040),
+             ("signed with another key", "other", None, 99040)]
+    for name, key, damage, error in cases:
+        h.fresh("signed")
+        h.configure()
+        shutil.copy(os.path.join(KEYS, "publisher.pub.pem"), os.path.join(h.game, "update_public_key.pem"))
+        folder = publish_signed(key)
+        if damage:
+            damage(folder)
+        r = h.run()
+        expect(r["error"] == error, "%s: %s" % (name, r))
+        if error:
+            # Nothing applied: no resource fetched, the list as it was.
+            expect(read(os.path.join(h.cache, "b.png")) is None, "%s: a file was applied" % name)
+            expect(h.list_text() == b"1\n", "%s: %r" % (name, h.list_text()))
+        else:
+            expect(read(os.path.join(h.cache, "b.png")) == b"b2", name)
+            h.verify_cache()
+    publish_signed()
+
+
 SCENARIOS = [fresh_run_then_skip, versions_three_to_five, package_versions, base_too_old, version_not_found,
              lambda h: resource_fails(h, 3, "fails_three_times"), lambda h: resource_fails(h, 4, "fails_four_times"),
              delete_entries, operator_folder, connection_refused, stalled_server, corrupted_body,
-             truncated_patch_list, killed_mid_run]
+             truncated_patch_list, killed_mid_run, hostile_versions, hostile_patch_lists, hostile_bodies,
+             script_requests_beside, damaged_cache, signed_updates]
 NAMES = ["fresh_then_skip", "versions_3_to_5", "pack_versions", "base_too_old", "version_404",
          "fails_three_times", "fails_four_times", "delete_entries", "operator", "refused", "stall", "corrupt",
-         "truncated_patch_list", "killed"]
+         "truncated_patch_list", "killed", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "script_requests_beside", "damaged_cache",
+         "signed"]
 
 
 def main():
@@ -362,10 +549,13 @@ def main():
     p.add_argument("--vantor", required=True)
     p.add_argument("--work", default=None)
     p.add_argument("--only", action="append", default=[])
+    # Peak resident memory allowed to one run of the host.
+    p.add_argument("--rss-limit-mb", type=float, default=250)
     a = p.parse_args()
     work = a.work or tempfile.mkdtemp(prefix="update-scenarios-")
     os.makedirs(work, exist_ok=True)
     h = Harness(os.path.abspath(a.vantor), work)
+    h.rss_limit_mb = a.rss_limit_mb
     failures = 0
     try:
         for name, scenario in zip(NAMES, SCENARIOS):

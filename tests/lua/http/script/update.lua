@@ -16,6 +16,13 @@ local BAD_URL = "URL using bad/illegal format or missing URL"
 local function connectError(err) return type(err) == "string" and err:lower():find("connect") ~= nil end
 
 check.truthy(base, "server address given")
+-- Bounds of hostile answers: a body cap and an overall deadline per transfer.
+local CAP = 4 * 1024 * 1024
+Http_SetMaxBodySize(CAP)
+Net_TimeoutForTransfer(2)
+local function emptyBlocks()
+  return "\x78\x01" .. string.rep("\0\0\0\xff\xff", math.floor(3 * 1024 * 1024 / 5))
+end
 local state, code, text = Http_Response()
 check.eq(state, 0, "response after start-up: state")
 check.eq(code, 0, "response after start-up: code")
@@ -45,6 +52,10 @@ local cases = {
   {"nul in plain body", M, false, base .. "/nul-plain", "", body = "ab\0cd"},
   {"nul in gzip body", M, false, base .. "/nul-gzip", "", body = "before"},
   {"one-byte body", M, false, base .. "/one", "", body = "1"},
+  {"endless body", M, false, base .. "/endless", "", code = -1,
+   err = function(e) return e == "Body larger than " .. CAP .. " bytes" end},
+  -- Inflation gives up past its input bound and hands the body on as it came.
+  {"endless empty deflate blocks", M, false, base .. "/empty-blocks", "", body = emptyBlocks()},
 }
 
 local results = {}
@@ -98,6 +109,9 @@ local polled = {
   {false, base .. "/gzip", "", 200, JSON},
   {false, base .. "/status/500", "", 500, "HTTP status 500"},
   {false, refused, "", -1, connectError},
+  -- Bytes keep coming, so only the overall deadline ends it and frees the slot.
+  {false, base .. "/trickle", "", -1, "Transfer time-out: not complete after 2 s"},
+  {false, base .. "/one", "", 200, "1"},
 }
 local step, waiting = 0, false
 local function pack(...) return {n = select("#", ...), ...} end
