@@ -74,33 +74,27 @@ void StoryTalkClip::PlayFadeOut() {
 
 void StoryTalkClip::update(float dt) { UpdateTalkBar(dt); }
 
+bool StoryTalkClip::StepTowards(float target, float dt) {
+  const float step = GetCalcMovePos(target, m_curWidth, dt, kGlideSpeed);
+  if (std::fabs(target - m_curWidth) < std::fabs(step)) {
+    m_curWidth = target;
+    return true;
+  }
+  m_curWidth += step;
+  return false;
+}
+
+// The script called at an end may let go of the clip: it lives to the frame's end.
 void StoryTalkClip::UpdateTalkBar(float dt) {
-  // The script called at an end may let go of the clip: it lives to the frame's end.
   if (m_opening) {
-    const float target = m_fullWidth;
-    const float step = GetCalcMovePos(target, m_curWidth, dt, kGlideSpeed);
-    bool ended = false;
-    if (std::fabs(target - m_curWidth) < std::fabs(step)) {
-      m_curWidth = target;
-      m_opening = false;
-      ended = true;
-    } else {
-      m_curWidth += step;
-    }
+    const bool ended = StepTowards(m_fullWidth, dt);
+    if (ended) m_opening = false;
     UpdateBarLayer(m_curWidth, true);
     if (ended) list_view::callModule(this, m_luaModuleName, "onFadeInEnd");
   }
   if (m_closing) {
-    const float target = m_closedWidth;
-    const float step = GetCalcMovePos(target, m_curWidth, dt, kGlideSpeed);
-    bool ended = false;
-    if (std::fabs(target - m_curWidth) < std::fabs(step)) {
-      m_curWidth = target;
-      m_closing = false;
-      ended = true;
-    } else {
-      m_curWidth += step;
-    }
+    const bool ended = StepTowards(m_closedWidth, dt);
+    if (ended) m_closing = false;
     UpdateBarLayer(m_curWidth, false);
     if (ended) list_view::callModule(this, m_luaModuleName, "onFadeOutEnd");
   }

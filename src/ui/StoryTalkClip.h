@@ -51,6 +51,9 @@ class StoryTalkClip : public engine::Layer {
   StoryTalkClip() = default;
 
  private:
+  // One glide step of the band; true when it has reached the target.
+  bool StepTowards(float target, float dt);
+
   float m_fullWidth = 0.f;
   float m_closedWidth = 0.f;
   float m_curWidth = 0.f;
