@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -124,6 +126,27 @@ int main(int argc, char** argv) {
     if (ours > 0 && peer > 0) {
       std::printf("MDFile / md5sum wall time on 256 MiB: %.2f (%.0f vs %.0f MiB/s)\n", ours / peer,
                   256 / ours, 256 / peer);
+    }
+    // The machine may be shared: pairs run back to back, the median of their ratios.
+    std::vector<double> ratios;
+    for (int pair = 0; pair < 9; ++pair) {
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point t0 = Clock::now();
+      const bool same = CMd5().MDFile(g_file.c_str()) == g_expected;
+      const Clock::time_point t1 = Clock::now();
+      const bool peerOk = runMd5sum() == g_expected;
+      const Clock::time_point t2 = Clock::now();
+      if (!same || !peerOk) {
+        std::fprintf(stderr, "md5_bench: a digest differs from md5sum's\n");
+        status = 1;
+        break;
+      }
+      ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
+    }
+    if (!ratios.empty()) {
+      std::sort(ratios.begin(), ratios.end());
+      std::printf("MDFile / md5sum wall time, median of %zu alternating pairs: %.2f (throughput %.2fx md5sum's)\n",
+                  ratios.size(), ratios[ratios.size() / 2], 1.0 / ratios[ratios.size() / 2]);
     }
   }
   std::remove(g_file.c_str());

@@ -1,7 +1,8 @@
 // The update manager against peers in the same run: a full update of 1000
 // files of 10 KiB from a local HTTP server against `curl --parallel` fetching
 // the same files, and the longest frame while the integrity check reads a
-// 200 MiB cache against md5sum over the same files. Prints the ratios.
+// 200 MiB cache and the whole run of that check, each against md5sum over the
+// same files. Prints the ratios and the longest frame.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@ constexpr size_t kBigSize = 1 << 20;
 
 std::string g_dir;
 int g_port = 0;
+double g_longestUpdateFrame = 0;  // over the full updates
 pid_t g_server = -1;
 
 std::string randomBytes(std::mt19937_64& random, size_t size) {
@@ -148,14 +150,15 @@ bool startServer() {
 }
 
 // Steps a manager run to its end like the engine's frames; returns the
-// longest frame in seconds.
-double runManager(const std::string& cache, int* error) {
+// longest frame in seconds (and the whole run's into *total).
+double runManager(const std::string& cache, int* error, double* total = nullptr) {
   auto* manager = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance = manager;
   manager->LoadPackVerison();
   manager->Initialize(cache, cache);
   bool ended = false;
   manager->SetGameStarter([&ended] { ended = true; });
+  const auto begin = Clock::now();
   manager->BeginUpdate();
   double longest = 0;
   while (!ended) {
@@ -165,6 +168,7 @@ double runManager(const std::string& cache, int* error) {
     longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
     if (engine::MainThreadQueue::getInstance()->pending() == 0) usleep(100);
   }
+  if (total) *total = std::chrono::duration<double>(Clock::now() - begin).count();
   *error = manager->GetErrorCode();
   manager->release();
   VersionUpdateMgr::ms_pInstance = nullptr;
@@ -179,7 +183,7 @@ void BM_FullUpdate(benchmark::State& state) {
     engine::FileUtils::getInstance()->createDirectory(g_dir + "cache");
     state.ResumeTiming();
     int error = -1;
-    runManager(g_dir + "cache/", &error);
+    g_longestUpdateFrame = std::max(g_longestUpdateFrame, runManager(g_dir + "cache/", &error));
     if (error != 0) state.SkipWithError("the update failed");
   }
 }
@@ -207,6 +211,18 @@ void BM_LongestFrameOfTheCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_LongestFrameOfTheCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The whole run over the 200 MiB cache, its check spread over frames.
+void BM_CheckRun(benchmark::State& state) {
+  for (auto _ : state) {
+    int error = -1;
+    double total = 0;
+    runManager(g_dir + "bigcache/", &error, &total);
+    if (error != 0) state.SkipWithError("the check run failed");
+    state.SetIterationTime(total);
+  }
+}
+BENCHMARK(BM_CheckRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
 void BM_md5sumOfTheCache(benchmark::State& state) {
   std::vector<std::string> args = {"md5sum"};
   for (int i = 0; i < kBigFiles; ++i) args.push_back(g_dir + "bigcache/big/f" + std::to_string(i) + ".bin");
@@ -223,6 +239,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs)
       if (!run.error_occurred) m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
     ConsoleReporter::ReportRuns(runs);
+  }
+  double seconds(const std::string& name) const {
+    auto it = m_seconds.find(name);
+    return it == m_seconds.end() ? 0 : it->second;
   }
   double ratio(const std::string& a, const std::string& b) const {
     auto x = m_seconds.find(a), y = m_seconds.find(b);
@@ -248,9 +268,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("full update / curl --parallel: %.2f\n",
               reporter.ratio("BM_FullUpdate/iterations:3/real_time", "BM_CurlParallel/iterations:3/real_time"));
-  std::printf("longest check frame / md5sum of the cache: %.2f\n",
+  std::printf("longest check frame / md5sum of the cache: %.3f (longest frame %.1f ms)\n",
               reporter.ratio("BM_LongestFrameOfTheCheck/iterations:3/manual_time",
-                             "BM_md5sumOfTheCache/iterations:3/real_time"));
+                             "BM_md5sumOfTheCache/iterations:3/real_time"),
+              reporter.seconds("BM_LongestFrameOfTheCheck/iterations:3/manual_time") * 1e3);
+  std::printf("longest frame of the full updates: %.1f ms\n", g_longestUpdateFrame * 1e3);
+  std::printf("whole check run / md5sum of the cache: %.2f\n",
+              reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
   FileDownloader::ms_pInstance->release();
   FileDownloader::ms_pInstance = nullptr;
   kill(g_server, SIGTERM);

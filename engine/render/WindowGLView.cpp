@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/SpriteBatcher.h"
 
 namespace engine {
 
@@ -121,6 +122,7 @@ bool WindowGLView::init(const std::string& title, int width, int height) {
   m_frameSize = Size(static_cast<float>(w), static_cast<float>(h));
   logVerbose("WindowGLView: %s, %s, window %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION), w, h);
   GLStateCache::invalidateStateCache();
+  SpriteBatcher::contextLost();
   GLProgramCache::destroyInstance();
   updateDesignResolution();
   return true;

@@ -83,6 +83,8 @@ class AISystem : public b2ContactListener {
   // True when a clearance map exists and was built for a grid of the current size.
   bool HasClearanceMapForGrid() const;
   int32_t GetClearance(int32_t index) const { return m_clearance[static_cast<size_t>(index)]; }
+  // The map row by row, for readers that walk it (the path finder).
+  const int32_t* ClearanceData() const { return m_clearance.data(); }
 
   AIActor* AllocateActor(int32_t width, int32_t height, UnitDir facing);
   void DestoryActor(AIActor* actor);

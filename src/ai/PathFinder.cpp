@@ -268,3 +268,163 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
+
+void BucketOpenList::Cover(int64_t low, int64_t high) {
+  const uint64_t span = static_cast<uint64_t>(high - low) + 1;
+  if (span <= m_ring.size()) return;
+  size_t size = m_ring.size();
+  while (size < span) size *= 2;
+  std::vector<uint32_t> ring(size, kNone);
+  for (int64_t b = m_low; b <= m_high; ++b) ring[static_cast<size_t>(b) & (size - 1)] = Slot(b);
+  m_ring.swap(ring);
+}
+
+void BucketOpenList::Push(uint32_t node, float f) {
+  const int64_t bucket = BucketOf(f);
+  if (m_count == 0) {
+    m_low = m_high = bucket;
+  } else {
+    const int64_t low = std::min(m_low, bucket), high = std::max(m_high, bucket);
+    Cover(low, high);
+    m_low = low;
+    m_high = high;
+  }
+  uint32_t before = kNone;
+  uint32_t at = Slot(bucket);
+  while (at != kNone && m_values[at].f < f) {
+    before = at;
+    at = m_values[at].next;
+  }
+  uint32_t vi = at;
+  if (at == kNone || m_values[at].f != f) {
+    if (m_freeValue != kNone) {
+      vi = m_freeValue;
+      m_freeValue = m_values[vi].next;
+    } else {
+      vi = static_cast<uint32_t>(m_values.size());
+      m_values.emplace_back();
+    }
+    m_values[vi] = Value{f, kNone, at};
+    if (before == kNone)
+      Slot(bucket) = vi;
+    else
+      m_values[before].next = vi;
+  }
+  m_entries.push_back(Entry{node, m_values[vi].top});
+  m_values[vi].top = static_cast<uint32_t>(m_entries.size() - 1);
+  ++m_count;
+}
+
+void BucketOpenList::Clear() {
+  if (m_count > 0)
+    for (int64_t b = m_low; b <= m_high; ++b) Slot(b) = kNone;
+  m_values.clear();
+  m_entries.clear();
+  m_freeValue = kNone;
+  m_count = 0;
+}
+
+PathFinder::PathFinder(const AISystem& system)
+    : m_system(system), m_columns(system.GetColumns()), m_rows(system.GetRows()) {
+  const size_t count = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
+  m_nodes.assign(count, Node{0, 0, BucketOpenList::kNone});
+  m_marks.assign(count, 0);
+}
+
+void PathFinder::NextSearch() {
+  if (++m_search == kSearches) {
+    std::fill(m_marks.begin(), m_marks.end(), 0);
+    m_search = 1;
+  }
+}
+
+void PathFinder::FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr, bool useWindow) {
+  std::vector<AIPoint>& route = actor.Waypoints();
+  route.clear();
+  m_expanded = 0;
+  if (m_nodes.empty()) return;
+  sc = std::clamp(sc, 0, m_columns - 1);
+  sr = std::clamp(sr, 0, m_rows - 1);
+  gc = std::clamp(gc, 0, m_columns - 1);
+  gr = std::clamp(gr, 0, m_rows - 1);
+
+  const bool classOne = actor.GetMovementClass() == 1;
+  // A map of another grid would be read by this grid's indices.
+  if (m_columns != m_system.GetColumns() || m_rows != m_system.GetRows() ||
+      (classOne && !m_system.HasClearanceMapForGrid())) {
+    route.push_back(AIPoint{float(sc), float(sr)});
+    return;
+  }
+  if (useWindow) actor.ComputeClearance(sc, sr, m_system);
+  NextSearch();
+
+  const int32_t columns = m_columns;
+  Node* const nodes = m_nodes.data();
+  const uint32_t startIndex = static_cast<uint32_t>(sc + sr * columns);
+  uint8_t* const marks = m_marks.data();
+  const uint8_t openMark = uint8_t(m_search << kStateBits | kOpen);
+  const uint8_t closedMark = uint8_t(m_search << kStateBits | kClosed);
+  Node& start = nodes[startIndex];
+  start.g = 0;
+  start.f = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
+  start.parent = BucketOpenList::kNone;
+  marks[startIndex] = openMark;
+  m_open.Push(startIndex, start.f);
+
+  const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
+  const int32_t* const clearance = classOne ? m_system.ClearanceData() : nullptr;
+  auto live = [nodes, marks, openMark](uint32_t i, float f) { return marks[i] == openMark && nodes[i].f == f; };
+  uint32_t best = BucketOpenList::kNone;
+  uint32_t end = BucketOpenList::kNone;
+  for (;;) {
+    const uint32_t ci = m_open.Pop(live);
+    if (ci == BucketOpenList::kNone) {
+      end = best;
+      break;
+    }
+    Node& current = nodes[ci];
+    if (best == BucketOpenList::kNone || current.f - current.g < nodes[best].f - nodes[best].g) best = ci;
+    const int32_t cc = static_cast<int32_t>(ci % static_cast<uint32_t>(columns));
+    const int32_t cr = static_cast<int32_t>(ci / static_cast<uint32_t>(columns));
+    marks[ci] = closedMark;
+    ++m_expanded;
+    if (cc == gc && cr == gr) {
+      end = ci;
+      break;
+    }
+    const int32_t r0 = std::max(cr - 1, 0), r1 = std::min(cr + 1, m_rows - 1);
+    const int32_t c0 = std::max(cc - 1, 0), c1 = std::min(cc + 1, columns - 1);
+    for (int32_t r = r0; r <= r1; ++r) {
+      const int32_t hr = std::abs(r - gr);
+      for (int32_t c = c0; c <= c1; ++c) {
+        if (c == cc && r == cr) continue;
+        const uint32_t ni = static_cast<uint32_t>(c + r * columns);
+        // The tile tests first: they spare the node's memory for walls.
+        if (useWindow) {
+          const int32_t w = actor.ClearanceIndex(c, r, sc, sr);
+          if (w != -1 && actor.GetClearanceAt(w) < need) continue;
+        }
+        if (classOne && clearance[ni] < need) continue;
+        const uint8_t mark = marks[ni];
+        if (mark == closedMark) continue;
+        Node& n = nodes[ni];
+        float g = current.g + 1.0f;
+        if (c != cc && r != cr) g += 0.1f;
+        const float f = g + float(std::max(std::abs(c - gc), hr));
+        if (mark == openMark && !(f < n.f)) continue;
+        n.g = g;
+        n.f = f;
+        n.parent = ci;
+        marks[ni] = openMark;
+        m_open.Push(ni, f);
+      }
+    }
+  }
+
+  for (uint32_t i = end; i != BucketOpenList::kNone;) {
+    route.push_back(AIPoint{float(i % static_cast<uint32_t>(columns)), float(i / static_cast<uint32_t>(columns))});
+    i = nodes[i].parent;
+    if (i == startIndex) break;
+  }
+  m_open.Clear();
+}

@@ -3,9 +3,10 @@
 // straight steps 1, diagonal 1.1, chessboard heuristic, clearance tests for
 // large actors, and the explored node nearest the goal when it is unreachable.
 // The open list orders nodes by ascending f, the most recently inserted first
-// among equal f. Two structures keep that order: the sorted linked list
-// (linear insertion, the reference) and a binary heap keyed on (f, insertion
-// order), which gives the same routes in logarithmic time.
+// among equal f. Three structures keep that order: the sorted linked list
+// (linear insertion, the reference), a binary heap keyed on (f, insertion
+// order), and the buckets of the system's finder; all give the same routes,
+// tie-breaks and expansion counts.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -138,8 +139,111 @@ class BasicPathFinder {
   size_t m_expanded = 0;
 };
 
-using PathFinder = BasicPathFinder<HeapOpenList>;
+using HeapPathFinder = BasicPathFinder<HeapOpenList>;
 using ListPathFinder = BasicPathFinder<SortedOpenList>;
+
+// The open list of the system's finder, over node indices: buckets 0.1 wide
+// in f on a ring that grows when the live values spread wider, and in each
+// bucket one newest-first stack per exact f value, in ascending f, all linked
+// through two pools kept from search to search. A node whose f drops is
+// pushed again; its older entries go stale and are skipped by the caller's
+// test when they come up.
+class BucketOpenList {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  void Push(uint32_t node, float f);
+  // The newest entry of the lowest f for which live(node, f) holds, with
+  // every stale entry before it dropped; kNone when none is left.
+  template <class Live>
+  uint32_t Pop(Live live);
+  // Drops every entry.
+  void Clear();
+  bool Empty() const { return m_count == 0; }
+
+ private:
+  struct Entry {
+    uint32_t node;
+    uint32_t next;  // the entry pushed before it onto the same stack
+  };
+  struct Value {
+    float f;
+    uint32_t top;   // newest entry
+    uint32_t next;  // the bucket's next higher value, or the next free one
+  };
+  static int64_t BucketOf(float f) { return static_cast<int64_t>(f * 10.f); }
+  uint32_t& Slot(int64_t bucket) { return m_ring[static_cast<size_t>(bucket) & (m_ring.size() - 1)]; }
+  void Cover(int64_t low, int64_t high);
+
+  std::vector<uint32_t> m_ring = std::vector<uint32_t>(64, kNone);  // lowest value of each bucket
+  std::vector<Value> m_values;
+  std::vector<Entry> m_entries;
+  uint32_t m_freeValue = kNone;
+  int64_t m_low = 0;   // no live entry below this bucket
+  int64_t m_high = 0;  // nor above this one
+  size_t m_count = 0;  // entries, stale ones included
+};
+
+template <class Live>
+uint32_t BucketOpenList::Pop(Live live) {
+  while (m_count > 0) {
+    uint32_t& slot = Slot(m_low);
+    if (slot == kNone) {
+      ++m_low;
+      continue;
+    }
+    const uint32_t vi = slot;
+    Value& v = m_values[vi];
+    const Entry e = m_entries[v.top];
+    const float f = v.f;
+    v.top = e.next;
+    --m_count;
+    if (v.top == kNone) {
+      slot = v.next;
+      v.next = m_freeValue;
+      m_freeValue = vi;
+    }
+    if (live(e.node, f)) return e.node;
+  }
+  return kNone;
+}
+
+// The system's finder: the search of the sorted list on 12-byte nodes with
+// the node states apart, one byte each, so the neighbour tests touch little
+// memory. A state counts only when it carries the current search's number:
+// nothing is reset between searches but the states, once every 63 searches.
+class PathFinder {
+ public:
+  explicit PathFinder(const AISystem& system);
+  PathFinder(const PathFinder&) = delete;
+  PathFinder& operator=(const PathFinder&) = delete;
+
+  // As BasicPathFinder::FindPath: the same route and the same expansions.
+  void FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr, bool useWindow);
+  size_t LastExpanded() const { return m_expanded; }
+  int32_t GetColumns() const { return m_columns; }
+  int32_t GetRows() const { return m_rows; }
+
+ private:
+  enum : uint8_t { kOpen = 1, kClosed = 2, kStateBits = 2, kSearches = 1 << (8 - kStateBits) };
+  struct Node {
+    float g;
+    float f;
+    uint32_t parent;
+  };
+  static_assert(sizeof(Node) == 12, "nodes are 12 bytes");
+
+  void NextSearch();
+
+  BucketOpenList m_open;
+  std::vector<Node> m_nodes;
+  std::vector<uint8_t> m_marks;  // search number << kStateBits | state, per node
+  const AISystem& m_system;
+  int32_t m_columns;
+  int32_t m_rows;
+  uint8_t m_search = 0;
+  size_t m_expanded = 0;
+};
 
 extern template class BasicPathFinder<SortedOpenList>;
 extern template class BasicPathFinder<HeapOpenList>;

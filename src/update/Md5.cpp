@@ -1,10 +1,15 @@
 #include "src/update/Md5.h"
 
-#include "engine/io/RegularFile.h"
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include "engine/io/RegularFile.h"
 
 const char* const CMd5::kUnreadableFileDigest = "<unreadable file: no md5 digest>";
 static_assert(sizeof("<unreadable file: no md5 digest>") == 33, "a digest text has 32 characters");
@@ -18,23 +23,29 @@ const unsigned char kPadding[64] = {0x80};
 
 inline uint32_t rotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-// F and G in their select form: same values as RFC 1321's, one operation less.
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
-
+// Each step adds the message word and the constant first, which do not wait
+// for the previous step, and forms the round function so that the part that
+// does not need b starts early: F and I as RFC 1321's values in fewer
+// dependent operations, G as the sum of two masks that never share a bit.
 inline void FF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac) {
-  a = rotateLeft(a + F(b, c, d) + x + ac, s) + b;
+  a += x + ac;
+  a += d ^ (b & (c ^ d));
+  a = rotateLeft(a, s) + b;
 }
 inline void GG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac) {
-  a = rotateLeft(a + G(b, c, d) + x + ac, s) + b;
+  a += x + ac;
+  a += (c & ~d) + (b & d);
+  a = rotateLeft(a, s) + b;
 }
 inline void HH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac) {
-  a = rotateLeft(a + H(b, c, d) + x + ac, s) + b;
+  a += x + ac;
+  a += b ^ (c ^ d);
+  a = rotateLeft(a, s) + b;
 }
 inline void II(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, int s, uint32_t ac) {
-  a = rotateLeft(a + I(b, c, d) + x + ac, s) + b;
+  a += x + ac;
+  a += c ^ (b | ~d);
+  a = rotateLeft(a, s) + b;
 }
 
 void toHex(const unsigned char digest[16], char* out) {
@@ -54,18 +65,21 @@ std::once_flag g_crcTableBuilt;
 std::string CMd5::MDFile(const char* path) {
   // Only a regular file: a folder reads as nothing and must not pass for an
   // empty file; a pipe would block.
-  FILE* file = engine::openRegularFileStream(path);
-  if (!file) return kUnreadableFileDigest;
-  // Fewer, larger reads underneath the 1024-byte blocks; memory stays fixed.
-  std::setvbuf(file, nullptr, _IOFBF, kFileReadBuffer);
+  const int fd = path ? engine::openRegularFile(path) : -1;
+  if (fd < 0) return kUnreadableFileDigest;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Large reads straight into a fixed buffer, fed to the digest 1024 bytes at a time.
+  std::vector<unsigned char> buffer(kFileReadBuffer);
   MD5_CTX context;
   MD5Init(&context);
-  unsigned char block[kFileBlockSize];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    MD5Update(&context, block, static_cast<uint32_t>(got));
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (size_t at = 0; at < size_t(got); at += kFileBlockSize)
+      MD5Update(&context, buffer.data() + at, static_cast<uint32_t>(std::min(kFileBlockSize, size_t(got) - at)));
   }
-  std::fclose(file);
+  close(fd);
   unsigned char digest[16];
   MD5Final(digest, &context);
   char text[33];
@@ -122,7 +136,12 @@ void CMd5::MD5Final(unsigned char digest[16], MD5_CTX* context) {
 void CMd5::MD5Transform(uint32_t state[4], const unsigned char block[64]) {
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   uint32_t x[16];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The words are little-endian in the block already.
+  std::memcpy(x, block, sizeof x);
+#else
   Decode(x, block, 64);
+#endif
 
   FF(a, b, c, d, x[0], 7, 0xd76aa478);
   FF(d, a, b, c, x[1], 12, 0xe8c7b756);

@@ -114,6 +114,7 @@ void VersionUpdateMgr::LoadPackVerison() {
 }
 
 void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::string& downloadPath) {
+  integrityCheck.Cancel();
   stateMonitor.ClearState(UpdateIdle);
   cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(cachePath);
   downloadFolder = StringTool::AddBackslashToFileFolderPathStrEnd(downloadPath);
@@ -124,6 +125,7 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
 void VersionUpdateMgr::BeginUpdate() {
   // Answers still due to a run that is replaced must not end the new one.
   if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  integrityCheck.Cancel();
   engine::Director::getInstance()->getScheduler()->schedule([this](float dt) { UpdatingSchedule(dt); }, this,
                                                           kScheduleKey, 0, engine::Scheduler::kRepeatForever, 0,
                                                           false);
@@ -148,8 +150,12 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
     cPriorityLogAssert::AssertLog(false, "VersionUpdateMgr error state, %d", static_cast<int>(state));
     return;
   }
-  if (state == RequestPatchLists) Notify("ShowCheckVersion");
-  if (state == RequestResources) Notify("ShowBeginUpdate");
+  // A check left by a state that has ended (an error, a new run) is over.
+  if (integrityCheck.IsRunning() && integrityCheckState != state) integrityCheck.Cancel();
+  // A step that goes on with the check is the same visit of its state: no second notification.
+  const bool continuingCheck = integrityCheck.IsRunning();
+  if (state == RequestPatchLists && !continuingCheck) Notify("ShowCheckVersion");
+  if (state == RequestResources && !continuingCheck) Notify("ShowBeginUpdate");
   if (state <= DeleteFiles && errorCode != ErrorNone) {
     ChangeState(FinishUpdate);
     return;
@@ -168,12 +174,15 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
     case RequestResources: RequireResources(); break;
     case WaitResources: DownloadFiles(DeleteFiles); break;
     case DeleteFiles: ProcessToDeleteFile(); break;
-    case VerifyResources:
-      if (!ResDataIntegrityTesting(localList.get(), true))
+    case VerifyResources: {
+      bool complete = false;
+      if (!ResDataIntegrityTesting(localList.get(), true, &complete)) break;
+      if (!complete)
         ForceEndUpdating(ErrorResourceIntegrity, true);
       else
         ChangeState(FinishUpdate);
       break;
+    }
     case FinishUpdate: UpdateClean(); break;
     case UpdateEnded: EndUpdate(); break;
     default: break;
@@ -184,6 +193,8 @@ void VersionUpdateMgr::Notify(const char* function) { CLuaFun::CallFileFn(module
 
 void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
   errorCode = error;
+  // The reset below empties the list the check walks.
+  integrityCheck.Cancel();
   if (downloader()) {
     downloader()->CancelPending();
     downloader()->Reset();
@@ -300,7 +311,9 @@ void VersionUpdateMgr::CheckWhetherNeedSkip() {
     ChangeState(RequestPatchLists);
     return;
   }
-  if (ResDataIntegrityTesting(localList.get(), true)) {
+  bool complete = false;
+  if (!ResDataIntegrityTesting(localList.get(), true, &complete)) return;
+  if (complete) {
     skipped = true;
     ChangeState(FinishUpdate);
     return;
@@ -394,7 +407,9 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
 }
 
 void VersionUpdateMgr::RequireResources() {
-  if (ResDataIntegrityTesting(localList.get(), true)) {
+  bool complete = false;
+  if (!ResDataIntegrityTesting(localList.get(), true, &complete)) return;
+  if (complete) {
     ChangeState(FinishUpdate);
     return;
   }
@@ -440,22 +455,18 @@ void VersionUpdateMgr::EndUpdate() {
   if (m_gameStarter) m_gameStarter();
 }
 
-bool VersionUpdateMgr::ResDataIntegrityTesting(VersionUpdateList* list, bool checkDigest) {
-  if (errorCode != ErrorNone || !list) return false;
-  bool complete = true;
-  CMd5 md5;
-  for (auto& [path, info] : list->files) {
-    std::string full = cacheFolder + path;
-    if (info.updateType == FileDelete) {
-      info.done = !canOpen(full);
-      if (!info.done) complete = false;
-    } else if (info.updateType == FileModify || info.updateType == FileAdd) {
-      info.done = canOpen(full);
-      if (info.done && checkDigest && md5.MDFile(full.c_str()) != info.md5) info.done = false;
-      if (!info.done) complete = false;
+bool VersionUpdateMgr::ResDataIntegrityTesting(VersionUpdateList* list, bool checkDigest, bool* complete) {
+  if (!integrityCheck.IsRunning()) {
+    if (errorCode != ErrorNone || !list) {
+      *complete = false;
+      return true;
     }
+    integrityCheck.Start(list, cacheFolder, checkDigest);
+    integrityCheckState = GetCurState();
   }
-  return complete;
+  if (!integrityCheck.Continue(checkSliceBudget)) return false;
+  *complete = integrityCheck.IsComplete();
+  return true;
 }
 
 void VersionUpdateMgr::FlashUpdateingPercent() {

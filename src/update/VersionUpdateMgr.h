@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/Ref.h"
+#include "src/update/IntegrityCheck.h"
 #include "src/update/StateMonitor.h"
 #include "src/update/UpdateSignature.h"
 #include "src/update/VersionUpdateList.h"
@@ -115,6 +116,9 @@ class VersionUpdateMgr : public engine::Ref {
   int GetBaseVersion() const { return baseVersion; }
   int GetPackVersion() const { return packVersion; }
   const VersionUpdateList* GetLocalList() const { return localList.get(); }
+  // The integrity check of states 6, 11 and 14 works this long per step and
+  // goes on at the next step, so no frame waits for the whole cache.
+  void SetCheckSliceBudget(IntegrityCheck::Duration budget) { checkSliceBudget = budget; }
 
  private:
   void ChangeState(UpdateState state) { stateMonitor.ChangeState(state, false); }
@@ -134,7 +138,10 @@ class VersionUpdateMgr : public engine::Ref {
   void UpdateClean();
   void EndUpdate();
 
-  bool ResDataIntegrityTesting(VersionUpdateList* list, bool checkDigest);
+  // The check of every listed file, a slice per step: false while it goes on
+  // (the state's step runs again next frame), true at its end with *complete
+  // telling whether every entry is done.
+  bool ResDataIntegrityTesting(VersionUpdateList* list, bool checkDigest, bool* complete);
   void LoadPublicKey();
   // True when no key is held, or when the file at localPath has a valid
   // signature beside it for its place on the server.
@@ -170,4 +177,7 @@ class VersionUpdateMgr : public engine::Ref {
   Limits m_limits;
   UpdateSignature m_signature;
   bool m_keyUnreadable = false;
+  IntegrityCheck integrityCheck;
+  UpdateState integrityCheckState = UpdateIdle;  // the state whose step runs the check
+  IntegrityCheck::Duration checkSliceBudget = std::chrono::milliseconds(8);
 };

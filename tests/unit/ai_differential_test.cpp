@@ -1,6 +1,7 @@
-// The heap open list against the specified sorted list on thousands of random
-// grids (every waypoint must agree), and every route's cost against a plain
-// Dijkstra over the tiles the search may enter.
+// The system's finder and the heap open list against the reference sorted
+// list on thousands of random grids and on the shared benchmark maps (every
+// waypoint and every expansion count must agree), and every route's cost
+// against a plain Dijkstra over the tiles the search may enter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/MovingAiMap.h"
 #include "src/ai/AISystem.h"
 
 namespace {
@@ -91,34 +93,92 @@ class RandomGrids : public ::testing::Test {
   std::unique_ptr<AISystem> sys;
 };
 
-TEST_F(RandomGrids, HeapAndSortedListGiveTheSameRoutes) {
+// Runs `finder` and compares its route and expansions with the reference's.
+template <class Finder>
+::testing::AssertionResult SameAsReference(ListPathFinder& reference, Finder& finder, AIActor& actor, int sc,
+                                           int sr, int gc, int gr, bool window) {
+  reference.FindPath(actor, sc, sr, gc, gr, window);
+  const std::vector<AIPoint> expected = actor.Waypoints();
+  finder.FindPath(actor, sc, sr, gc, gr, window);
+  if (actor.Waypoints() == expected && finder.LastExpanded() == reference.LastExpanded())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "from " << sc << "," << sr << " to " << gc << "," << gr << ": "
+                                       << expected.size() << " waypoints expected, " << actor.Waypoints().size()
+                                       << " found; expanded " << reference.LastExpanded() << " vs "
+                                       << finder.LastExpanded();
+}
+
+TEST_F(RandomGrids, FinderAndHeapGiveTheSortedListsRoutes) {
   std::mt19937 rng(2024);
   int differing = 0, searches = 0, longest = 0;
   for (int grid = 0; grid < 4000; ++grid) {
     Problem p = Build(rng);
     ListPathFinder reference(*sys);
+    HeapPathFinder heap(*sys);
     PathFinder& fast = *sys->GetPathFinder();
     for (int k = 0; k < 2; ++k) {
       if (k == 1) {
         p.gc = int(rng() % sys->GetColumns());
         p.gr = int(rng() % sys->GetRows());
       }
-      reference.FindPath(*p.actor, p.sc, p.sr, p.gc, p.gr, p.window);
-      const std::vector<AIPoint> expected = p.actor->Waypoints();
-      fast.FindPath(*p.actor, p.sc, p.sr, p.gc, p.gr, p.window);
       ++searches;
-      longest = std::max(longest, int(expected.size()));
-      if (p.actor->Waypoints() != expected || fast.LastExpanded() != reference.LastExpanded()) {
+      const auto fastSame = SameAsReference(reference, fast, *p.actor, p.sc, p.sr, p.gc, p.gr, p.window);
+      longest = std::max(longest, int(p.actor->Waypoints().size()));
+      const auto heapSame = SameAsReference(reference, heap, *p.actor, p.sc, p.sr, p.gc, p.gr, p.window);
+      if (!fastSame || !heapSame) {
         ++differing;
-        ADD_FAILURE() << "grid " << grid << " search " << k << ": " << expected.size() << " waypoints expected, "
-                      << p.actor->Waypoints().size() << " found; expanded " << reference.LastExpanded() << " vs "
-                      << fast.LastExpanded();
+        ADD_FAILURE() << "grid " << grid << " search " << k << ": finder " << fastSame.message() << "; heap "
+                      << heapSame.message();
         if (differing > 5) return;
       }
     }
   }
   EXPECT_EQ(searches, 8000);
   EXPECT_GT(longest, 60) << "the grids should give some long routes";
+}
+
+// One finder for hundreds of searches: its node states outlive many rounds
+// of search numbers, which start again from 1 every 63 searches. A search
+// that explores every reachable tile (the goal is walled in) opens each
+// round, short ones fill it, so a state left from the round before would
+// show in the next exploring search.
+TEST_F(RandomGrids, OneFinderForManySearches) {
+  sys = std::make_unique<AISystem>();
+  ASSERT_TRUE(sys->Start(0, 0, 29 * 10, 29 * 10));
+  for (int r = 20; r <= 24; ++r)
+    for (int c = 20; c <= 24; ++c)
+      if (r == 20 || r == 24 || c == 20 || c == 24) sys->GetGridTile(c, r).m_static = true;
+  sys->GenClearenceMap();
+  AIActor* actor = sys->AllocateActor(10, 10, 0);
+  actor->SetMovementClass(1);
+  ListPathFinder reference(*sys);
+  PathFinder& fast = *sys->GetPathFinder();
+  std::mt19937 rng(77);
+  for (int search = 0; search < 300; ++search) {
+    const int sc = int(rng() % 18), sr = int(rng() % 18);
+    const bool explore = search % 63 == 0;
+    const int gc = explore ? 22 : sc + 1, gr = explore ? 22 : sr;
+    ASSERT_TRUE(SameAsReference(reference, fast, *actor, sc, sr, gc, gr, false)) << "search " << search;
+  }
+}
+
+// The shared maps with problems from their own scenario files, one finder
+// for all problems of a map (its search numbers run on).
+TEST(SharedMaps, FinderGivesTheSortedListsRoutes) {
+  constexpr size_t kProblems = 8;
+  int maps = 0;
+  for (const char* name : moving_ai::kSharedMaps) {
+    moving_ai::Grid grid;
+    if (!moving_ai::Load(name, kProblems, grid)) continue;
+    ++maps;
+    moving_ai::World world;
+    ASSERT_TRUE(moving_ai::Build(grid, world)) << name;
+    ListPathFinder reference(*world.system);
+    PathFinder& fast = *world.system->GetPathFinder();
+    for (const moving_ai::Problem& p : grid.problems)
+      EXPECT_TRUE(SameAsReference(reference, fast, *world.actor, p.sc, p.sr, p.gc, p.gr, false)) << name;
+  }
+  if (maps == 0) GTEST_SKIP() << "no shared maps in " << moving_ai::MapsDir();
 }
 
 TEST_F(RandomGrids, EveryRouteIsAsCheapAsDijkstraToItsEnd) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,8 +176,9 @@ TEST_F(PathTest, EveryNodeIsUntouchedAfterASearch) {
   Grid(9, 9);
   for (int r = 0; r < 8; ++r) sys.GetGridTile(4, r).m_static = true;
   sys.GenClearenceMap();
-  PathFinder& finder = *sys.GetPathFinder();
-  Find(Actor(1), 0, 0, 8, 0);
+  // The reference structure; the system's finder marks nodes with search numbers instead.
+  ListPathFinder finder(sys);
+  finder.FindPath(*Actor(1), 0, 0, 8, 0, false);
   EXPECT_EQ(finder.CloseListHead(), nullptr);
   for (int r = 0; r < 9; ++r)
     for (int c = 0; c < 9; ++c) {
@@ -188,10 +192,10 @@ TEST_F(PathTest, EveryNodeIsUntouchedAfterASearch) {
 TEST_F(PathTest, DebugListingWritesOneLinePerNode) {
   Grid(4, 4);
   testing::internal::CaptureStderr();
-  PathFinder::_DebugList(nullptr, "Open");
+  ListPathFinder::_DebugList(nullptr, "Open");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
-  PathFinder& finder = *sys.GetPathFinder();
+  ListPathFinder finder(sys);
   PathNode* a = finder._GetPathNode(1, 2);
   PathNode* b = finder._GetPathNode(3, 0);
   a->f = 4.9f;
@@ -199,7 +203,7 @@ TEST_F(PathTest, DebugListingWritesOneLinePerNode) {
   finder._InsertToCloseList(b);
   finder._InsertToCloseList(a);
   testing::internal::CaptureStderr();
-  PathFinder::_DebugList(finder.CloseListHead(), "Close");
+  ListPathFinder::_DebugList(finder.CloseListHead(), "Close");
   const std::string out = testing::internal::GetCapturedStderr();
   finder._ClearCloseList();
   EXPECT_NE(out.find("Close List 1 node[1,2] fn:4\n"), std::string::npos) << out;
@@ -230,5 +234,48 @@ void CheckOpenOrder() {
 
 TEST(OpenList, SortedListOrder) { CheckOpenOrder<SortedOpenList>(); }
 TEST(OpenList, HeapOrder) { CheckOpenOrder<HeapOpenList>(); }
+
+// The buckets against the sorted list on pushes and pops mixed at random:
+// values a float step apart in one bucket, drops of f (older entries go
+// stale), values far below the lowest bucket and far above it (the ring grows).
+TEST(OpenList, BucketsPopLikeTheSortedList) {
+  const float values[] = {5.f, 5.05f, std::nextafter(5.f, 6.f), 5.09999f, 0.f, 3.3f, 12.2f, 900.5f, 7000.f, 5.1f};
+  std::mt19937 rng(7);
+  std::vector<PathNode> nodes(64);
+  for (int round = 0; round < 200; ++round) {
+    SortedOpenList list;
+    BucketOpenList buckets;
+    for (PathNode& n : nodes) n = PathNode();
+    auto live = [&nodes](uint32_t i, float f) { return nodes[i].state == PathNode::kOpen && nodes[i].f == f; };
+    std::vector<uint32_t> listOrder, bucketOrder;
+    for (int step = 0; step < 300; ++step) {
+      const uint32_t i = rng() % nodes.size();
+      PathNode& n = nodes[i];
+      const float f = values[rng() % std::size(values)] + float(rng() % 4);
+      if (rng() % 3 == 0) {
+        PathNode* a = list.Pop();
+        const uint32_t b = buckets.Pop(live);
+        ASSERT_EQ(a ? uint32_t(a - nodes.data()) : BucketOpenList::kNone, b) << "round " << round;
+        if (a) a->state = PathNode::kClosed;
+      } else if (n.state == PathNode::kUntouched) {
+        n.f = f;
+        n.state = PathNode::kOpen;
+        list.Insert(&n);
+        buckets.Push(i, f);
+      } else if (n.state == PathNode::kOpen && f < n.f) {
+        n.f = f;
+        list.Reinsert(&n);
+        buckets.Push(i, f);
+      }
+    }
+    while (PathNode* a = list.Pop()) {
+      ASSERT_EQ(uint32_t(a - nodes.data()), buckets.Pop(live));
+      a->state = PathNode::kClosed;
+    }
+    EXPECT_EQ(buckets.Pop(live), BucketOpenList::kNone);
+    buckets.Clear();
+    EXPECT_TRUE(buckets.Empty());
+  }
+}
 
 }  // namespace

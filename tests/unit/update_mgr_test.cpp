@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -406,6 +409,139 @@ TEST_F(UpdateTest, NotificationsReachTheScriptModule) {
   EXPECT_STREQ(lua_tostring(CLuaFun::s_luaState, -1), "CB");
   lua_pop(CLuaFun::s_luaState, 1);
   CLuaFun::s_luaState = nullptr;
+}
+
+// How many files the process has open.
+size_t OpenFiles() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// The integrity checks spread over many steps (a budget of nothing: one read
+// or one file per step) against each done in one step: the same states,
+// errors, notifications, counts and list, from the same cache.
+TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+  CLuaFun::s_luaState = stack->getLuaState();
+  ASSERT_EQ(stack->executeString("Upd = {ShowCheckVersion = function() calls = calls .. 'C' end,"
+                                 " ShowBeginUpdate = function() calls = calls .. 'B' end}"),
+            0);
+  const std::string big(300 << 10, 'b'), other(200 << 10, 'o');
+  ServerFolder server(m_server, 1);
+  server.publish(3, 1, {{2, {{"a.bin", big}, {"gone.bin", "g"}, {"dir/c.bin", other}}, {}},
+                        {3, {{"d.bin", other}}, {"gone.bin"}}});
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // the cache before the run
+  };
+  const Case cases[] = {
+      {"first run", [] {}},
+      {"up to date", [] {}},
+      {"damaged and missing files",
+       [this, &big] {
+         writeFile(m_cache + "a.bin", big.substr(1));
+         std::remove((m_cache + "dir/c.bin").c_str());
+         writeFile(m_cache + "gone.bin", "back");
+       }},
+      {"up to date again", [] {}},
+  };
+  const std::string saved = m_dir + "saved-cache";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    std::filesystem::remove_all(saved);
+    std::filesystem::copy(m_cache, saved, std::filesystem::copy_options::recursive);
+    struct Outcome {
+      States states;
+      int error, requested, checkFrames;
+      bool skipped;
+      std::string calls, list;
+    } outcome[2];
+    for (int sliced = 0; sliced < 2; ++sliced) {
+      std::filesystem::remove_all(m_cache);
+      std::filesystem::copy(saved, m_cache, std::filesystem::copy_options::recursive);
+      NewManager();
+      m_manager->SetModuleName("Upd");
+      m_manager->SetCheckSliceBudget(sliced ? IntegrityCheck::Duration::zero() : std::chrono::hours(1));
+      ASSERT_EQ(stack->executeString("calls = ''"), 0);
+      Outcome& o = outcome[sliced];
+      o.checkFrames = 0;
+      m_gameStarts = 0;
+      m_manager->BeginUpdate();
+      o.states.push_back(m_manager->GetCurState());
+      for (int frame = 0; frame < 20000 && m_gameStarts == 0; ++frame) {
+        const int before = m_manager->GetCurState();
+        Frame();
+        if (m_manager->GetCurState() == before && (before == 6 || before == 11 || before == 14)) ++o.checkFrames;
+        if (o.states.back() != m_manager->GetCurState()) o.states.push_back(m_manager->GetCurState());
+      }
+      ASSERT_EQ(m_gameStarts, 1);
+      o.error = m_manager->GetErrorCode();
+      o.requested = m_manager->GetRequestedFileCount();
+      o.skipped = m_manager->IsSkipped();
+      lua_getglobal(CLuaFun::s_luaState, "calls");
+      o.calls = lua_tostring(CLuaFun::s_luaState, -1);
+      lua_pop(CLuaFun::s_luaState, 1);
+      o.list = LocalListText();
+    }
+    EXPECT_EQ(outcome[1].states, outcome[0].states);
+    EXPECT_EQ(outcome[1].error, outcome[0].error);
+    EXPECT_EQ(outcome[1].requested, outcome[0].requested);
+    EXPECT_EQ(outcome[1].skipped, outcome[0].skipped);
+    EXPECT_EQ(outcome[1].calls, outcome[0].calls);
+    EXPECT_EQ(outcome[1].list, outcome[0].list);
+    EXPECT_EQ(outcome[0].checkFrames, 0) << "a whole check fits one step";
+    EXPECT_GT(outcome[1].checkFrames, 8) << "the checks should take many steps";
+    ExpectCacheMatchesList();
+  }
+  CLuaFun::s_luaState = nullptr;
+}
+
+// A new run, an error, or the manager's end while a check is half-way
+// through a file: the check ends, its file is closed, and the next run
+// (a fresh manager) is whole.
+TEST_F(UpdateTest, RestartErrorOrEndDuringACheckEndsIt) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.bin", std::string(512 << 10, 'a')}, {"b.bin", std::string(512 << 10, 'b')}}, {}}});
+  Run();
+  ExpectCacheMatchesList();
+  struct Case {
+    const char* name;
+    std::function<void()> interrupt;
+    int error;  // of the interrupted run
+  };
+  const Case cases[] = {
+      {"begin again", [this] { m_manager->BeginUpdate(); }, 0},
+      {"forced error", [this] { m_manager->ForceEndUpdating(VersionUpdateMgr::ErrorResourceIntegrity, false); },
+       VersionUpdateMgr::ErrorResourceIntegrity},
+      {"manager released", [this] {
+         m_manager->release();
+         m_manager = nullptr;
+       }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewManager();
+    m_manager->SetCheckSliceBudget(IntegrityCheck::Duration::zero());
+    const size_t openBefore = OpenFiles();
+    m_gameStarts = 0;
+    m_manager->BeginUpdate();
+    while (m_manager->GetCurState() != VersionUpdateMgr::CheckSkip && m_gameStarts == 0) Frame();
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_EQ(m_manager->GetCurState(), VersionUpdateMgr::CheckSkip) << "the check should still be under way";
+    EXPECT_EQ(OpenFiles(), openBefore + 1) << "the file being digested";
+    c.interrupt();
+    EXPECT_EQ(OpenFiles(), openBefore);
+    if (m_manager) {
+      while (m_gameStarts == 0) Frame();
+      EXPECT_EQ(m_manager->GetErrorCode(), c.error);
+    }
+    NewManager();
+    EXPECT_EQ(Run(), (States{1, 2, 3, 4, 5, 6, 15, 16}));
+    ExpectCacheMatchesList();
+  }
 }
 
 class DownloaderTest : public UpdateTest {
