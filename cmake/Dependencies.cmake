@@ -25,6 +25,7 @@ pkg_check_modules(GLES2 REQUIRED IMPORTED_TARGET glesv2)
 # The desktop window, its input and real sound.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 
 # tolua++ ships as a static library built against the Lua 5.1 API; it is
 # linked against LuaJIT here, which provides that API.

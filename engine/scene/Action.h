@@ -71,12 +71,36 @@ class MoveBy : public MoveTo {
 class ScaleTo : public ActionInterval {
  public:
   static ScaleTo* create(float duration, float scale);
+  static ScaleTo* create(float duration, float scaleX, float scaleY);
+  void startWithTarget(Node* target) override;
+  void update(float t) override;
+
+ protected:
+  ScaleTo(float duration, float sx, float sy) : ActionInterval(duration), m_endX(sx), m_endY(sy) {}
+  float m_startX = 1.f, m_startY = 1.f, m_endX, m_endY;
+};
+
+// Multiplies the scale the node has when the action starts.
+class ScaleBy : public ScaleTo {
+ public:
+  static ScaleBy* create(float duration, float scaleX, float scaleY);
+  void startWithTarget(Node* target) override;
+
+ private:
+  ScaleBy(float duration, float sx, float sy) : ScaleTo(duration, 1.f, 1.f), m_byX(sx), m_byY(sy) {}
+  float m_byX, m_byY;
+};
+
+// Turns the shorter way round to the angle (degrees).
+class RotateTo : public ActionInterval {
+ public:
+  static RotateTo* create(float duration, float degrees);
   void startWithTarget(Node* target) override;
   void update(float t) override;
 
  private:
-  ScaleTo(float duration, float s) : ActionInterval(duration), m_endX(s), m_endY(s) {}
-  float m_startX = 1.f, m_startY = 1.f, m_endX, m_endY;
+  RotateTo(float duration, float degrees) : ActionInterval(duration), m_end(degrees) {}
+  float m_start = 0.f, m_end, m_delta = 0.f;
 };
 
 class RotateBy : public ActionInterval {
@@ -99,6 +123,22 @@ class FadeTo : public ActionInterval {
  private:
   FadeTo(float duration, uint8_t opacity) : ActionInterval(duration), m_end(opacity) {}
   uint8_t m_start = 255, m_end;
+};
+
+// Colour to, or by signed steps per channel (saturating at 0 and 255).
+class TintTo : public ActionInterval {
+ public:
+  static TintTo* create(float duration, const Color3B& color);
+  static TintTo* createBy(float duration, int dr, int dg, int db);
+  void startWithTarget(Node* target) override;
+  void update(float t) override;
+
+ private:
+  TintTo(float duration, int r, int g, int b, bool relative)
+      : ActionInterval(duration), m_to{r, g, b}, m_relative(relative) {}
+  int m_from[3] = {255, 255, 255};
+  int m_to[3];
+  bool m_relative;
 };
 
 class DelayTime : public ActionInterval {
@@ -136,6 +176,74 @@ class Sequence : public ActionInterval {
   ActionInterval* m_actions[2];
   float m_split;
   int m_last = -1;
+};
+
+// Two actions at once; the shorter one waits at its end.
+class Spawn : public ActionInterval {
+ public:
+  static Spawn* create(ActionInterval* first, ActionInterval* second);
+  ~Spawn() override;
+  void startWithTarget(Node* target) override;
+  void stop() override;
+  void update(float t) override;
+
+ private:
+  Spawn(ActionInterval* first, ActionInterval* second);
+  ActionInterval* m_actions[2];
+};
+
+// The inner action `times` times in a row (at least once, at most
+// kMaxTimes: an action without duration runs all its rounds in one step).
+class Repeat : public ActionInterval {
+ public:
+  static constexpr unsigned kMaxTimes = 1000000;
+  static Repeat* create(ActionInterval* inner, unsigned times);
+  ~Repeat() override;
+  void startWithTarget(Node* target) override;
+  void stop() override;
+  void update(float t) override;
+
+ private:
+  Repeat(ActionInterval* inner, unsigned times);
+  ActionInterval* m_inner;
+  unsigned m_times;
+  unsigned m_current = 0;
+};
+
+// The inner action's progress through a rate curve: In t^rate, Out
+// t^(1/rate), InOut the first half In and the second Out.
+class EaseRate : public ActionInterval {
+ public:
+  enum class Mode { In, Out, InOut };
+  static EaseRate* create(ActionInterval* inner, Mode mode, float rate);
+  ~EaseRate() override;
+  void startWithTarget(Node* target) override;
+  void stop() override;
+  void update(float t) override;
+
+ private:
+  EaseRate(ActionInterval* inner, Mode mode, float rate);
+  ActionInterval* m_inner;
+  Mode m_mode;
+  float m_rate;
+};
+
+class Animation;
+
+// Shows an animation's frames on a sprite, each for the animation's delay;
+// on a node that is no sprite it only takes its time.
+class Animate : public ActionInterval {
+ public:
+  static Animate* create(Animation* animation);
+  ~Animate() override;
+  void startWithTarget(Node* target) override;
+  void update(float t) override;
+  Animation* getAnimation() const { return m_animation; }
+
+ private:
+  explicit Animate(Animation* animation);
+  Animation* m_animation;
+  int m_shown = -1;
 };
 
 class RepeatForever : public Action {

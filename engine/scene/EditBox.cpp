@@ -1,5 +1,7 @@
 #include "engine/scene/EditBox.h"
 
+#include "engine/base/RefPtr.h"
+
 namespace engine {
 
 EditBox* EditBox::create(const Size& size, Node* background) {
@@ -21,14 +23,18 @@ void EditBox::setText(const std::string& text) {
 
 void EditBox::freshText(const std::string& text) {
   setText(text);
+  const std::shared_ptr<EditBoxDelegate> keep = m_ownedDelegate;
   if (m_delegate) m_delegate->editBoxTextChanged(this, m_text);
 }
 
 void EditBox::ccTouchEnded(Touch* touch) {
   const bool inside = isTouchInside(touch);
+  // The button's handlers may drop the box.
+  RefPtr<EditBox> self(this);
   ControlButton::ccTouchEnded(touch);
   if (!inside || !m_canTouchDown) return;
   ++m_editingStarts;
+  const std::shared_ptr<EditBoxDelegate> keep = m_ownedDelegate;
   if (m_delegate) m_delegate->editBoxEditingDidBegin(this);
 }
 

@@ -2,6 +2,7 @@
 // A text input box. The system relies on its text refresh, the hiding of
 // its platform text field and the touch-down switch; with no platform text
 // field here (desktop) the box keeps its text and reports those switches.
+#include <memory>
 #include <string>
 
 #include "engine/scene/ControlButton.h"
@@ -39,7 +40,15 @@ class EditBox : public ControlButton {
   // How often a touch opened the text input (a platform keyboard elsewhere).
   int getEditingStarts() const { return m_editingStarts; }
 
-  void setDelegate(EditBoxDelegate* delegate) { m_delegate = delegate; }
+  void setDelegate(EditBoxDelegate* delegate) {
+    m_delegate = delegate;
+    m_ownedDelegate.reset();
+  }
+  // A delegate that the box keeps; replacing it from inside its own call is safe.
+  void setDelegate(std::shared_ptr<EditBoxDelegate> delegate) {
+    m_ownedDelegate = std::move(delegate);
+    m_delegate = m_ownedDelegate.get();
+  }
 
   void ccTouchEnded(Touch* touch) override;
 
@@ -53,6 +62,7 @@ class EditBox : public ControlButton {
   bool m_canTouchDown = true;
   int m_editingStarts = 0;
   EditBoxDelegate* m_delegate = nullptr;
+  std::shared_ptr<EditBoxDelegate> m_ownedDelegate;
 };
 
 }  // namespace engine

@@ -199,6 +199,20 @@ void LabelTTF::setHorizontalAlignment(TextHAlignment alignment) {
   updateTexture();
 }
 
+void LabelTTF::setVerticalAlignment(TextVAlignment alignment) {
+  if (alignment == m_vAlignment) return;
+  m_vAlignment = alignment;
+  updateTexture();
+}
+
+void LabelTTF::setDimensions(const Size& dimensions) {
+  const Size box(std::isfinite(dimensions.width) ? std::max(0.f, dimensions.width) : 0.f,
+                 std::isfinite(dimensions.height) ? std::max(0.f, dimensions.height) : 0.f);
+  if (box.width == m_dimensions.width && box.height == m_dimensions.height) return;
+  m_dimensions = box;
+  updateTexture();
+}
+
 void LabelTTF::setFontFillColor(const Color3B& color, bool mustUpdateTexture) {
   m_fillColor = color;
   if (mustUpdateTexture) updateTexture();
@@ -235,10 +249,23 @@ bool LabelTTF::updateTexture() {
 
   struct Placed {
     int penX;
+    int advance;
+    bool space;
     Coverage fill, outline;
   };
   const int ascender = int(face->size->metrics.ascender >> 6);
-  const int lineHeight = int(face->size->metrics.height >> 6);
+  const int lineHeight = std::max(1, int(face->size->metrics.height >> 6));
+  // The box in pixels (0: a side left to the text), within the texture bounds.
+  auto boxSide = [scale, side](float points) {
+    return points > 0.f ? int(std::min(float(side), std::max(1.f, std::round(points * scale)))) : 0;
+  };
+  const int boxWidth = boxSide(m_dimensions.width);
+  int boxHeight = boxSide(m_dimensions.height);
+  if (boxWidth > 0 && boxHeight > 0 && static_cast<long long>(boxWidth) * boxHeight > kMaxTexturePixels)
+    boxHeight = static_cast<int>(kMaxTexturePixels / boxWidth);
+  const int wrapWidth = boxWidth > 0 ? std::max(1, boxWidth - 2 * stroke) : 0;
+  const int maxHeight = boxHeight > 0 ? boxHeight : side;
+  auto lineFits = [&](size_t count) { return lineHeight * int(count) + 2 * stroke <= maxHeight; };
   std::vector<std::vector<Placed>> lines;
   std::vector<int> widths;
   // Measured as it is laid out: a glyph or line that would pass a bound is
@@ -246,12 +273,13 @@ bool LabelTTF::updateTexture() {
   bool cut = false;
   size_t glyphs = 0;
   for (const auto& codepoints : decodeLines(m_text)) {
-    if (lineHeight * int(lines.size() + 1) + 2 * stroke > side) {
+    if (!lineFits(lines.size() + 1)) {
       cut = true;
       break;
     }
     lines.emplace_back();
     int pen = 0;
+    bool wrapped = false;
     FT_UInt previous = 0;
     for (FT_ULong cp : codepoints) {
       if (glyphs >= kMaxGlyphs) {
@@ -266,6 +294,39 @@ bool LabelTTF::updateTexture() {
       previous = index;
       if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
       const int advance = int(face->glyph->advance.x >> 6);
+      const bool space = cp == ' ';
+      if (wrapWidth > 0 && !space && pen + advance > wrapWidth && !lines.back().empty()) {
+        // Break after the last space of the line, else before this glyph.
+        std::vector<Placed>& line = lines.back();
+        size_t at = line.size();
+        for (size_t k = line.size(); k-- > 0;)
+          if (line[k].space) {
+            at = k;
+            break;
+          }
+        std::vector<Placed> carried;
+        for (size_t k = at < line.size() ? at + 1 : line.size(); k < line.size(); ++k)
+          carried.push_back(std::move(line[k]));
+        const int shift = carried.empty() ? pen : carried.front().penX;
+        line.resize(at);
+        // The line's width ends at its last glyph, without trailing spaces.
+        int width = 0;
+        for (const Placed& g : line)
+          if (!g.space) width = g.penX + g.advance;
+        if (!lineFits(lines.size() + 1)) {
+          pen = width;
+          cut = true;
+          break;
+        }
+        widths.push_back(width);
+        for (Placed& g : carried) g.penX -= shift;
+        lines.push_back(std::move(carried));
+        pen -= shift;
+        previous = 0;
+        wrapped = true;
+      }
+      if (space && wrapped && lines.back().empty()) continue;  // a wrapped line starts with no space
+      if (!space) wrapped = false;
       if (pen + advance + 2 * stroke > side) {
         cut = true;
         break;
@@ -274,6 +335,8 @@ bool LabelTTF::updateTexture() {
       if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
       Placed placed;
       placed.penX = pen;
+      placed.advance = advance;
+      placed.space = space;
       render(glyph, nullptr, &placed.fill);
       if (stroker) render(glyph, stroker, &placed.outline);
       FT_Done_Glyph(glyph);
@@ -282,7 +345,7 @@ bool LabelTTF::updateTexture() {
       lines.back().push_back(std::move(placed));
     }
     widths.push_back(pen);
-    if (glyphs >= kMaxGlyphs && cut) break;
+    if (cut && (glyphs >= kMaxGlyphs || !lineFits(lines.size() + 1))) break;
   }
   if (stroker) FT_Stroker_Done(stroker);
   if (lines.empty()) {  // not even one line fits
@@ -290,22 +353,26 @@ bool LabelTTF::updateTexture() {
     widths.push_back(0);
   }
 
-  int textWidth = *std::max_element(widths.begin(), widths.end());
-  auto pixelsOf = [&] {
-    return static_cast<long long>(std::max(1, textWidth + 2 * stroke)) *
-           std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
-  };
-  while (lines.size() > 1 && pixelsOf() > kMaxTexturePixels) {
+  // In a box the lines align within its width, and the box is the label's size.
+  auto measure = [&] { return wrapWidth > 0 ? wrapWidth : *std::max_element(widths.begin(), widths.end()); };
+  int textWidth = measure();
+  auto widthOf = [&] { return boxWidth > 0 ? boxWidth : std::max(1, textWidth + 2 * stroke); };
+  auto heightOf = [&] { return boxHeight > 0 ? boxHeight : std::max(1, lineHeight * int(lines.size()) + 2 * stroke); };
+  while (lines.size() > 1 && static_cast<long long>(widthOf()) * heightOf() > kMaxTexturePixels) {
     lines.pop_back();
     widths.pop_back();
-    textWidth = *std::max_element(widths.begin(), widths.end());
+    textWidth = measure();
     cut = true;
   }
   if (cut)
     log("LabelTTF: a text of %zu bytes is cut to %zu glyphs in %zu lines to fit the texture bounds", m_text.size(),
         glyphs, lines.size());
-  const int width = std::max(1, textWidth + 2 * stroke);
-  const int height = std::max(1, lineHeight * int(lines.size()) + 2 * stroke);
+  const int width = widthOf();
+  const int height = heightOf();
+  const int textHeight = lineHeight * int(lines.size());
+  int top = 0;
+  if (boxHeight > 0 && m_vAlignment == TextVAlignment::CENTER) top = (height - 2 * stroke - textHeight) / 2;
+  if (boxHeight > 0 && m_vAlignment == TextVAlignment::BOTTOM) top = height - 2 * stroke - textHeight;
   std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
   auto paint = [&](const Coverage& cov, int originX, int baseline, const Color3B& color) {
     for (int y = 0; y < cov.rows; ++y) {
@@ -324,7 +391,7 @@ bool LabelTTF::updateTexture() {
       int offset = 0;
       if (m_alignment == TextHAlignment::CENTER) offset = (textWidth - widths[l]) / 2;
       if (m_alignment == TextHAlignment::RIGHT) offset = textWidth - widths[l];
-      const int baseline = stroke + ascender + lineHeight * int(l);
+      const int baseline = stroke + top + ascender + lineHeight * int(l);
       for (const Placed& g : lines[l]) {
         const int x = stroke + offset + g.penX;
         if (pass == 0)

@@ -10,6 +10,7 @@
 namespace engine {
 
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
+enum class TextVAlignment { TOP, CENTER, BOTTOM };
 
 class LabelTTF : public Sprite {
  public:
@@ -44,6 +45,16 @@ class LabelTTF : public Sprite {
   void setFontName(const std::string& fontName);
   const std::string& getFontName() const { return m_fontName; }
   void setHorizontalAlignment(TextHAlignment alignment);
+  TextHAlignment getHorizontalAlignment() const { return m_alignment; }
+  // Only within a box of fixed height.
+  void setVerticalAlignment(TextVAlignment alignment);
+  TextVAlignment getVerticalAlignment() const { return m_vAlignment; }
+  // The box the text is laid out in, in points: a width above 0 wraps lines
+  // at spaces (a word longer than the width is broken where it overflows)
+  // and fixes the label's width; a height above 0 fixes its height, cutting
+  // lines that do not fit. Size() (the default): the text's own size.
+  void setDimensions(const Size& dimensions);
+  const Size& getDimensions() const { return m_dimensions; }
   void setFontFillColor(const Color3B& color, bool mustUpdateTexture = true);
   const Color3B& getFontFillColor() const { return m_fillColor; }
 
@@ -63,6 +74,8 @@ class LabelTTF : public Sprite {
   std::string m_fontPath;
   float m_fontSize = 12.f;
   TextHAlignment m_alignment = TextHAlignment::CENTER;
+  TextVAlignment m_vAlignment = TextVAlignment::TOP;
+  Size m_dimensions;
   Color3B m_fillColor{255, 255, 255};
   bool m_strokeEnabled = false;
   Color3B m_strokeColor{0, 0, 0};

@@ -65,21 +65,73 @@ void Layer::setTouchPriority(int priority) {
   if (m_touchEnabled && isRunning()) TouchDispatcher::getInstance()->setPriority(priority, this);
 }
 
+void Layer::setSwallowsTouches(bool swallows) {
+  m_swallowsTouches = swallows;
+  if (TargetedTouchHandler* h = TouchDispatcher::getInstance()->findHandler(this)) h->setSwallowsTouches(swallows);
+}
+
+bool Layer::handOver(TouchPhase phase, const std::vector<Touch*>& touches) {
+  std::shared_ptr<LayerTouchHandler> handler = m_touchHandler;
+  if (!handler) return false;
+  // The handler may take the layer out of the scene; it stays alive until
+  // the frame ends, so the dispatch that called us can finish.
+  retain();
+  autorelease();
+  return handler->onTouches(this, phase, touches);
+}
+
+bool Layer::ccTouchBegan(Touch* touch) { return handOver(TouchPhase::Began, {touch}); }
+void Layer::ccTouchMoved(Touch* touch) { handOver(TouchPhase::Moved, {touch}); }
+void Layer::ccTouchEnded(Touch* touch) { handOver(TouchPhase::Ended, {touch}); }
+void Layer::ccTouchCancelled(Touch* touch) { handOver(TouchPhase::Cancelled, {touch}); }
+void Layer::ccTouchesBegan(const std::vector<Touch*>& touches) { handOver(TouchPhase::Began, touches); }
+void Layer::ccTouchesMoved(const std::vector<Touch*>& touches) { handOver(TouchPhase::Moved, touches); }
+void Layer::ccTouchesEnded(const std::vector<Touch*>& touches) { handOver(TouchPhase::Ended, touches); }
+void Layer::ccTouchesCancelled(const std::vector<Touch*>& touches) { handOver(TouchPhase::Cancelled, touches); }
+
+void Layer::setKeyHandler(std::shared_ptr<LayerKeyHandler> handler) {
+  const bool had = m_keyHandler != nullptr;
+  m_keyHandler = std::move(handler);
+  if (!isRunning() || had == (m_keyHandler != nullptr)) return;
+  if (m_keyHandler)
+    KeyboardDispatcher::getInstance()->addDelegate(this);
+  else
+    KeyboardDispatcher::getInstance()->removeDelegate(this);
+}
+
+void Layer::onKeyPressed(KeyCode code) {
+  if (std::shared_ptr<LayerKeyHandler> handler = m_keyHandler) {
+    retain();
+    autorelease();
+    handler->onKey(this, code, true);
+  }
+}
+
+void Layer::onKeyReleased(KeyCode code) {
+  if (std::shared_ptr<LayerKeyHandler> handler = m_keyHandler) {
+    retain();
+    autorelease();
+    handler->onKey(this, code, false);
+  }
+}
+
 void Layer::registerWithTouchDispatcher() {
   TouchDispatcher* d = TouchDispatcher::getInstance();
   if (m_touchMode == TouchMode::OneByOne)
-    d->addTargetedDelegate(this, m_touchPriority, true);
+    d->addTargetedDelegate(this, m_touchPriority, m_swallowsTouches);
   else
     d->addStandardDelegate(this, m_touchPriority);
 }
 
 void Layer::onEnter() {
   if (m_touchEnabled) registerWithTouchDispatcher();
+  if (m_keyHandler) KeyboardDispatcher::getInstance()->addDelegate(this);
   Node::onEnter();
 }
 
 void Layer::onExit() {
   if (m_touchEnabled) TouchDispatcher::getInstance()->removeDelegate(this);
+  if (m_keyHandler) KeyboardDispatcher::getInstance()->removeDelegate(this);
   Node::onExit();
 }
 

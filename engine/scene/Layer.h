@@ -2,6 +2,10 @@
 // A full-window node that can take touches: while touch-enabled and in the
 // running scene it is registered through registerWithTouchDispatcher; the
 // process-wide layer listener hears every touch end it receives.
+#include <memory>
+#include <vector>
+
+#include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/TouchDispatcher.h"
 
@@ -17,7 +21,22 @@ class LayerListener {
 
 enum class TouchMode { AllAtOnce, OneByOne };
 
-class Layer : public Node, public TouchDelegate {
+// Touches handed to code outside the engine's classes (a script's handler).
+// One by one, the result of Began claims the touch; all at once, it is ignored.
+class LayerTouchHandler {
+ public:
+  virtual ~LayerTouchHandler() = default;
+  virtual bool onTouches(Layer* layer, TouchPhase phase, const std::vector<Touch*>& touches) = 0;
+};
+
+// Keys handed to code outside the engine's classes (a script's handler).
+class LayerKeyHandler {
+ public:
+  virtual ~LayerKeyHandler() = default;
+  virtual void onKey(Layer* layer, KeyCode code, bool pressed) = 0;
+};
+
+class Layer : public Node, public TouchDelegate, public KeyDelegate {
  public:
   static Layer* create();
   bool init() override;
@@ -38,6 +57,29 @@ class Layer : public Node, public TouchDelegate {
   TouchMode getTouchMode() const { return m_touchMode; }
   void setTouchPriority(int priority);
   int getTouchPriority() const { return m_touchPriority; }
+  // One by one only: whether claimed touches are kept from later handlers
+  // (on by default). Takes effect from the next event.
+  void setSwallowsTouches(bool swallows);
+  bool isSwallowsTouches() const { return m_swallowsTouches; }
+  // Replaces the handler that a plain layer's touches go to (nullptr: none).
+  // Safe to call from inside the handler: the old one lives until it returns.
+  void setTouchHandler(std::shared_ptr<LayerTouchHandler> handler) { m_touchHandler = std::move(handler); }
+  LayerTouchHandler* getTouchHandler() const { return m_touchHandler.get(); }
+  // Key presses and releases reach the handler while the layer is in the
+  // running scene (nullptr: none). Safe to call from inside the handler.
+  void setKeyHandler(std::shared_ptr<LayerKeyHandler> handler);
+  LayerKeyHandler* getKeyHandler() const { return m_keyHandler.get(); }
+  void onKeyPressed(KeyCode code) override;
+  void onKeyReleased(KeyCode code) override;
+
+  bool ccTouchBegan(Touch* touch) override;
+  void ccTouchMoved(Touch* touch) override;
+  void ccTouchEnded(Touch* touch) override;
+  void ccTouchCancelled(Touch* touch) override;
+  void ccTouchesBegan(const std::vector<Touch*>& touches) override;
+  void ccTouchesMoved(const std::vector<Touch*>& touches) override;
+  void ccTouchesEnded(const std::vector<Touch*>& touches) override;
+  void ccTouchesCancelled(const std::vector<Touch*>& touches) override;
   virtual void registerWithTouchDispatcher();
 
   void onEnter() override;
@@ -51,6 +93,11 @@ class Layer : public Node, public TouchDelegate {
   bool m_touchEnabled = false;
   TouchMode m_touchMode = TouchMode::AllAtOnce;
   int m_touchPriority = 0;
+  bool m_swallowsTouches = true;
+  std::shared_ptr<LayerTouchHandler> m_touchHandler;
+  std::shared_ptr<LayerKeyHandler> m_keyHandler;
+
+  bool handOver(TouchPhase phase, const std::vector<Touch*>& touches);
 };
 
 // A layer filled with one colour (premultiplied on drawing).

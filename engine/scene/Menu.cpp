@@ -37,9 +37,10 @@ void MenuItem::unselected() { m_selected = false; }
 
 void MenuItem::activate() {
   if (!m_enabled) return;
-  // The callback may drop the item.
+  // The callback may drop the item, or replace itself: both live until it returns.
   retain();
-  if (m_callback) m_callback(this);
+  const Callback callback = m_callback;
+  if (callback) callback(this);
   release();
 }
 

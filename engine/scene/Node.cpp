@@ -98,13 +98,19 @@ void Node::removeFromParent() {
   if (m_parent) m_parent->removeChild(this, true);
 }
 
-void Node::removeAllChildren() {
-  while (!m_children.empty()) detachChild(m_children.size() - 1, true);
+void Node::removeAllChildren(bool cleanup) {
+  while (!m_children.empty()) detachChild(m_children.size() - 1, cleanup);
 }
 
 Node* Node::getChildByTag(int tag) const {
   for (Node* child : m_children)
     if (child->m_tag == tag) return child;
+  return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+  for (Node* child : m_children)
+    if (child->m_name == name) return child;
   return nullptr;
 }
 

@@ -29,14 +29,18 @@ class Node : public Ref {
   // cleanup also unschedules the child's subtree.
   virtual void removeChild(Node* child, bool cleanup = true);
   void removeFromParent();
-  void removeAllChildren();
+  void removeAllChildren(bool cleanup = true);
   const std::vector<Node*>& getChildren() const { return m_children; }
   Node* getChildByTag(int tag) const;
+  // The first child of that name (direct children only).
+  Node* getChildByName(const std::string& name) const;
   size_t getChildrenCount() const { return m_children.size(); }
   Node* getParent() const { return m_parent; }
 
   void setTag(int tag) { m_tag = tag; }
   int getTag() const { return m_tag; }
+  void setName(const std::string& name) { m_name = name; }
+  const std::string& getName() const { return m_name; }
   // Within its parent the node then comes last among the children of that z order.
   void setLocalZOrder(int z);
   int getLocalZOrder() const { return m_localZOrder; }
@@ -136,6 +140,7 @@ class Node : public Ref {
   Node* m_parent = nullptr;
   std::vector<Node*> m_children;  // sorted by z order, then arrival
   int m_tag = -1;
+  std::string m_name;
   int m_localZOrder = 0;
   Vec2 m_position;
   Size m_contentSize;

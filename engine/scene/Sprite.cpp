@@ -12,6 +12,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 namespace engine {
 
@@ -107,6 +108,19 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
   return true;
 }
 
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+  if (!frame) return nullptr;
+  Sprite* sprite = create();
+  if (sprite) sprite->setSpriteFrame(frame);
+  return sprite;
+}
+
+void Sprite::setSpriteFrame(SpriteFrame* frame) {
+  if (!frame) return;
+  setTexture(frame->getTexture());
+  setTextureRect(frame->getRect(), frame->getOriginalSize(), frame->getOffset());
+}
+
 void Sprite::setTexture(Texture2D* texture) {
   if (!texture) texture = whiteTexture();
   if (texture == m_texture) return;
@@ -116,9 +130,13 @@ void Sprite::setTexture(Texture2D* texture) {
   updateTexCoords();
 }
 
-void Sprite::setTextureRect(const Rect& rect) {
+void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, rect.size, Vec2()); }
+
+void Sprite::setTextureRect(const Rect& rect, const Size& contentSize, const Vec2& offset) {
   m_rect = rect;
-  setContentSize(rect.size);
+  m_rectOffset = offset;
+  m_rectContent = contentSize;
+  setContentSize(contentSize);
   updateVertices();
   updateTexCoords();
   updateColor();
@@ -126,20 +144,25 @@ void Sprite::setTextureRect(const Rect& rect) {
 
 void Sprite::setFlipX(bool flip) {
   m_flipX = flip;
+  updateVertices();
   updateTexCoords();
 }
 
 void Sprite::setFlipY(bool flip) {
   m_flipY = flip;
+  updateVertices();
   updateTexCoords();
 }
 
 void Sprite::updateVertices() {
   const float w = m_rect.size.width, h = m_rect.size.height;
-  m_quad.bl.x = 0, m_quad.bl.y = 0;
-  m_quad.br.x = w, m_quad.br.y = 0;
-  m_quad.tl.x = 0, m_quad.tl.y = h;
-  m_quad.tr.x = w, m_quad.tr.y = h;
+  // A flipped sprite mirrors where a trimmed rectangle sits, too.
+  const float x0 = m_flipX ? m_rectContent.width - m_rectOffset.x - w : m_rectOffset.x;
+  const float y0 = m_flipY ? m_rectContent.height - m_rectOffset.y - h : m_rectOffset.y;
+  m_quad.bl.x = x0, m_quad.bl.y = y0;
+  m_quad.br.x = x0 + w, m_quad.br.y = y0;
+  m_quad.tl.x = x0, m_quad.tl.y = y0 + h;
+  m_quad.tr.x = x0 + w, m_quad.tr.y = y0 + h;
 }
 
 void Sprite::updateTexCoords() {

@@ -11,6 +11,7 @@
 namespace engine {
 
 class SpriteBatchNode;
+class SpriteFrame;
 class Texture2D;
 
 struct BlendFunc {
@@ -27,6 +28,8 @@ class Sprite : public Node {
   static Sprite* create(const std::string& filename, const Rect& rect);
   static Sprite* createWithTexture(Texture2D* texture);
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+  // nullptr for no frame.
+  static Sprite* createWithSpriteFrame(SpriteFrame* frame);
 
   // Plain: no texture, a white quad of size 0 until a rect is set.
   bool init() override;
@@ -41,7 +44,12 @@ class Sprite : public Node {
   Texture2D* getTexture() const { return m_texture; }
   // Also the content size.
   void setTextureRect(const Rect& rect);
+  // The rectangle drawn at `offset` (points, y up) in content of `contentSize`
+  // (a trimmed sprite frame).
+  void setTextureRect(const Rect& rect, const Size& contentSize, const Vec2& offset);
   const Rect& getTextureRect() const { return m_rect; }
+  // The frame's texture and rectangle (a frame without a texture: white).
+  void setSpriteFrame(SpriteFrame* frame);
   void setFlipX(bool flip);
   void setFlipY(bool flip);
   bool isFlipX() const { return m_flipX; }
@@ -92,6 +100,8 @@ class Sprite : public Node {
 
   Texture2D* m_texture = nullptr;
   Rect m_rect;
+  Vec2 m_rectOffset;   // of the drawn rectangle in the content
+  Size m_rectContent;  // the content size given with the rectangle
   bool m_flipX = false;
   bool m_flipY = false;
   BlendFunc m_blend;

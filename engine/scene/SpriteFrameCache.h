@@ -18,11 +18,19 @@ class SpriteFrame : public Ref {
   Texture2D* getTexture() const { return m_texture; }
   // In points of the texture, origin top left.
   const Rect& getRect() const { return m_rect; }
+  // A trimmed frame: the size of the picture before trimming, and where the
+  // kept rectangle's bottom left corner lies in it (points, y up). Untrimmed:
+  // the rectangle's size and (0, 0).
+  void setUntrimmed(const Size& originalSize, const Vec2& offset);
+  const Size& getOriginalSize() const { return m_originalSize; }
+  const Vec2& getOffset() const { return m_offset; }
 
  private:
   SpriteFrame() = default;
   Texture2D* m_texture = nullptr;
   Rect m_rect;
+  Size m_originalSize;
+  Vec2 m_offset;
 };
 
 class SpriteFrameCache {
@@ -33,6 +41,16 @@ class SpriteFrameCache {
 
   // Retains; replaces a frame of the same name.
   void addSpriteFrame(SpriteFrame* frame, const std::string& name);
+  // Adds the frames of a JSON sprite sheet as texture packers write it:
+  // "frames" an object of name -> {"frame": {x, y, w, h}} (hash) or an array
+  // of {"filename", "frame"} (array); the picture is texturePath, else
+  // "meta"."image" beside the sheet. Returns the frames added; -1 (with the
+  // reason in *error) when the sheet or its picture cannot be used. Frames
+  // that are rotated, or lie outside the picture, are skipped and logged;
+  // trimmed frames ("spriteSourceSize" within "sourceSize") keep their
+  // place in the untrimmed picture.
+  int addSpriteFramesWithFile(const std::string& sheetPath, const std::string& texturePath = "",
+                              std::string* error = nullptr);
   SpriteFrame* getSpriteFrameByName(const std::string& name) const;
   void removeSpriteFrameByName(const std::string& name);
   void removeSpriteFrames();

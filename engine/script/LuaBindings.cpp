@@ -11,6 +11,8 @@
 #include "engine/script/InputBindings.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/BindingSupport.h"
+#include "engine/script/bindings/Bindings.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -45,25 +47,7 @@ void pushSize(lua_State* L, const Size& size) {
   lua_setfield(L, -2, "height");
 }
 
-// The most specific bound class of a node.
-const char* classOf(Node* node) {
-  if (dynamic_cast<LabelTTF*>(node)) return "LabelTTF";
-  if (dynamic_cast<Sprite*>(node)) return "Sprite";
-  if (dynamic_cast<ScrollView*>(node)) return "ScrollView";
-  if (dynamic_cast<EditBox*>(node)) return "EditBox";
-  if (dynamic_cast<LayerColor*>(node)) return "LayerColor";
-  if (dynamic_cast<Layer*>(node)) return "Layer";
-  if (dynamic_cast<Scene*>(node)) return "Scene";
-  return "Node";
-}
-
-void pushNode(lua_State* L, Node* node) {
-  if (!node) {
-    lua_pushnil(L);
-    return;
-  }
-  tolua_pushusertype(L, static_cast<Ref*>(node), classOf(node));
-}
+using bindings::pushNode;
 
 float numberArg(lua_State* L, int index, float fallback = 0.f) {
   return static_cast<float>(luaL_optnumber(L, index, fallback));
@@ -614,8 +598,9 @@ void registerClasses(lua_State* L) {
                {"enableStroke", guarded<label_enableStroke>},
                {"disableStroke", guarded<label_disableStroke>},
                {"setFontFillColor", guarded<label_setFontFillColor>}}},
+             {"ControlButton", "Layer", {}},
              {"EditBox",
-              "Layer",
+              "ControlButton",
               {{"create", guarded<editBox_create>},
                {"setText", guarded<editBox_setText>},
                {"getText", guarded<editBox_getText>}}},
@@ -734,6 +719,13 @@ void registerEngineBindings(lua_State* L) {
                                  {"writablePath", guarded<engine_writablePath>},
                              });
   registerInputBindings(L);
+  registerTouchBindings(L);
+  registerKeyBindings(L);
+  registerNodeBindings(L);
+  registerActionBindings(L);
+  registerSpriteFrameBindings(L);
+  registerAudioBindings(L);
+  registerControlBindings(L);
 }
 
 }  // namespace engine

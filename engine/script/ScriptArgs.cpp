@@ -103,4 +103,13 @@ void registerClasses(lua_State* L, std::initializer_list<Class> classes) {
   tolua_endmodule(L);
 }
 
+void addMethods(lua_State* L, const char* className, std::initializer_list<Function> methods) {
+  tolua_module(L, nullptr, 0);
+  tolua_beginmodule(L, nullptr);
+  tolua_beginmodule(L, className);
+  for (const Function& f : methods) tolua_function(L, f.name, f.function);
+  tolua_endmodule(L);
+  tolua_endmodule(L);
+}
+
 }  // namespace script_args

@@ -301,4 +301,8 @@ struct Class {
 // named before its own entry, then each class with its members.
 void registerClasses(lua_State* L, std::initializer_list<Class> classes);
 
+// Adds methods to a class that registerClasses made (bindings of one class
+// may live in several files).
+void addMethods(lua_State* L, const char* className, std::initializer_list<Function> methods);
+
 }  // namespace script_args

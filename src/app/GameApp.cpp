@@ -27,6 +27,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/Bindings.h"
 #include "src/app/EngineHooks.h"
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/ai/AISystem.h"
@@ -231,12 +232,14 @@ void GameApp::ReloadScriptSystem() {
   lua_pushcfunction(L, script_args::guarded<luaopen_cjson>);
   lua_setfield(L, -2, "cjson");
   lua_pop(L, 2);
+  engine::registerLayoutBindings(L);
 
   luaEngine->addSearchPath(m_cachePath + "script");
   luaEngine->addSearchPath("script");
   CLuaFun::s_luaState = L;
   createScriptModules();
   CLuaFun::sm_catchErrorFunc = &CLuaFun::CatchLuaError;
+  engine::registerCryptoBindings(L);
   openAnalyticsStubs(L);
 }
 

@@ -16,8 +16,6 @@ import subprocess
 import sys
 import threading
 
-import png_pixels
-
 
 def main():
     p = argparse.ArgumentParser()
@@ -35,8 +33,7 @@ def main():
     p.add_argument("--reject-stderr", action="append", default=[], help="regex that standard error must not match")
     p.add_argument("--expect-png", action="append", default=[], help="PNG file the run must leave in the work folder")
     p.add_argument("--expect-pixel", action="append", default=[],
-                   help="FILE:X,Y=R,G,B: the pixel at X,Y (from the top left) of a PNG in the work folder, "
-                        "each channel within 8")
+                   help="FILE:X:Y:RRGGBB, a pixel (origin top left) of a PNG the run leaves in the work folder")
     p.add_argument("--expect-status", type=int, default=0)
     p.add_argument("--no-pass", action="store_true", help="do not require PASS (status-only tests)")
     p.add_argument("--allow-script-errors", action="store_true")
@@ -142,25 +139,21 @@ def run(a, package):
             with open(path, "rb") if os.path.exists(path) else open(os.devnull, "rb") as f:
                 if f.read(8) != b"\x89PNG\r\n\x1a\n":
                     ok = failed("no PNG file %s" % path)
-        pictures = {}
         for spec in a.expect_pixel:
-            m = re.match(r"^(.+):(\d+),(\d+)=(\d+),(\d+),(\d+)$", spec)
-            if not m:
-                raise SystemExit("bad --expect-pixel %r" % spec)
-            path = os.path.join(a.work, m.group(1))
-            x, y = int(m.group(2)), int(m.group(3))
-            want = tuple(int(m.group(i)) for i in (4, 5, 6))
-            try:
-                if path not in pictures:
-                    pictures[path] = png_pixels.read_png(path)
-                width, height, rows = pictures[path]
-            except (OSError, ValueError) as e:
-                ok = failed("pixel %s: %s" % (spec, e))
-                continue
-            got = rows[y][x] if x < width and y < height else None
-            if got is None or any(abs(g - w) > 8 for g, w in zip(got, want)):
-                ok = failed("pixel %d,%d of %s is %s, expected %s" % (x, y, m.group(1), got, want))
+            name, x, y, want = spec.split(":")
+            got = pixel(os.path.join(a.work, name), int(x), int(y))
+            if got != want.lower():
+                ok = failed("pixel %s,%s of %s is %s, expected %s" % (x, y, name, got, want))
     return 0 if ok else 1
+
+
+def pixel(path, x, y):
+    """The RGB hex of one pixel, read through ImageMagick; None without the file."""
+    if not os.path.exists(path):
+        return None
+    rgb = subprocess.run(["convert", path, "-crop", "1x1+%d+%d" % (x, y), "+repage", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    return rgb[:3].hex()
 
 
 def execute(cmd, env, stop_when, stopped_status):

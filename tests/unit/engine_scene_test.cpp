@@ -8,6 +8,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/render/GLView.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/BMFontConfiguration.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
+#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/TouchDispatcher.h"
 
@@ -448,3 +450,32 @@ TEST(KeyboardDispatcherTest, KeyNamesRoundTrip) {
   EXPECT_STREQ(keyName(KeyCode::Unknown), "unknown");
   EXPECT_EQ(keyFromName("escape"), KeyCode::Unknown);
 }
+
+namespace {
+
+// A trimmed frame draws its rectangle where it lay in the untrimmed picture,
+// mirrored with the sprite; a plain rectangle afterwards sits at the origin.
+TEST(TrimmedFrameTest, KeepsItsPlaceAlsoWhenFlipped) {
+  Texture2D* texture = Texture2D::create();
+  SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(0, 0, 4, 2));
+  frame->setUntrimmed(Size(10, 8), Vec2(5, 1));
+  Sprite* sprite = Sprite::createWithSpriteFrame(frame);
+  ASSERT_NE(sprite, nullptr);
+  auto corners = [&] {
+    const V3F_C4B_T2F_Quad& q = sprite->getQuad();
+    return std::to_string(int(q.bl.x)) + "," + std::to_string(int(q.bl.y)) + " " + std::to_string(int(q.tr.x)) +
+           "," + std::to_string(int(q.tr.y));
+  };
+  EXPECT_EQ(sprite->getContentSize().width, 10);
+  EXPECT_EQ(sprite->getContentSize().height, 8);
+  EXPECT_EQ(corners(), "5,1 9,3");
+  sprite->setFlipX(true);
+  EXPECT_EQ(corners(), "1,1 5,3");
+  sprite->setFlipY(true);
+  EXPECT_EQ(corners(), "1,5 5,7");
+  sprite->setTextureRect(Rect(0, 0, 4, 2));
+  EXPECT_EQ(corners(), "0,0 4,2");
+  AutoreleasePool::getInstance()->clear();
+}
+
+}  // namespace

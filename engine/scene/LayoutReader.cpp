@@ -1,0 +1,177 @@
+#include "engine/scene/LayoutReader.h"
+
+#include <cmath>
+
+#include "engine/base/RefPtr.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/Json.h"
+#include "engine/scene/ControlButton.h"
+#include "engine/scene/LabelTTF.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
+
+namespace engine {
+
+namespace {
+
+uint8_t byteOf(double v) { return static_cast<uint8_t>(v < 0 || std::isnan(v) ? 0 : v > 255 ? 255 : v); }
+
+float finite(double v, double fallback) { return static_cast<float>(std::isfinite(v) ? v : fallback); }
+
+int clampToInt(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, v)));
+}
+
+bool pair(const json::Value& v, float* a, float* b) {
+  const auto& items = v.items();
+  if (items.size() != 2 || !items[0].isNumber() || !items[1].isNumber()) return false;
+  *a = finite(items[0].number(), 0);
+  *b = finite(items[1].number(), 0);
+  return true;
+}
+
+class Builder {
+ public:
+  explicit Builder(std::string* error) : m_error(error) {}
+
+  // parent: the parent's path; index: the place among its siblings (-1 for the root).
+  Node* build(const json::Value& v, const std::string& parent, int index) {
+    std::string path = parent + "/" + v["name"].stringOr(v["type"].stringOr("Node"));
+    if (index >= 0) path += "[" + std::to_string(index) + "]";
+    if (!v.isObject()) return fail(path, "a node must be an object");
+    if (++m_count > LayoutReader::kMaxNodes) return fail(path, "more than the layout's limit of nodes");
+    Node* node = create(v, path);
+    if (!node) return nullptr;
+    RefPtr<Node> keep(node);
+    if (!apply(v, node, path)) return nullptr;
+    int place = 0;
+    for (const json::Value& c : v["children"].items()) {
+      Node* child = build(c, path, place++);
+      if (!child) return nullptr;
+      node->addChild(child, child->getLocalZOrder(), child->getTag());
+    }
+    return node;
+  }
+
+ private:
+  Node* fail(const std::string& where, const std::string& what) {
+    if (m_error && m_error->empty()) *m_error = where + ": " + what;
+    return nullptr;
+  }
+
+  // A sprite of "frame" or "picture"; nullptr (reported) when it names neither or is missing.
+  Sprite* sprite(const json::Value& v, const std::string& where, bool required) {
+    if (v["frame"].isString()) {
+      SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(v["frame"].string());
+      if (!frame) return static_cast<Sprite*>(fail(where, "no sprite frame \"" + v["frame"].string() + "\""));
+      return Sprite::createWithSpriteFrame(frame);
+    }
+    if (v["picture"].isString()) {
+      Sprite* s = Sprite::create(v["picture"].string());
+      if (!s) return static_cast<Sprite*>(fail(where, "no picture \"" + v["picture"].string() + "\""));
+      return s;
+    }
+    if (required) return static_cast<Sprite*>(fail(where, "a sprite needs a \"frame\" or a \"picture\""));
+    return nullptr;
+  }
+
+  Node* create(const json::Value& v, const std::string& where) {
+    const std::string type = v["type"].stringOr("Node");
+    if (type == "Node") return Node::create();
+    if (type == "Layer") return Layer::create();
+    if (type == "LayerColor") return LayerColor::create(Color4B(255, 255, 255, 255));
+    if (type == "Sprite") return sprite(v, where, true);
+    if (type == "Menu") return Menu::create();
+    if (type == "MenuItem") return MenuItem::create();
+    if (type == "ControlButton") {
+      Sprite* background = sprite(v, where, false);
+      if (!background && (v["frame"].isString() || v["picture"].isString())) return nullptr;
+      return ControlButton::create(background);
+    }
+    if (type == "Label") {
+      const std::string align = v["align"].stringOr("center");
+      const TextHAlignment h = align == "left"    ? TextHAlignment::LEFT
+                               : align == "right" ? TextHAlignment::RIGHT
+                                                  : TextHAlignment::CENTER;
+      const double size = v["fontSize"].number(20);
+      LabelTTF* label = LabelTTF::create(v["text"].string(), v["font"].string(),
+                                         size > 0 && size < 1000 ? float(size) : 20.f, h);
+      if (!label) return fail(where, "no font for the label");
+      float w, hgt;
+      if (pair(v["dimensions"], &w, &hgt)) label->setDimensions(Size(w, hgt));
+      return label;
+    }
+    return fail(where, "unknown node type \"" + type + "\"");
+  }
+
+  bool apply(const json::Value& v, Node* node, const std::string& where) {
+    float a, b;
+    if (v["name"].isString()) node->setName(v["name"].string());
+    if (v["tag"].isNumber()) node->setTag(clampToInt(v["tag"].number()));
+    if (v["z"].isNumber()) node->setLocalZOrder(clampToInt(v["z"].number()));
+    if (pair(v["size"], &a, &b)) node->setContentSize(Size(a, b));
+    if (pair(v["anchor"], &a, &b)) node->setAnchorPoint(Vec2(a, b));
+    if (pair(v["position"], &a, &b)) node->setPosition(a, b);
+    if (v["scale"].isNumber()) node->setScale(finite(v["scale"].number(), 1));
+    if (v["rotation"].isNumber()) node->setRotation(finite(v["rotation"].number(), 0));
+    if (v["visible"].isBoolean()) node->setVisible(v["visible"].boolean());
+    if (v["opacity"].isNumber()) node->setOpacity(byteOf(v["opacity"].number()));
+    const auto& color = v["color"].items();
+    if (color.size() == 3)
+      node->setColor(Color3B(byteOf(color[0].number()), byteOf(color[1].number()), byteOf(color[2].number())));
+    else if (!v["color"].isNull())
+      return fail(where, "\"color\" must be [r, g, b]") != nullptr;
+    if (!v["children"].isNull() && !v["children"].isArray())
+      return fail(where, "\"children\" must be a list") != nullptr;
+    return true;
+  }
+
+  std::string* m_error;
+  size_t m_count = 0;
+};
+
+}  // namespace
+
+Node* LayoutReader::loadFromText(const std::string& text, std::string* error) {
+  std::string reason;
+  json::Value document;
+  if (!json::parse(text, &document, &reason)) {
+    if (error) *error = reason;
+    return nullptr;
+  }
+  std::string failure;
+  Builder builder(&failure);
+  Node* root = builder.build(document, "", -1);
+  if (!root && error) *error = failure;
+  return root;
+}
+
+Node* LayoutReader::load(const std::string& path, std::string* error) {
+  FileUtils* files = FileUtils::getInstance();
+  const long size = files->getFileSize(path);
+  if (size < 0) {
+    if (error) *error = "no layout file \"" + path + "\"";
+    return nullptr;
+  }
+  if (size > long(json::kMaxDocumentBytes)) {
+    if (error) *error = "layout file \"" + path + "\" is too large";
+    return nullptr;
+  }
+  std::string reason;
+  Node* root = loadFromText(files->getStringFromFile(path), &reason);
+  if (!root && error) *error = path + ": " + reason;
+  return root;
+}
+
+Node* LayoutReader::findByName(Node* root, const std::string& name) {
+  if (!root) return nullptr;
+  if (root->getName() == name) return root;
+  for (Node* child : root->getChildren())
+    if (Node* found = findByName(child, name)) return found;
+  return nullptr;
+}
+
+}  // namespace engine

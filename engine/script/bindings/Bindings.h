@@ -1,0 +1,21 @@
+#pragma once
+// Registration of the engine's class bindings, one function per file of
+// this folder. registerEngineBindings opens the scene, action, frame, audio
+// and control bindings; the layout loader and the crypto module are opened
+// by the script host at their own steps of a reload.
+struct lua_State;
+
+namespace engine {
+
+void registerTouchBindings(lua_State* L);
+void registerKeyBindings(lua_State* L);
+void registerNodeBindings(lua_State* L);
+void registerActionBindings(lua_State* L);
+void registerSpriteFrameBindings(lua_State* L);
+void registerAudioBindings(lua_State* L);
+void registerControlBindings(lua_State* L);
+
+void registerLayoutBindings(lua_State* L);
+void registerCryptoBindings(lua_State* L);
+
+}  // namespace engine

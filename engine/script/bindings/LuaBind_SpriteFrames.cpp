@@ -1,0 +1,169 @@
+// Sprite frames from sprite sheets, frame animations and sprites made from
+// frames, for scripts.
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "engine/scene/AnimationCache.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/BindingSupport.h"
+#include "engine/script/bindings/Bindings.h"
+
+namespace engine {
+
+namespace {
+
+using namespace bindings;
+using script_args::checkObject;
+using script_args::guarded;
+
+// A SpriteFrame object or the name of a cached frame at index; null otherwise.
+SpriteFrame* frameArg(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TSTRING)
+    return SpriteFrameCache::getInstance()->getSpriteFrameByName(lua_tostring(L, index));
+  return script_args::object<SpriteFrame>(L, index);
+}
+
+// SpriteFrameCache:addSpriteFrames(sheet[, picture]) -> count, or nil and the reason.
+int frameCache_addSpriteFrames(lua_State* L) {
+  const char* sheet = luaL_checkstring(L, 2);
+  std::string error;
+  const int added =
+      SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet, script_args::textOr(L, 3), &error);
+  if (added < 0) {
+    lua_pushnil(L);
+    script_args::pushText(L, error);
+    return 2;
+  }
+  lua_pushinteger(L, added);
+  return 1;
+}
+
+int frameCache_getSpriteFrame(lua_State* L) {
+  pushObject(L, SpriteFrameCache::getInstance()->getSpriteFrameByName(luaL_checkstring(L, 2)), "SpriteFrame");
+  return 1;
+}
+
+int frameCache_removeSpriteFrameByName(lua_State* L) {
+  SpriteFrameCache::getInstance()->removeSpriteFrameByName(luaL_checkstring(L, 2));
+  return 0;
+}
+
+int frameCache_removeSpriteFrames(lua_State*) {
+  SpriteFrameCache::getInstance()->removeSpriteFrames();
+  return 0;
+}
+
+int spriteFrame_getRect(lua_State* L) {
+  pushRect(L, checkObject<SpriteFrame>(L, 1, "SpriteFrame")->getRect());
+  return 1;
+}
+
+int sprite_createWithSpriteFrameName(lua_State* L) {
+  pushNode(L, Sprite::createWithSpriteFrame(
+                  SpriteFrameCache::getInstance()->getSpriteFrameByName(luaL_checkstring(L, 2))));
+  return 1;
+}
+
+int sprite_createWithSpriteFrame(lua_State* L) {
+  pushNode(L, Sprite::createWithSpriteFrame(checkObject<SpriteFrame>(L, 2, "SpriteFrame")));
+  return 1;
+}
+
+// sprite:setSpriteFrame(frame or name); false when there is no such frame.
+int sprite_setSpriteFrame(lua_State* L) {
+  Sprite* self = checkObject<Sprite>(L, 1, "Sprite");
+  if (lua_type(L, 2) != LUA_TSTRING && !script_args::object<SpriteFrame>(L, 2))
+    return script_args::typeError(L, 2, "SpriteFrame or frame name");
+  SpriteFrame* frame = frameArg(L, 2);
+  if (frame) self->setSpriteFrame(frame);
+  lua_pushboolean(L, frame != nullptr);
+  return 1;
+}
+
+// Animation:create(frames, delay): frames a list of SpriteFrame objects or
+// cached frame names; nil and the first missing name when one is missing.
+int animation_create(lua_State* L) {
+  luaL_checktype(L, 2, LUA_TTABLE);
+  const double delay = luaL_checknumber(L, 3);
+  if (!(delay > 0 && delay < 3600)) return luaL_argerror(L, 3, "a delay above 0 seconds expected");
+  std::vector<SpriteFrame*> frames;
+  const int n = static_cast<int>(lua_objlen(L, 2));
+  if (n < 1) return luaL_argerror(L, 2, "at least one frame expected");
+  for (int i = 1; i <= n; ++i) {
+    lua_rawgeti(L, 2, i);
+    SpriteFrame* frame = frameArg(L, -1);
+    if (!frame) {
+      if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        return luaL_argerror(L, 2, lua_pushfstring(L, "item %d is no SpriteFrame or frame name", i));
+      }
+      lua_pushnil(L);
+      lua_insert(L, -2);  // nil, the missing name
+      return 2;
+    }
+    lua_pop(L, 1);
+    frames.push_back(frame);
+  }
+  pushObject(L, Animation::create(frames, static_cast<float>(delay)), "Animation");
+  return 1;
+}
+
+int animation_getDuration(lua_State* L) {
+  lua_pushnumber(L, checkObject<Animation>(L, 1, "Animation")->getDuration());
+  return 1;
+}
+
+int animation_getFrameCount(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(checkObject<Animation>(L, 1, "Animation")->getFrames().size()));
+  return 1;
+}
+
+int animationCache_addAnimation(lua_State* L) {
+  AnimationCache::getInstance()->addAnimation(checkObject<Animation>(L, 2, "Animation"), luaL_checkstring(L, 3));
+  return 0;
+}
+
+int animationCache_getAnimation(lua_State* L) {
+  pushObject(L, AnimationCache::getInstance()->getAnimation(luaL_checkstring(L, 2)), "Animation");
+  return 1;
+}
+
+int animationCache_removeAnimation(lua_State* L) {
+  AnimationCache::getInstance()->removeAnimation(luaL_checkstring(L, 2));
+  return 0;
+}
+
+}  // namespace
+
+void registerSpriteFrameBindings(lua_State* L) {
+  script_args::registerClasses(
+      L, {
+             {"SpriteFrameCache",
+              "",
+              {{"addSpriteFrames", guarded<frameCache_addSpriteFrames>},
+               {"getSpriteFrame", guarded<frameCache_getSpriteFrame>},
+               {"removeSpriteFrameByName", guarded<frameCache_removeSpriteFrameByName>},
+               {"removeSpriteFrames", guarded<frameCache_removeSpriteFrames>}}},
+             {"SpriteFrame", "", {{"getRect", guarded<spriteFrame_getRect>}}},
+             {"Animation",
+              "",
+              {{"create", guarded<animation_create>},
+               {"getDuration", guarded<animation_getDuration>},
+               {"getFrameCount", guarded<animation_getFrameCount>}}},
+             {"AnimationCache",
+              "",
+              {{"addAnimation", guarded<animationCache_addAnimation>},
+               {"getAnimation", guarded<animationCache_getAnimation>},
+               {"removeAnimation", guarded<animationCache_removeAnimation>}}},
+         });
+  script_args::addMethods(L, "Sprite",
+                          {{"createWithSpriteFrameName", guarded<sprite_createWithSpriteFrameName>},
+                           {"createWithSpriteFrame", guarded<sprite_createWithSpriteFrame>},
+                           {"setSpriteFrame", guarded<sprite_setSpriteFrame>}});
+}
+
+}  // namespace engine

@@ -1,0 +1,189 @@
+// Touch handlers of layers for scripts, and the hit-test helpers of nodes.
+#include <memory>
+
+#include <lua.hpp>
+
+#include "engine/scene/Layer.h"
+#include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/BindingSupport.h"
+#include "engine/script/bindings/Bindings.h"
+#include "engine/script/bindings/ScriptCallback.h"
+
+namespace engine {
+
+namespace {
+
+using namespace bindings;
+using script_args::checkObject;
+using script_args::guarded;
+
+const char* phaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Cancelled:
+      return "cancelled";
+  }
+  return "cancelled";
+}
+
+// One by one: fn(phase, x, y, id), true on "began" claims the touch.
+// All at once: fn(phase, touches), touches a list of {id=, x=, y=}.
+class ScriptTouchHandler : public LayerTouchHandler {
+ public:
+  ScriptTouchHandler(lua_State* L, int index, bool multi) : m_callback(L, index), m_multi(multi) {}
+
+  bool onTouches(Layer*, TouchPhase phase, const std::vector<Touch*>& touches) override {
+    if (m_multi) {
+      m_callback.call("layer touch handler", [&](lua_State* L) {
+        lua_pushstring(L, phaseName(phase));
+        lua_createtable(L, static_cast<int>(touches.size()), 0);
+        int i = 0;
+        for (Touch* t : touches) {
+          const Vec2 at = t->getLocation();
+          lua_createtable(L, 0, 3);
+          lua_pushinteger(L, t->getID());
+          lua_setfield(L, -2, "id");
+          lua_pushnumber(L, at.x);
+          lua_setfield(L, -2, "x");
+          lua_pushnumber(L, at.y);
+          lua_setfield(L, -2, "y");
+          lua_rawseti(L, -2, ++i);
+        }
+        return 2;
+      });
+      return false;
+    }
+    bool claimed = false;
+    for (Touch* t : touches) {
+      const Vec2 at = t->getLocation();
+      const int result = m_callback.call("layer touch handler", [&](lua_State* L) {
+        lua_pushstring(L, phaseName(phase));
+        lua_pushnumber(L, at.x);
+        lua_pushnumber(L, at.y);
+        lua_pushinteger(L, t->getID());
+        return 4;
+      });
+      claimed = claimed || result != 0;
+    }
+    return claimed;
+  }
+
+ private:
+  ScriptCallback m_callback;
+  bool m_multi;
+};
+
+// layer:registerScriptTouchHandler(fn[, multiTouches[, priority[, swallows]]])
+int layer_registerScriptTouchHandler(lua_State* L) {
+  Layer* self = checkObject<Layer>(L, 1, "Layer");
+  checkFunction(L, 2);
+  const bool multi = script_args::boolean(L, 3);
+  self->setTouchHandler(std::make_shared<ScriptTouchHandler>(L, 2, multi));
+  self->setTouchMode(multi ? TouchMode::AllAtOnce : TouchMode::OneByOne);
+  self->setTouchPriority(script_args::optInteger(L, 4, 0));
+  self->setSwallowsTouches(lua_isnoneornil(L, 5) ? true : lua_toboolean(L, 5) != 0);
+  return 0;
+}
+
+int layer_unregisterScriptTouchHandler(lua_State* L) {
+  checkObject<Layer>(L, 1, "Layer")->setTouchHandler(nullptr);
+  return 0;
+}
+
+int layer_setTouchPriority(lua_State* L) {
+  checkObject<Layer>(L, 1, "Layer")->setTouchPriority(script_args::checkInteger(L, 2));
+  return 0;
+}
+
+int layer_getTouchPriority(lua_State* L) {
+  lua_pushinteger(L, checkObject<Layer>(L, 1, "Layer")->getTouchPriority());
+  return 1;
+}
+
+int layer_setSwallowsTouches(lua_State* L) {
+  checkObject<Layer>(L, 1, "Layer")->setSwallowsTouches(lua_toboolean(L, 2) != 0);
+  return 0;
+}
+
+int layer_isSwallowsTouches(lua_State* L) {
+  lua_pushboolean(L, checkObject<Layer>(L, 1, "Layer")->isSwallowsTouches());
+  return 1;
+}
+
+// Hit tests
+
+int node_getBoundingBox(lua_State* L) {
+  pushRect(L, checkObject<Node>(L, 1, "Node")->getBoundingBox());
+  return 1;
+}
+
+// The content rectangle's bounds in world space (design points).
+Rect worldBox(Node* node) {
+  const Size s = node->getContentSize();
+  const Vec2 corners[4] = {node->convertToWorldSpace(Vec2(0, 0)), node->convertToWorldSpace(Vec2(s.width, 0)),
+                           node->convertToWorldSpace(Vec2(0, s.height)),
+                           node->convertToWorldSpace(Vec2(s.width, s.height))};
+  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+int node_getWorldBoundingBox(lua_State* L) {
+  pushRect(L, worldBox(checkObject<Node>(L, 1, "Node")));
+  return 1;
+}
+
+int node_convertToNodeSpace(lua_State* L) {
+  Node* self = checkObject<Node>(L, 1, "Node");
+  const Vec2 p = self->convertToNodeSpace(checkPointArg(L, 2));
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  return 2;
+}
+
+int node_convertToWorldSpace(lua_State* L) {
+  Node* self = checkObject<Node>(L, 1, "Node");
+  const Vec2 p = self->convertToWorldSpace(checkPointArg(L, 2));
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  return 2;
+}
+
+// Whether a world point falls on the node's content, turned and scaled as drawn.
+int node_hitTest(lua_State* L) {
+  Node* self = checkObject<Node>(L, 1, "Node");
+  const Vec2 local = self->convertToNodeSpace(checkPointArg(L, 2));
+  const Size s = self->getContentSize();
+  lua_pushboolean(L, local.x >= 0 && local.y >= 0 && local.x <= s.width && local.y <= s.height);
+  return 1;
+}
+
+}  // namespace
+
+void registerTouchBindings(lua_State* L) {
+  script_args::addMethods(L, "Layer",
+                          {{"registerScriptTouchHandler", guarded<layer_registerScriptTouchHandler>},
+                           {"unregisterScriptTouchHandler", guarded<layer_unregisterScriptTouchHandler>},
+                           {"setTouchPriority", guarded<layer_setTouchPriority>},
+                           {"getTouchPriority", guarded<layer_getTouchPriority>},
+                           {"setSwallowsTouches", guarded<layer_setSwallowsTouches>},
+                           {"isSwallowsTouches", guarded<layer_isSwallowsTouches>}});
+  script_args::addMethods(L, "Node",
+                          {{"getBoundingBox", guarded<node_getBoundingBox>},
+                           {"getWorldBoundingBox", guarded<node_getWorldBoundingBox>},
+                           {"convertToNodeSpace", guarded<node_convertToNodeSpace>},
+                           {"convertToWorldSpace", guarded<node_convertToWorldSpace>},
+                           {"hitTest", guarded<node_hitTest>}});
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/script/bindings/ScriptCallback.h"
+
+#include "engine/base/ObjectRegistry.h"
+#include "engine/script/ScriptArgs.h"
+
+namespace engine {
+
+ScriptCallback::ScriptCallback(lua_State* L, int index) {
+  LuaStack* s = LuaStack::fromState(L);
+  if (!s || !lua_isfunction(L, index)) return;
+  m_stack = s;
+  m_generation = s->getGeneration();
+  m_handler = s->refFunction(L, index);
+}
+
+ScriptCallback::~ScriptCallback() {
+  if (LuaStack* s = stack()) s->removeScriptHandler(m_handler);
+}
+
+LuaStack* ScriptCallback::stack() const {
+  if (m_handler < 1) return nullptr;
+  LuaStack* s = ObjectRegistry::find<LuaStack>(m_stack);
+  if (!s || s->getGeneration() != m_generation || !s->getLuaState()) return nullptr;
+  return s;
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// A script function kept by an engine object to be called later. It
+// remembers the stack whose state gave it, and calls nothing once that
+// stack is gone or its state was replaced (a reload), so an object that
+// outlives its script state never reaches a closed state.
+#include <lua.hpp>
+
+#include "engine/script/LuaStack.h"
+#include "engine/script/ScriptArgs.h"
+
+namespace engine {
+
+class ScriptCallback {
+ public:
+  // Takes a reference to the function at `index` of the calling thread; a
+  // callback of a non-function is empty.
+  ScriptCallback(lua_State* L, int index);
+  ~ScriptCallback();
+  ScriptCallback(const ScriptCallback&) = delete;
+  ScriptCallback& operator=(const ScriptCallback&) = delete;
+
+  // The stack to call through, or null when the state has gone.
+  LuaStack* stack() const;
+  int handler() const { return m_handler; }
+
+  // Pushes the arguments with push(L) (which returns their count) and calls
+  // the function; the function's first result as an integer (true is 1), 0
+  // when it has none, fails or the state has gone.
+  template <class Push>
+  int call(const char* what, Push push) const {
+    LuaStack* s = stack();
+    if (!s) return 0;
+    lua_State* L = s->getLuaState();
+    script_args::StackGuard guard(L, what);
+    const int count = push(L);
+    return s->executeFunctionByHandler(m_handler, count);
+  }
+
+ private:
+  LuaStack* m_stack = nullptr;  // not retained: looked up in the object registry
+  unsigned m_generation = 0;
+  int m_handler = 0;
+};
+
+}  // namespace engine
