@@ -1316,6 +1316,55 @@ function localStorageGetItem(key) end
 ---@param key string
 function localStorageRemoveItem(key) end
 
+--- re-initialises the sprite from the picture (texture and texture rectangle; the anchor point goes back to the centre); an effect sprite also rebuilds its program. Nothing without a sprite or when the picture cannot be loaded
+---@param sprite any
+---@param file string
+function setSpriteTexture(sprite, file) end
+
+--- an effect sprite of the picture with the grey fade and the mask (0x84), and the soul too (0x85) when with soul is true, its mask module bound to the mask sprite. Nothing when the file or the mask is missing or the picture cannot be loaded
+---@param file string
+---@param mask any
+---@param soul boolean
+---@return any, any
+function CreateMaskedSprite(file, mask, soul) end
+
+--- turns the mask module's effect on or off (off: the picture as without a mask). Nothing for a sprite without a mask module
+---@param sprite any
+---@param enabled boolean
+function SpriteEnableMask(sprite, enabled) end
+
+--- as `setSpriteTexture`
+---@param sprite any
+---@param file string
+function SetSrcSpriteTex(sprite, file) end
+
+--- a sprite whose shader carries one effect module per set bit of the flags: 0x01 soul, 0x02 add-colour fade, 0x04 grey fade, 0x08 multiply fade, 0x10 twist, 0x20 background with tint, 0x40 background without tint, 0x80 mask; the flags are kept as given. Fades rest at 0 until started; noise effects run from creation on and sample "soul.png"
+---@param file string
+---@param flags integer
+---@return any
+function CreateColorFadingSprite(file, flags) end
+
+--- puts an effect sprite of the old sprite's texture and rectangle in its place in its parent (anchor point, position, scale and place among its siblings copied; z order 0, no tag) and removes the old sprite. A null pointer, changing nothing, without a sprite or a parent
+---@param sprite any
+---@param flags integer
+---@return any, any
+function ConvertSpriteToColorFadingSprite(sprite, flags) end
+
+--- for type 1 sets the add colour, for type 3 the multiply colour, then fades the module's factor from where it is to 1 over the duration (at once for a duration of 0). Nothing unless the slot holds a fading module (types 0 to 3)
+---@param sprite any
+---@param type integer
+---@param duration number
+---@param r integer
+---@param g integer
+---@param b integer
+function SpriteStartFading(sprite, type, duration, r, g, b) end
+
+--- fades the module's factor back to 0 over the duration; nothing unless the slot holds a fading module
+---@param sprite any
+---@param type integer
+---@param duration number
+function SpriteRecoveryFading(sprite, type, duration) end
+
 --- UTF-8 characters of the text; 0 when it is not valid UTF-8
 ---@param text string
 ---@return number
@@ -1545,6 +1594,17 @@ function GetUdId() end
 ---@param strength number
 ---@param scene any
 function StartShake(duration, strength, scene) end
+
+--- the mask picture, laid over the screen, moves against the node's world position as it moves; nil or anything but a live node clears it. Nothing for a sprite without a mask module
+---@param sprite any
+---@param node nil
+function SetMaskFollowNode(sprite, node) end
+
+--- true when the sprite's creation flags and the mask have a bit in common; nothing for anything but an effect sprite
+---@param sprite any
+---@param mask integer
+---@return boolean|any
+function SpriteSupportEffect(sprite, mask) end
 
 --- whether the layer's targeted touch handler (the paged and unpaged views have one) swallows touches, from the next touch event on; nothing for a layer without one
 ---@param layer any

@@ -146,6 +146,11 @@ void GLProgram::setUniformLocationWith2f(GLint location, GLfloat a, GLfloat b) {
   if (setCachedUniform(location, v, sizeof v)) glUniform2f(location, a, b);
 }
 
+void GLProgram::setUniformLocationWith3f(GLint location, GLfloat a, GLfloat b, GLfloat c) {
+  const GLfloat v[3] = {a, b, c};
+  if (setCachedUniform(location, v, sizeof v)) glUniform3f(location, a, b, c);
+}
+
 void GLProgram::setUniformLocationWith4f(GLint location, GLfloat a, GLfloat b, GLfloat c, GLfloat d) {
   const GLfloat v[4] = {a, b, c, d};
   if (setCachedUniform(location, v, sizeof v)) glUniform4f(location, a, b, c, d);

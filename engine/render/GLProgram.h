@@ -49,6 +49,7 @@ class GLProgram : public Ref {
   void setUniformLocationWith1i(GLint location, GLint value);
   void setUniformLocationWith1f(GLint location, GLfloat value);
   void setUniformLocationWith2f(GLint location, GLfloat a, GLfloat b);
+  void setUniformLocationWith3f(GLint location, GLfloat a, GLfloat b, GLfloat c);
   void setUniformLocationWith4f(GLint location, GLfloat a, GLfloat b, GLfloat c, GLfloat d);
   void setUniformLocationWithMatrix4fv(GLint location, const GLfloat* values);
 

@@ -72,6 +72,12 @@ void bindTexture2DN(unsigned unit, GLuint texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+void activeTexture(unsigned unit) {
+  if (unit >= kMaxTextureUnits || g_activeUnit == unit) return;
+  g_activeUnit = unit;
+  glActiveTexture(GL_TEXTURE0 + unit);
+}
+
 void deleteTexture(GLuint texture) {
   ensureTextures();
   for (GLuint& t : g_textures)

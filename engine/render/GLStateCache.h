@@ -27,6 +27,8 @@ GLuint currentProgram();
 
 void bindTexture2D(GLuint texture);
 void bindTexture2DN(unsigned unit, GLuint texture);
+// Makes the unit active (later direct glBindTexture calls land there).
+void activeTexture(unsigned unit);
 void deleteTexture(GLuint texture);
 GLuint boundTexture(unsigned unit);
 

@@ -47,10 +47,16 @@ Node* Node::create() {
 
 bool Node::init() { return true; }
 
+namespace {
+unsigned s_nextArrival = 1;
+}
+
 void Node::insertChild(Node* child) {
-  auto pos = std::upper_bound(m_children.begin(), m_children.end(), child->m_localZOrder,
-                              [](int z, const Node* n) { return z < n->m_localZOrder; });
-  m_children.insert(pos, child);
+  auto before = [](const Node* a, const Node* b) {
+    return a->m_localZOrder != b->m_localZOrder ? a->m_localZOrder < b->m_localZOrder
+                                                : a->m_orderOfArrival < b->m_orderOfArrival;
+  };
+  m_children.insert(std::upper_bound(m_children.begin(), m_children.end(), child, before), child);
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
@@ -71,6 +77,7 @@ void Node::addChild(Node* child, int localZOrder, int tag) {
   child->retain();
   child->m_localZOrder = localZOrder;
   child->m_tag = tag;
+  child->m_orderOfArrival = s_nextArrival++;
   child->m_parent = this;
   insertChild(child);
   if (m_running) child->onEnter();
@@ -116,6 +123,15 @@ Node* Node::getChildByName(const std::string& name) const {
 
 void Node::setLocalZOrder(int z) {
   m_localZOrder = z;
+  m_orderOfArrival = s_nextArrival++;
+  if (!m_parent) return;
+  auto& siblings = m_parent->m_children;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  m_parent->insertChild(this);
+}
+
+void Node::setOrderOfArrival(unsigned arrival) {
+  m_orderOfArrival = arrival;
   if (!m_parent) return;
   auto& siblings = m_parent->m_children;
   siblings.erase(std::find(siblings.begin(), siblings.end(), this));

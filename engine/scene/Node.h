@@ -44,6 +44,12 @@ class Node : public Ref {
   // Within its parent the node then comes last among the children of that z order.
   void setLocalZOrder(int z);
   int getLocalZOrder() const { return m_localZOrder; }
+  // Among children of one z order, those that arrived earlier come first.
+  // Adding a child or changing its z order gives it the next arrival number;
+  // setting one places the node among its siblings by it (a node that
+  // replaces another takes over its place).
+  void setOrderOfArrival(unsigned arrival);
+  unsigned getOrderOfArrival() const { return m_orderOfArrival; }
 
   void setPosition(const Vec2& p) { m_position = p; }
   void setPosition(float x, float y) { m_position = Vec2(x, y); }
@@ -142,6 +148,7 @@ class Node : public Ref {
   int m_tag = -1;
   std::string m_name;
   int m_localZOrder = 0;
+  unsigned m_orderOfArrival = 0;
   Vec2 m_position;
   Size m_contentSize;
   Vec2 m_anchorPoint;

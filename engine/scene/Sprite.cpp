@@ -71,7 +71,7 @@ Sprite::~Sprite() {
 bool Sprite::init() {
   setAnchorPoint(Vec2(0.5f, 0.5f));
   setShaderProgram(GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionTextureColor));
-  setTexture(nullptr);
+  setTexture(whiteTexture());
   setTextureRect(Rect());
   return true;
 }
@@ -101,7 +101,6 @@ bool Sprite::initWithTexture(Texture2D* texture) {
 }
 
 bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
-  if (!texture) return false;
   init();
   setTexture(texture);
   setTextureRect(rect);
@@ -122,7 +121,6 @@ void Sprite::setSpriteFrame(SpriteFrame* frame) {
 }
 
 void Sprite::setTexture(Texture2D* texture) {
-  if (!texture) texture = whiteTexture();
   if (texture == m_texture) return;
   if (texture) texture->retain();
   if (m_texture) m_texture->release();

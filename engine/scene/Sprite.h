@@ -31,15 +31,21 @@ class Sprite : public Node {
   // nullptr for no frame.
   static Sprite* createWithSpriteFrame(SpriteFrame* frame);
 
-  // Plain: no texture, a white quad of size 0 until a rect is set.
+  // Plain: the engine's white texture, so a quad of size 0 that shows its
+  // colour once a rect is set.
   bool init() override;
+  // Both end in initWithTexture(texture, rect), so a subclass that overrides
+  // it is initialised from a file through its own override.
   bool initWithFile(const std::string& filename);
   bool initWithFile(const std::string& filename, const Rect& rect);
-  // rect in points of the texture, origin top left; the whole texture by default.
+  // rect in points of the texture, origin top left; the whole texture by
+  // default (false for nullptr: there is no size to take).
   bool initWithTexture(Texture2D* texture);
-  bool initWithTexture(Texture2D* texture, const Rect& rect);
+  // nullptr gives a sprite without a texture, which draws nothing.
+  virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
   ~Sprite() override;
 
+  // nullptr leaves the sprite without a texture.
   void setTexture(Texture2D* texture);
   Texture2D* getTexture() const { return m_texture; }
   // Also the content size.

@@ -14,9 +14,12 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/ScrollView.h"
+#include "engine/scene/Sprite.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
+#include "src/effects/EffectModules.h"
+#include "src/effects/MultiEffectSprite.h"
 #include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
 #include "src/script/LuaFun.h"
@@ -59,6 +62,98 @@ int localStorageGetItem(lua_State* L) {
 int localStorageRemoveItem(lua_State* L) {
   if (const char* key = script_args::text(L, 1)) engine::localStorageRemoveItem(key);
   return 0;
+}
+
+// Effect sprites. Objects created here go back as light userdata pointers,
+// autoreleased: the script attaches them to the scene in the same frame.
+
+void pushSprite(lua_State* L, engine::Sprite* sprite) {
+  lua_pushlightuserdata(L, sprite ? static_cast<engine::Ref*>(sprite) : nullptr);
+}
+
+// A missing picture leaves the sprite as it was.
+int setSpriteTexture(lua_State* L) {
+  engine::Sprite* sprite = script_args::object<engine::Sprite>(L, 1);
+  const char* file = script_args::text(L, 2);
+  if (sprite && file) sprite->initWithFile(file);
+  return script_args::echo(L);
+}
+
+int CreateMaskedSprite(lua_State* L) {
+  const char* file = script_args::text(L, 1);
+  engine::Sprite* mask = script_args::object<engine::Sprite>(L, 2);
+  if (!file || !mask) return 0;
+  const int flags =
+      (1 << EFFECT_MASK) | (1 << EFFECT_GRAY_FADING) | (script_args::boolean(L, 3) ? 1 << EFFECT_SOUL : 0);
+  MultiEffectSprite* sprite = MultiEffectSprite::create(file, flags);
+  if (!sprite) return 0;
+  static_cast<EffectMask*>(sprite->GetEffectPtr(EFFECT_MASK))->BindMask(mask);
+  pushSprite(L, sprite);
+  return 1;
+}
+
+EffectMask* maskOf(lua_State* L, int index) {
+  MultiEffectSprite* sprite = script_args::object<MultiEffectSprite>(L, index);
+  return sprite ? static_cast<EffectMask*>(sprite->GetEffectPtr(EFFECT_MASK)) : nullptr;
+}
+
+int SpriteEnableMask(lua_State* L) {
+  EffectMask* mask = maskOf(L, 1);
+  if (!mask) return 0;
+  mask->m_enabled = script_args::boolean(L, 2);
+  return script_args::echo(L);
+}
+
+int SetSrcSpriteTex(lua_State* L) { return setSpriteTexture(L); }
+
+int CreateColorFadingSprite(lua_State* L) {
+  const char* file = script_args::text(L, 1);
+  pushSprite(L, file ? MultiEffectSprite::create(file, script_args::integer(L, 2)) : nullptr);
+  return 1;
+}
+
+int ConvertSpriteToColorFadingSprite(lua_State* L) {
+  engine::Sprite* old = script_args::object<engine::Sprite>(L, 1);
+  pushSprite(L, MultiEffectSprite::replaceSprite(old, script_args::integer(L, 2)));
+  return 1;
+}
+
+EffectFadingBase* fadingOf(lua_State* L) {
+  MultiEffectSprite* sprite = script_args::object<MultiEffectSprite>(L, 1);
+  return sprite ? sprite->GetFadingEffect(script_args::integer(L, 2)) : nullptr;
+}
+
+// Colour components are the low 8 bits of their integers.
+int SpriteStartFading(lua_State* L) {
+  EffectFadingBase* fading = fadingOf(L);
+  if (!fading) return 0;
+  const engine::Color3B color(static_cast<uint8_t>(script_args::integer(L, 4) & 0xFF),
+                              static_cast<uint8_t>(script_args::integer(L, 5) & 0xFF),
+                              static_cast<uint8_t>(script_args::integer(L, 6) & 0xFF));
+  if (auto* add = dynamic_cast<EffectAddColorFading*>(fading)) add->SetAddColor(color);
+  if (auto* mul = dynamic_cast<EffectMulColorFading*>(fading)) mul->SetMulColor(color);
+  fading->StartFading(static_cast<float>(script_args::number(L, 3)));
+  return script_args::echo(L);
+}
+
+int SpriteRecoveryFading(lua_State* L) {
+  EffectFadingBase* fading = fadingOf(L);
+  if (!fading) return 0;
+  fading->RecoveryFading(static_cast<float>(script_args::number(L, 3)));
+  return script_args::echo(L);
+}
+
+// Anything but a live node clears the follow node.
+int SetMaskFollowNode(lua_State* L) {
+  if (EffectMask* mask = maskOf(L, 1)) mask->SetMaskMoveRelate(script_args::object<engine::Node>(L, 2));
+  return 0;
+}
+
+int SpriteSupportEffect(lua_State* L) {
+  MultiEffectSprite* sprite = script_args::object<MultiEffectSprite>(L, 1);
+  if (!sprite) return 0;
+  lua_pushboolean(L, sprite->SupportsEffect(script_args::integer(L, 2)));
+  return 1;
 }
 
 int GetCurrentTime(lua_State* L) {
@@ -611,6 +706,14 @@ void Script_UIBind::Create() {
       {"localStorageSetItem", guarded<localStorageSetItem>},
       {"localStorageGetItem", guarded<localStorageGetItem>},
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
+      {"setSpriteTexture", guarded<setSpriteTexture>},
+      {"CreateMaskedSprite", guarded<CreateMaskedSprite>},
+      {"SpriteEnableMask", guarded<SpriteEnableMask>},
+      {"SetSrcSpriteTex", guarded<SetSrcSpriteTex>},
+      {"CreateColorFadingSprite", guarded<CreateColorFadingSprite>},
+      {"ConvertSpriteToColorFadingSprite", guarded<ConvertSpriteToColorFadingSprite>},
+      {"SpriteStartFading", guarded<SpriteStartFading>},
+      {"SpriteRecoveryFading", guarded<SpriteRecoveryFading>},
       {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
       {"GetASCIILength", guarded<GetASCIILength>},
@@ -652,6 +755,8 @@ void Script_UIBind::Create() {
       {"ExitGame", guarded<ExitGame>},
       {"GetUdId", guarded<GetUdId>},
       {"StartShake", guarded<StartShake>},
+      {"SetMaskFollowNode", guarded<SetMaskFollowNode>},
+      {"SpriteSupportEffect", guarded<SpriteSupportEffect>},
       {"setSwallow", guarded<setSwallow>},
       {"IsUseAppStore", guarded<IsUseAppStore>},
       {"freshText", guarded<freshText>},

@@ -19,8 +19,8 @@ struct Frame {
   }
 };
 
-// Runs one director frame and reads the frame back before it is presented.
-inline Frame drawFrame(engine::GLView* view) {
+// Runs one director frame of dt seconds and reads the frame back before it is presented.
+inline Frame drawFrame(engine::GLView* view, float dt = 1.f / 60) {
   Frame frame;
   engine::Director::getInstance()->setFrameEndCallback([&frame, view] {
     const engine::Size size = view->getFrameSize();
@@ -29,7 +29,7 @@ inline Frame drawFrame(engine::GLView* view) {
     frame.rgba.resize(static_cast<size_t>(frame.width) * frame.height * 4);
     glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
   });
-  engine::Director::getInstance()->mainLoop(1.f / 60);
+  engine::Director::getInstance()->mainLoop(dt);
   engine::Director::getInstance()->setFrameEndCallback(nullptr);
   return frame;
 }

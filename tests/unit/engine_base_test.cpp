@@ -734,6 +734,22 @@ TEST_F(EngineTest, ChildrenOrderedByZThenArrival) {
   EXPECT_EQ(order(), "becad");
   nodes["b"]->setLocalZOrder(-1);  // same z again: goes last among z -1
   EXPECT_EQ(order(), "ecbad");
+  // A node that takes over another's arrival sits right after it, and in its
+  // place once that one has gone.
+  Node* f = Node::create();
+  nodes["f"] = f;
+  parent->addChild(f, -1);
+  EXPECT_EQ(order(), "ecbfad");
+  EXPECT_GT(f->getOrderOfArrival(), nodes["b"]->getOrderOfArrival());
+  f->setOrderOfArrival(nodes["e"]->getOrderOfArrival());
+  EXPECT_EQ(order(), "efcbad");
+  parent->removeChild(nodes["e"]);
+  parent->removeChild(f);
+  EXPECT_EQ(order(), "cbad");
+  nodes["e"] = Node::create();
+  parent->addChild(nodes["e"], -1);
+  EXPECT_EQ(order(), "cbead");
+  parent->removeChild(nodes["e"]);
   EXPECT_EQ(parent->getChildByTag(4), nodes["d"]);
   EXPECT_EQ(parent->getChildByTag(42), nullptr);
   EXPECT_EQ(nodes["d"]->getParent(), parent);
