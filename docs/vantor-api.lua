@@ -892,6 +892,27 @@ function Sprite:setFlipX(flip) end
 ---@param flip boolean
 function Sprite:setFlipY(flip) end
 
+--- the texture it draws (a plain sprite's is the engine's white)
+---@return Texture2D
+function Sprite:getTexture() end
+
+--- draws with that texture (the rectangle stays); nil or anything else leaves it without one: a plain sprite then draws nothing, a clip sprite shows its colour where its mask is opaque
+---@param texture Texture2D|nil
+function Sprite:setTexture(texture) end
+
+---@class SpriteBatchNode : Node
+SpriteBatchNode = {}
+
+--- draws its sprite children, all of the file's picture, in one call (capacity: the quads it makes room for first, 29 by default); nil when the picture cannot be loaded
+---@param file string
+---@param capacity integer
+---@return SpriteBatchNode|nil
+function SpriteBatchNode:create(file, capacity) end
+
+--- the picture its children must use (`CreateFollowSprite` takes it)
+---@return Texture2D
+function SpriteBatchNode:getTexture() end
+
 ---@class SpriteFrame
 SpriteFrame = {}
 
@@ -919,6 +940,13 @@ function SpriteFrameCache:removeSpriteFrameByName(name) end
 
 --- forgets every frame
 function SpriteFrameCache:removeSpriteFrames() end
+
+---@class Texture2D
+Texture2D = {}
+
+--- width and height in points
+---@return table
+function Texture2D:getContentSize() end
 
 ---@class TintBy : ActionInterval
 TintBy = {}
@@ -1321,6 +1349,22 @@ function localStorageRemoveItem(key) end
 ---@param file string
 function setSpriteTexture(sprite, file) end
 
+--- a layer of that size that clips itself and its children to its rectangle on screen (its box in world space, under every parent's placement and scale); a view inside another clips to both, and the scissor is as it was after each view
+---@param width number
+---@param height number
+---@return any
+function CreateClipView(width, height) end
+
+--- a plain sprite (give it a picture with `setTexture` and `setTextureRect`) that first writes the mask's alpha into the frame buffer's alpha at its grandparent's origin (the parent and the sprite move under the mask), then shows its picture where the mask is clear and hides it where the mask is opaque; after `setTexture(nil)` its colour shows where the mask is opaque instead. A mask that cannot be loaded hides the whole picture
+---@param file string
+---@return any
+function CreateClipViewBySprite(file) end
+
+--- a sprite of the picture, made invisible: a mask source
+---@param file string
+---@return any, any
+function CreateMaskSprite(file) end
+
 --- an effect sprite of the picture with the grey fade and the mask (0x84), and the soul too (0x85) when with soul is true, its mask module bound to the mask sprite. Nothing when the file or the mask is missing or the picture cannot be loaded
 ---@param file string
 ---@param mask any
@@ -1364,6 +1408,17 @@ function SpriteStartFading(sprite, type, duration, r, g, b) end
 ---@param type integer
 ---@param duration number
 function SpriteRecoveryFading(sprite, type, duration) end
+
+--- a sprite of the whole texture for a `SpriteBatchNode` of that texture; until it has a target it draws nothing
+---@param texture Texture2D
+---@return any, any
+function CreateFollowSprite(texture) end
+
+--- each frame the follow sprite takes the target's placement on screen, its opacity and, with the flag, its visibility; the target is not kept alive: once it is gone the follow sprite stays where it was last
+---@param sprite any
+---@param target Sprite
+---@param visibility boolean
+function SetTgaFollowSprite(sprite, target, visibility) end
 
 --- UTF-8 characters of the text; 0 when it is not valid UTF-8
 ---@param text string
@@ -1538,6 +1593,11 @@ function OpenMoveBack(view, enabled, distance) end
 ---@param colour Color3B
 ---@param size number
 function SetTTFStroke(label, colour, size) end
+
+--- fills the letterbox bars of the frame (outside the viewport of the design resolution) with a sprite's whole picture, over everything: side bars with A's, the right one mirrored left to right; top and bottom bars with B's, the top one mirrored top to bottom; nothing without bars or without that sprite. Hangs on the director's notification node (or becomes it); the bars follow a later change of frame size or design resolution
+---@param A Sprite|nil
+---@param B Sprite|nil
+function ShowEdgeUI(A, B) end
 
 --- every occurrence of token replaced, left to right without overlap; an empty token replaces nothing
 ---@param text string

@@ -349,7 +349,9 @@ int runRunCommand(const std::vector<std::string>& args) {
     loop.overFrame(view);
     auto shot = options.screenshots.find(frame);
     if (shot == options.screenshots.end()) return;
-    if (!view || !view->saveFrameToPNG(shot->second))
+    // A screen shows no alpha: the frame buffer's alpha, which clip sprites
+    // use as a mask, stays out of the picture.
+    if (!view || !view->saveFrameToPNG(shot->second, false))
       std::fprintf(stderr, "vantor run: cannot write the screenshot '%s'\n", shot->second.c_str());
   });
 

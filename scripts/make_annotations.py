@@ -18,6 +18,7 @@ OUT = os.path.join(ROOT, "docs", "vantor-api.lua")
 # The engine's class tree (what registration gives each class as its base).
 BASES = {
     "Scene": "Node", "Layer": "Node", "LayerColor": "Layer", "Sprite": "Node", "LabelTTF": "Sprite",
+    "SpriteBatchNode": "Node",
     "ControlButton": "Layer", "EditBox": "ControlButton", "ScrollView": "Layer", "Menu": "Layer",
     "MenuItem": "Node", "ActionInterval": "Action", "RepeatForever": "Action", "EaseRate": "ActionInterval",
     "EaseIn": "EaseRate", "EaseOut": "EaseRate", "EaseInOut": "EaseRate",

@@ -1,14 +1,15 @@
 #include "engine/base/ObjectRegistry.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace engine {
 
 namespace {
 struct Registry {
   std::mutex mutex;
-  std::unordered_set<const void*> live;
+  std::unordered_map<const void*, uint64_t> live;  // address -> serial
+  uint64_t lastSerial = 0;
 };
 
 // Never destroyed: objects may still die during static destruction.
@@ -21,7 +22,7 @@ Registry& registry() {
 void ObjectRegistry::add(const Ref* ref) {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.live.insert(ref);
+  r.live[ref] = ++r.lastSerial;
 }
 
 void ObjectRegistry::remove(const Ref* ref) {
@@ -36,6 +37,14 @@ size_t ObjectRegistry::liveCount() {
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.live.size();
+}
+
+uint64_t ObjectRegistry::serialOf(const void* address) {
+  if (!address) return 0;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto it = r.live.find(address);
+  return it == r.live.end() ? 0 : it->second;
 }
 
 Ref* ObjectRegistry::lookup(const void* address) {

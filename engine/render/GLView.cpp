@@ -273,10 +273,15 @@ void GLView::updateDesignResolution() {
   applyViewport();
 }
 
+Rect GLView::getViewPortRectInPixels() const {
+  return Rect(float(toPixels(m_viewport.origin.x)), float(toPixels(m_viewport.origin.y)),
+              float(toPixels(m_viewport.size.width)), float(toPixels(m_viewport.size.height)));
+}
+
 void GLView::applyViewport() {
   if (!m_context) return;
-  glViewport(toPixels(m_viewport.origin.x), toPixels(m_viewport.origin.y),
-             toPixels(m_viewport.size.width), toPixels(m_viewport.size.height));
+  const Rect r = getViewPortRectInPixels();
+  glViewport(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
 }
 
 Size GLView::getVisibleSize() const {

@@ -33,6 +33,8 @@ class GLView : public Ref {
   ResolutionPolicy getResolutionPolicy() const { return m_policy; }
 
   Rect getViewPortRect() const { return m_viewport; }
+  // The viewport as GL is given it: whole pixels from the frame's bottom left.
+  Rect getViewPortRectInPixels() const;
   float getScaleX() const { return m_scaleX; }
   float getScaleY() const { return m_scaleY; }
   Size getVisibleSize() const;

@@ -8,6 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
+#include "engine/render/Texture2D.h"
 #include "engine/script/InputBindings.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
@@ -20,6 +21,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 
 namespace engine {
 
@@ -420,6 +422,36 @@ int sprite_setFlipY(lua_State* L) {
   return 0;
 }
 
+int sprite_getTexture(lua_State* L) {
+  bindings::pushObject(L, checkSelf<Sprite>(L, "Sprite")->getTexture(), "Texture2D");
+  return 1;
+}
+
+// Anything but a live texture gives the plain sprite's white.
+int sprite_setTexture(lua_State* L) {
+  checkSelf<Sprite>(L, "Sprite")->setTexture(object<Texture2D>(L, 2));
+  return 0;
+}
+
+int texture_getContentSize(lua_State* L) {
+  pushSize(L, checkSelf<Texture2D>(L, "Texture2D")->getContentSize());
+  return 1;
+}
+
+// SpriteBatchNode:create(file[, capacity]): nil when the picture cannot be loaded.
+int spriteBatchNode_create(lua_State* L) {
+  const char* file = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
+  const double capacity = luaL_optnumber(L, 3, double(SpriteBatchNode::kDefaultCapacity));
+  const size_t bounded = capacity >= 1 && capacity <= 65536 ? size_t(capacity) : SpriteBatchNode::kDefaultCapacity;
+  pushNode(L, file ? SpriteBatchNode::create(file, bounded) : nullptr);
+  return 1;
+}
+
+int spriteBatchNode_getTexture(lua_State* L) {
+  bindings::pushObject(L, checkSelf<SpriteBatchNode>(L, "SpriteBatchNode")->getTexture(), "Texture2D");
+  return 1;
+}
+
 // LabelTTF:create(text, font, size): nil when no font opens.
 int label_create(lua_State* L) {
   pushNode(L, LabelTTF::create(luaL_optstring(L, 2, ""), luaL_optstring(L, 3, ""), numberArg(L, 4, 12.f)));
@@ -589,7 +621,13 @@ void registerClasses(lua_State* L) {
               {{"create", guarded<sprite_create>},
                {"setTextureRect", guarded<sprite_setTextureRect>},
                {"setFlipX", guarded<sprite_setFlipX>},
-               {"setFlipY", guarded<sprite_setFlipY>}}},
+               {"setFlipY", guarded<sprite_setFlipY>},
+               {"getTexture", guarded<sprite_getTexture>},
+               {"setTexture", guarded<sprite_setTexture>}}},
+             {"SpriteBatchNode",
+              "Node",
+              {{"create", guarded<spriteBatchNode_create>}, {"getTexture", guarded<spriteBatchNode_getTexture>}}},
+             {"Texture2D", "", {{"getContentSize", guarded<texture_getContentSize>}}},
              {"LabelTTF",
               "Sprite",
               {{"create", guarded<label_create>},

@@ -1,14 +1,17 @@
 #include "src/ui/Script_UIBind.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -18,7 +21,11 @@
 #include "engine/script/ScriptArgs.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
+#include "src/effects/ClipView.h"
+#include "src/effects/ClipViewBySprite.h"
+#include "src/effects/EdgeUI.h"
 #include "src/effects/EffectModules.h"
+#include "src/effects/FollowSprite.h"
 #include "src/effects/MultiEffectSprite.h"
 #include "src/net/NetAddress.h"
 #include "src/platform/DeviceServices.h"
@@ -62,6 +69,70 @@ int localStorageGetItem(lua_State* L) {
 int localStorageRemoveItem(lua_State* L) {
   if (const char* key = script_args::text(L, 1)) engine::localStorageRemoveItem(key);
   return 0;
+}
+
+// Objects made here go to the script as bare addresses of their Ref, the
+// form in which the object checks find them again.
+void pushObject(lua_State* L, engine::Ref* object) { lua_pushlightuserdata(L, object); }
+
+// Beyond a float's range a number becomes infinite with its sign (NaN stays
+// NaN), as the conversion gives on this platform, without its undefined cast.
+float floatArg(lua_State* L, int index) {
+  const double v = script_args::number(L, index);
+  if (std::fabs(v) <= FLT_MAX) return static_cast<float>(v);
+  if (std::isnan(v)) return NAN;
+  return v > 0 ? HUGE_VALF : -HUGE_VALF;
+}
+
+int CreateClipView(lua_State* L) {
+  const engine::Size size(floatArg(L, 1), floatArg(L, 2));
+  pushObject(L, ClipView::create(size));
+  return 1;
+}
+
+// Without a mask file nothing is made (a null pointer, as for a failure).
+int CreateClipViewBySprite(lua_State* L) {
+  const char* mask = script_args::text(L, 1);
+  ClipViewBySprite* sprite = mask ? ClipViewBySprite::create() : nullptr;
+  if (sprite) sprite->InitMaskFromeFile(mask);
+  pushObject(L, sprite);
+  return 1;
+}
+
+int CreateMaskSprite(lua_State* L) {
+  const char* file = script_args::text(L, 1);
+  engine::Sprite* sprite = file ? engine::Sprite::create(file) : nullptr;
+  if (!sprite) return 0;
+  sprite->setVisible(false);
+  pushObject(L, sprite);
+  return 1;
+}
+
+int CreateFollowSprite(lua_State* L) {
+  engine::Texture2D* texture = script_args::object<engine::Texture2D>(L, 1);
+  FollowSprite* sprite = texture ? FollowSprite::create(texture) : nullptr;
+  if (!sprite) return 0;
+  pushObject(L, sprite);
+  return 1;
+}
+
+int SetTgaFollowSprite(lua_State* L) {
+  FollowSprite* sprite = script_args::object<FollowSprite>(L, 1);
+  engine::Sprite* target = script_args::object<engine::Sprite>(L, 2);
+  if (!sprite || !target) return 0;
+  sprite->SetTgaSprite(target, script_args::boolean(L, 3));
+  return script_args::echo(L);
+}
+
+int ShowEdgeUI(lua_State* L) {
+  CEdgeUI* edge = CEdgeUI::create();
+  engine::Director* director = engine::Director::getInstance();
+  if (engine::Node* notification = director->getNotificationNode())
+    notification->addChild(edge);
+  else
+    director->setNotificationNode(edge);
+  edge->SetSprites(script_args::object<engine::Sprite>(L, 1), script_args::object<engine::Sprite>(L, 2));
+  return script_args::echo(L);
 }
 
 // Effect sprites. Objects created here go back as light userdata pointers,
@@ -263,8 +334,6 @@ int pushCreated(lua_State* L, engine::Node* view) {
   lua_pushlightuserdata(L, static_cast<engine::Ref*>(view));
   return 1;
 }
-
-float floatArg(lua_State* L, int index) { return static_cast<float>(script_args::number(L, index)); }
 
 int CreateDuckScrollView(lua_State* L) {
   return pushCreated(L, DuckScrollView::CreateDuckScrollView(
@@ -707,6 +776,9 @@ void Script_UIBind::Create() {
       {"localStorageGetItem", guarded<localStorageGetItem>},
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
       {"setSpriteTexture", guarded<setSpriteTexture>},
+      {"CreateClipView", guarded<CreateClipView>},
+      {"CreateClipViewBySprite", guarded<CreateClipViewBySprite>},
+      {"CreateMaskSprite", guarded<CreateMaskSprite>},
       {"CreateMaskedSprite", guarded<CreateMaskedSprite>},
       {"SpriteEnableMask", guarded<SpriteEnableMask>},
       {"SetSrcSpriteTex", guarded<SetSrcSpriteTex>},
@@ -714,6 +786,8 @@ void Script_UIBind::Create() {
       {"ConvertSpriteToColorFadingSprite", guarded<ConvertSpriteToColorFadingSprite>},
       {"SpriteStartFading", guarded<SpriteStartFading>},
       {"SpriteRecoveryFading", guarded<SpriteRecoveryFading>},
+      {"CreateFollowSprite", guarded<CreateFollowSprite>},
+      {"SetTgaFollowSprite", guarded<SetTgaFollowSprite>},
       {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
       {"GetASCIILength", guarded<GetASCIILength>},
@@ -744,6 +818,7 @@ void Script_UIBind::Create() {
       {"IsScrollTouch", guarded<IsScrollTouch>},
       {"OpenMoveBack", guarded<OpenMoveBack>},
       {"SetTTFStroke", guarded<SetTTFStroke>},
+      {"ShowEdgeUI", guarded<ShowEdgeUI>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
       {"GetCurrentTime", guarded<GetCurrentTime>},
       {"CreateStoryTalkClip", guarded<CreateStoryTalkClip>},

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/base/ObjectRegistry.h"
 #include "engine/base/Ref.h"
 #include "engine/base/Scheduler.h"
+#include "engine/base/WeakRef.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -223,6 +225,32 @@ TEST_F(EngineTest, RegistryKnowsExactlyTheLiveObjects) {
   int onStack = 0;
   EXPECT_EQ(ObjectRegistry::find<Ref>(&onStack), nullptr);
   EXPECT_EQ(ObjectRegistry::find<Ref>(nullptr), nullptr);
+}
+
+TEST_F(EngineTest, WeakRefLetsGoOfADeadObjectEvenWhenItsAddressIsTakenAgain) {
+  struct Plain : Ref {};
+  // Two objects built in turn in the same storage: the second has the first's address.
+  alignas(Plain) unsigned char storage[sizeof(Plain)];
+  auto* first = new (storage) Plain();
+  WeakRef<Plain> link(first);
+  EXPECT_EQ(link.get(), first);
+  const uint64_t firstSerial = ObjectRegistry::serialOf(first);
+  EXPECT_NE(firstSerial, 0u);
+  first->~Plain();
+  EXPECT_EQ(link.get(), nullptr);
+  EXPECT_EQ(ObjectRegistry::serialOf(storage), 0u);
+
+  auto* second = new (storage) Plain();
+  ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+  EXPECT_GT(ObjectRegistry::serialOf(second), firstSerial);
+  EXPECT_EQ(link.get(), nullptr);
+  EXPECT_EQ(WeakRef<Plain>(second).get(), second);
+  second->~Plain();
+
+  EXPECT_EQ(WeakRef<Plain>(nullptr).get(), nullptr);
+  WeakRef<Plain> reset(new Plain());
+  reset.get()->release();
+  EXPECT_EQ(reset.get(), nullptr);
 }
 
 TEST_F(EngineTest, RegistryMatchesOnlyTheRefAddress) {

@@ -13,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
 #include "engine/script/ScriptArgs.h"
 
 namespace engine {
@@ -21,6 +22,7 @@ namespace bindings {
 const char* classOf(Node* node) {
   if (dynamic_cast<LabelTTF*>(node)) return "LabelTTF";
   if (dynamic_cast<Sprite*>(node)) return "Sprite";
+  if (dynamic_cast<SpriteBatchNode*>(node)) return "SpriteBatchNode";
   if (dynamic_cast<ScrollView*>(node)) return "ScrollView";
   if (dynamic_cast<EditBox*>(node)) return "EditBox";
   if (dynamic_cast<ControlButton*>(node)) return "ControlButton";

@@ -9,8 +9,7 @@
 -- that changes, "error" for a script error (a required argument), "ends"
 -- for a function that ends or restarts the run (not called). Flags: object
 -- (the first argument is an object), once (the result depends on earlier
--- calls: only the first call is checked), later (its module row may not be
--- registered yet in this build).
+-- calls: only the first call is checked).
 local check = require("check")
 local helper = vantor_test
 check.truthy(helper, "the test helpers are open")
@@ -88,12 +87,12 @@ Clean_DebugDrawNode = none | object
 ClearSpineSkeletonCache = none
 ConvertSpriteToColorFadingSprite = null | object
 CreateAnmiSpine = none
-CreateClipView = address | later
-CreateClipViewBySprite = null | later
+CreateClipView = address
+CreateClipViewBySprite = null
 CreateColorFadingSprite = null
 CreateDuckScrollView = none | object
-CreateFollowSprite = none | object later
-CreateMaskSprite = none | later
+CreateFollowSprite = none | object
+CreateMaskSprite = none
 CreateMaskedSprite = none
 CreateScrollView = nil | object
 CreateStoryTalkClip = none | object
@@ -170,11 +169,11 @@ SetSrcSpriteTex = nil | object
 SetTTFStroke = none | object
 SetTalkBar = none | object
 SetTalkLuaModuleName = none | object
-SetTgaFollowSprite = none | object later
+SetTgaFollowSprite = none | object
 SetUNLuaModuleName = none | object
 SetUnpageScrollBar = none | object
 SetUnpagedScrollViewTouchClip = none | object
-ShowEdgeUI = nil | later
+ShowEdgeUI = nil
 Spin_SeteTimeScale = none
 Spine_BindSlot = false | object
 Spine_GetSlotPos = none | object
@@ -272,7 +271,7 @@ for _, name in ipairs(names) do
   check.truthy(expected[name], name .. " has a row in this table")
 end
 for name, row in pairs(expected) do
-  if not registered[name] and not row.later then check.fail(name .. " is not registered") end
+  if not registered[name] then check.fail(name .. " is not registered") end
 end
 
 local function called(name, ...)
