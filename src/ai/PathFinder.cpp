@@ -6,6 +6,31 @@
 #include "engine/base/Log.h"
 #include "src/ai/AISystem.h"
 
+namespace {
+
+// Clears the actor's route and clamps both ends into the grid. False when no
+// search is to run: a finder without nodes, or one whose grid differs from the
+// system's (a map of another grid would be read by this grid's indices), or
+// a class-one actor without a clearance map, which then stays at its start.
+bool PrepareSearch(AIActor& actor, const AISystem& system, int32_t columns, int32_t rows, bool hasNodes,
+                   int32_t& sc, int32_t& sr, int32_t& gc, int32_t& gr) {
+  std::vector<AIPoint>& route = actor.Waypoints();
+  route.clear();
+  if (!hasNodes) return false;
+  sc = std::clamp(sc, 0, columns - 1);
+  sr = std::clamp(sr, 0, rows - 1);
+  gc = std::clamp(gc, 0, columns - 1);
+  gr = std::clamp(gr, 0, rows - 1);
+  const bool classOne = actor.GetMovementClass() == 1;
+  if (columns != system.GetColumns() || rows != system.GetRows() || (classOne && !system.HasClearanceMapForGrid())) {
+    route.push_back(AIPoint{float(sc), float(sr)});
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void SortedOpenList::Bind(PathNode*, size_t) { m_head = nullptr; }
 
 void SortedOpenList::Insert(PathNode* node) {
@@ -126,22 +151,10 @@ template <class OpenList>
 void BasicPathFinder<OpenList>::FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr,
                                          bool useWindow) {
   m_actor = &actor;
-  std::vector<AIPoint>& route = actor.Waypoints();
-  route.clear();
   m_expanded = 0;
-  if (m_nodes.empty()) return;
-  sc = std::clamp(sc, 0, m_columns - 1);
-  sr = std::clamp(sr, 0, m_rows - 1);
-  gc = std::clamp(gc, 0, m_columns - 1);
-  gr = std::clamp(gr, 0, m_rows - 1);
-
+  if (!PrepareSearch(actor, m_system, m_columns, m_rows, !m_nodes.empty(), sc, sr, gc, gr)) return;
+  std::vector<AIPoint>& route = actor.Waypoints();
   const bool classOne = actor.GetMovementClass() == 1;
-  // A map of another grid would be read by this grid's indices.
-  if (m_columns != m_system.GetColumns() || m_rows != m_system.GetRows() ||
-      (classOne && !m_system.HasClearanceMapForGrid())) {
-    route.push_back(AIPoint{float(sc), float(sr)});
-    return;
-  }
 
   if (useWindow) actor.ComputeClearance(sc, sr, m_system);
 
@@ -339,22 +352,10 @@ void PathFinder::NextSearch() {
 }
 
 void PathFinder::FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr, bool useWindow) {
-  std::vector<AIPoint>& route = actor.Waypoints();
-  route.clear();
   m_expanded = 0;
-  if (m_nodes.empty()) return;
-  sc = std::clamp(sc, 0, m_columns - 1);
-  sr = std::clamp(sr, 0, m_rows - 1);
-  gc = std::clamp(gc, 0, m_columns - 1);
-  gr = std::clamp(gr, 0, m_rows - 1);
-
+  if (!PrepareSearch(actor, m_system, m_columns, m_rows, !m_nodes.empty(), sc, sr, gc, gr)) return;
+  std::vector<AIPoint>& route = actor.Waypoints();
   const bool classOne = actor.GetMovementClass() == 1;
-  // A map of another grid would be read by this grid's indices.
-  if (m_columns != m_system.GetColumns() || m_rows != m_system.GetRows() ||
-      (classOne && !m_system.HasClearanceMapForGrid())) {
-    route.push_back(AIPoint{float(sc), float(sr)});
-    return;
-  }
   if (useWindow) actor.ComputeClearance(sc, sr, m_system);
   NextSearch();
 

@@ -5,9 +5,14 @@
 
 #include <vector>
 
+#include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/base/Geometry.h"
+#include "engine/render/GLProgramCache.h"
 #include "engine/render/GLView.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Scene.h"
 
 // Pixels of the frame, bottom row first (GL's order).
 struct Frame {
@@ -42,3 +47,36 @@ inline ::testing::AssertionResult nearWithin(const engine::Color4B& got, const e
                                        << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
                                        << int(want.b) << "," << int(want.a) << ")";
 }
+
+// A headless view of a given size running an empty scene. closeStage() ends
+// the director, then releases the test's textures, what
+// releaseGLObjects() lets go, the GL caches and the view, in the order that
+// keeps every GL object's context alive until it is deleted.
+class HeadlessSceneTest : public ::testing::Test {
+ protected:
+  void openStage(float width, float height) {
+    view = engine::GLView::createHeadless(width, height);
+    ASSERT_NE(view, nullptr) << "no headless EGL context";
+    view->retain();
+    engine::Director::getInstance()->setOpenGLView(view);
+    scene = engine::Scene::create();
+    engine::Director::getInstance()->runWithScene(scene);
+  }
+  void closeStage() {
+    engine::Director::destroyInstance();
+    for (engine::Texture2D* t : textures) t->release();
+    textures.clear();
+    engine::AutoreleasePool::getInstance()->clear();
+    releaseGLObjects();
+    engine::TextureCache::destroyInstance();
+    engine::GLProgramCache::destroyInstance();
+    if (view) view->release();
+    view = nullptr;
+    engine::AutoreleasePool::getInstance()->clear();
+  }
+  virtual void releaseGLObjects() {}
+
+  engine::GLView* view = nullptr;
+  engine::Scene* scene = nullptr;
+  std::vector<engine::Texture2D*> textures;
+};

@@ -43,26 +43,16 @@ Color4B over(float r, float g, float b, float a, int grey = 0) {
   return Color4B(mix(r), mix(g), mix(b), 255);
 }
 
-class DebugDrawTest : public ::testing::Test {
+class DebugDrawTest : public HeadlessSceneTest {
  protected:
   void SetUp() override {
-    view = GLView::createHeadless(128, 64);
-    ASSERT_NE(view, nullptr) << "no headless EGL context";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    ASSERT_NO_FATAL_FAILURE(openStage(128, 64));
     AISystem::ms_pInstance = &sys;
   }
   void TearDown() override {
     AISystem::ms_pInstance = nullptr;
     if (layer) layer->release();
-    Director::destroyInstance();
-    AutoreleasePool::getInstance()->clear();
-    TextureCache::destroyInstance();
-    GLProgramCache::destroyInstance();
-    if (view) view->release();
-    AutoreleasePool::getInstance()->clear();
+    closeStage();
   }
 
   // Half a pixel off, so that lines on whole world units run along pixel
@@ -96,8 +86,6 @@ class DebugDrawTest : public ::testing::Test {
     return n;
   }
 
-  GLView* view = nullptr;
-  Scene* scene = nullptr;
   AIDebugDraw* layer = nullptr;
   AISystem sys;
 };

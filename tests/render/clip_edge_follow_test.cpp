@@ -91,24 +91,13 @@ std::string writePng(const std::string& name, int w, int h, const std::vector<un
   return path;
 }
 
-class ClipEdgeFollowTest : public ::testing::Test {
+class ClipEdgeFollowTest : public HeadlessSceneTest {
  protected:
   void SetUp() override {
-    view = GLView::createHeadless(80, 60);
-    ASSERT_NE(view, nullptr) << "no headless EGL context";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    ASSERT_NO_FATAL_FAILURE(openStage(80, 60));
   }
   void TearDown() override {
-    Director::destroyInstance();
-    for (Texture2D* t : textures) t->release();
-    AutoreleasePool::getInstance()->clear();
-    TextureCache::destroyInstance();
-    GLProgramCache::destroyInstance();
-    if (view) view->release();
-    AutoreleasePool::getInstance()->clear();
+    closeStage();
   }
 
   Frame drawFrame() { return ::drawFrame(view); }
@@ -131,9 +120,6 @@ class ClipEdgeFollowTest : public ::testing::Test {
     return layer;
   }
 
-  GLView* view = nullptr;
-  Scene* scene = nullptr;
-  std::vector<Texture2D*> textures;
 };
 
 TEST_F(ClipEdgeFollowTest, ClipViewClipsItsChildrenToItsRectangleOnScreen) {

@@ -67,24 +67,13 @@ std::string writePng(const std::string& name, int w, int h, const std::vector<un
   return path;
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public HeadlessSceneTest {
  protected:
   void SetUp() override {
-    view = GLView::createHeadless(64, 32);
-    ASSERT_NE(view, nullptr) << "no headless EGL context";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    ASSERT_NO_FATAL_FAILURE(openStage(64, 32));
   }
   void TearDown() override {
-    Director::destroyInstance();
-    for (Texture2D* t : textures) t->release();
-    AutoreleasePool::getInstance()->clear();
-    TextureCache::destroyInstance();
-    GLProgramCache::destroyInstance();
-    if (view) view->release();
-    AutoreleasePool::getInstance()->clear();
+    closeStage();
   }
 
   Frame drawFrame() { return ::drawFrame(view); }
@@ -98,9 +87,6 @@ class RenderTest : public ::testing::Test {
     return t;
   }
 
-  GLView* view = nullptr;
-  Scene* scene = nullptr;
-  std::vector<Texture2D*> textures;
 };
 
 TEST_F(RenderTest, SpriteFromFileLandsOnItsPixels) {

@@ -95,15 +95,10 @@ void writeFiles(const std::string& dir) {
   test_support::writeFile(dir + "hero.atlas", kAtlas);
 }
 
-class SpineRenderTest : public ::testing::Test {
+class SpineRenderTest : public HeadlessSceneTest {
  protected:
   void SetUp() override {
-    view = GLView::createHeadless(64, 48);
-    ASSERT_NE(view, nullptr) << "no headless EGL context";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    ASSERT_NO_FATAL_FAILURE(openStage(64, 48));
     writeFiles(folder.dir());
     atlas = Atlas::createFromFile(folder.dir() + "hero.atlas");
     ASSERT_NE(atlas, nullptr);
@@ -116,20 +111,13 @@ class SpineRenderTest : public ::testing::Test {
     scene->addChild(node);
   }
   void TearDown() override {
-    Director::destroyInstance();
-    AutoreleasePool::getInstance()->clear();
-    atlas.reset();
-    TextureCache::destroyInstance();
-    GLProgramCache::destroyInstance();
-    if (view) view->release();
-    AutoreleasePool::getInstance()->clear();
+    closeStage();
   }
+  void releaseGLObjects() override { atlas.reset(); }
 
   Frame drawFrame() { return ::drawFrame(view); }
 
   test_support::TempFolder folder{"vantor-spine-render"};
-  GLView* view = nullptr;
-  Scene* scene = nullptr;
   std::unique_ptr<Atlas> atlas;
   std::shared_ptr<SkeletonData> data;
   SkeletonAnimation* node = nullptr;

@@ -30,25 +30,14 @@ constexpr Color4B kGreen(0, 255, 0, 255);
 constexpr Color4B kBlue(0, 0, 255, 255);
 constexpr Color4B kBlack(0, 0, 0, 255);
 
-class SpriteBatchTest : public ::testing::Test {
+class SpriteBatchTest : public HeadlessSceneTest {
  protected:
   void SetUp() override {
-    view = GLView::createHeadless(160, 120);
-    ASSERT_NE(view, nullptr) << "no headless EGL context";
-    view->retain();
-    Director::getInstance()->setOpenGLView(view);
-    scene = Scene::create();
-    Director::getInstance()->runWithScene(scene);
+    ASSERT_NO_FATAL_FAILURE(openStage(160, 120));
   }
   void TearDown() override {
     SpriteBatcher::setEnabled(true);
-    Director::destroyInstance();
-    for (Texture2D* t : textures) t->release();
-    AutoreleasePool::getInstance()->clear();
-    TextureCache::destroyInstance();
-    GLProgramCache::destroyInstance();
-    if (view) view->release();
-    AutoreleasePool::getInstance()->clear();
+    closeStage();
   }
 
   // A w x h picture whose pixels differ, so a wrong texture point shows.
@@ -84,9 +73,6 @@ class SpriteBatchTest : public ::testing::Test {
 
   Frame drawFrame() { return ::drawFrame(view); }
 
-  GLView* view = nullptr;
-  Scene* scene = nullptr;
-  std::vector<Texture2D*> textures;
 };
 
 TEST_F(SpriteBatchTest, TenThousandSpritesMatchUnbatchedDrawingInEveryTextureOrder) {

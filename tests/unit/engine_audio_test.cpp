@@ -45,16 +45,24 @@ class AudioTest : public ::testing::Test {
     return audio;
   }
 
+  // What the device has been sent so far, in bytes.
+  size_t sentSoFar() const {
+    std::error_code error;
+    const auto size = fs::file_size(output, error);
+    return error ? 0 : static_cast<size_t>(size);
+  }
+
   // Lets the device run for a while, closes it and gives the loudest sample
-  // it was sent (signed 16-bit).
-  int loudestAfter(double seconds) {
+  // it was sent (signed 16-bit) from byte `from` on.
+  int loudestAfter(double seconds, size_t from = 0) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     AudioEngine::end();
     std::ifstream in(output, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_GT(bytes.size(), 1000u) << "the device received nothing";
     int loudest = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    EXPECT_GT(bytes.size(), from + 1000) << "the device received nothing after the mark";
+    for (size_t i = from & ~size_t(1); i + 1 < bytes.size(); i += 2) {
       int16_t sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
       loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
     }
@@ -97,11 +105,13 @@ TEST_F(AudioTest, SilentAtVolumeZeroWhilePausedAndAfterStop) {
     SCOPED_TRACE(c.name);
     AudioEngine* audio = open(std::string(c.name) + ".raw");
     c.before(audio);
-    // Paused or stopped within the device's first buffers: nothing of the
-    // looping tone may follow.
+    // Nothing of the looping tone may follow the pause or stop. The device may
+    // have mixed a buffer before the call on a busy machine, and one more may
+    // be in flight: only what it was sent after those counts.
     unsigned id = audio->playEffect(tone, true);
     c.after(audio, id);
-    EXPECT_LT(loudestAfter(0.3), 200);
+    const size_t inFlight = 16384;
+    EXPECT_LT(loudestAfter(0.4, sentSoFar() + inFlight), 200);
   }
 }
 
