@@ -1305,6 +1305,16 @@ function Http_Multi_Request2(success, failure, post, URL, parameters) end
 ---@param bytes number
 function Http_SetMaxBodySize(bytes) end
 
+--- hides or shows the box's platform text field; nothing without a box
+---@param box EditBox
+---@param hidden boolean
+function setTextfiledHidden(box, hidden) end
+
+--- true pauses the scheduled updates and running actions of every node of the subtree, each child's subtree before its parent and the node itself last; false resumes them in the same order. Nothing without a node
+---@param node any
+---@param pause boolean
+function SetSchedulerAndActionsState(node, pause) end
+
 --- makes the node the scroll view's container and shows its top: the content offset becomes (0, view height - content height), without animation. Nothing unless both are given
 ---@param view ScrollView
 ---@param container any
@@ -1314,6 +1324,11 @@ function CreateScrollView(view, container) end
 ---@param view ScrollView
 ---@return any, any
 function GetScrollViewSize(view) end
+
+--- while off, touching the box does not open the text input; nothing without a box
+---@param box EditBox
+---@param enabled boolean
+function SetCanTouchDown(box, enabled) end
 
 --- stores the value under the key in the local store; nothing when either is missing
 ---@param key string
@@ -1394,52 +1409,6 @@ function SpriteStartFading(sprite, type, duration, r, g, b) end
 ---@param duration number
 function SpriteRecoveryFading(sprite, type, duration) end
 
---- whole seconds since 1970-01-01 00:00 UTC
----@return number
-function GetCurrentTime() end
-
---- ends the director and exits the process with status 0
-function ExitGame() end
-
---- the host's device identifier; "" without the host method
----@return string
-function GetUdId() end
-
---- shakes the scene about (0, 0): each frame it is moved by half to all of the strength along each axis, turning through the four diagonals, the strength dying away to 0 at the end, where the scene is back at (0, 0); a shake still running is stopped first. Nothing without a scene
----@param duration number
----@param strength number
----@param scene any
-function StartShake(duration, strength, scene) end
-
---- the mask picture, laid over the screen, moves against the node's world position as it moves; nil or anything but a live node clears it. Nothing for a sprite without a mask module
----@param sprite any
----@param node nil
-function SetMaskFollowNode(sprite, node) end
-
---- true when the sprite's creation flags and the mask have a bit in common; nothing for anything but an effect sprite
----@param sprite any
----@param mask integer
----@return boolean|any
-function SpriteSupportEffect(sprite, mask) end
-
---- always false on this platform
----@return boolean
-function IsUseAppStore() end
-
---- asks the device to open the address as a web page; nothing without an address (the application module registers the same function again)
----@param address string
-function App_ShowWebByUrl(address) end
-
---- runs "script/update.lua" again
-function DoVesionUpdate() end
-
---- asks the host to play the film full screen; true when it started. The function, kept even when it did not start, is called with no arguments once when the host reports the film's end
----@param file string
----@param fn function
----@param flag boolean
----@return boolean
-function PlayGameMovie(file, fn, flag) end
-
 --- a sprite of the whole texture for a `SpriteBatchNode` of that texture; until it has a target it draws nothing
 ---@param texture Texture2D
 ---@return any, any
@@ -1456,16 +1425,16 @@ function SetTgaFollowSprite(sprite, target, visibility) end
 ---@return number
 function GetUTF8StringLen(text) end
 
---- display width: 1 per character below 0x80, 2 per other character; 0 for invalid UTF-8
----@param text string
----@return number
-function GetASCIILength(text) end
-
 --- the index-th character; empty outside the text or for invalid UTF-8
 ---@param text string
 ---@param index number
 ---@return string
 function GetUTF8CharAt(text, index) end
+
+--- display width: 1 per character below 0x80, 2 per other character; 0 for invalid UTF-8
+---@param text string
+---@return number
+function GetASCIILength(text) end
 
 --- the text without emoji (U+1F000 to U+1FFFF) and without the characters U+2000 to U+3FFF; empty for invalid UTF-8
 ---@param text string
@@ -1619,6 +1588,12 @@ function IsScrollTouch(view) end
 ---@param distance number
 function OpenMoveBack(view, enabled, distance) end
 
+--- turns on the label's own outline in that colour and width and redraws its texture at once
+---@param label LabelTTF
+---@param colour Color3B
+---@param size number
+function SetTTFStroke(label, colour, size) end
+
 --- fills the letterbox bars of the frame (outside the viewport of the design resolution) with a sprite's whole picture, over everything: side bars with A's, the right one mirrored left to right; top and bottom bars with B's, the top one mirrored top to bottom; nothing without bars or without that sprite. Hangs on the director's notification node (or becomes it); the bars follow a later change of frame size or design resolution
 ---@param A Sprite|nil
 ---@param B Sprite|nil
@@ -1632,10 +1607,82 @@ function ShowEdgeUI(A, B) end
 ---@return string
 function ReplaceStringAll(text, token, replacement, fourth) end
 
---- the address unchanged (this platform is IPv4 only); empty when missing
----@param address string
+--- whole seconds since 1970-01-01 00:00 UTC
+---@return number
+function GetCurrentTime() end
+
+--- a layer with the given layer's anchor point, size and position (as a screen position: put it in a parent at the origin) that shows its children only inside a horizontal band centred on it, closed (0 wide) at first
+---@param layer any
+---@return any, any
+function CreateStoryTalkClip(layer) end
+
+--- adds each one given as a child of the clip, in this order
+---@param clip any
+---@param picture any
+---@param label any
+---@param label2 any
+function addClipChild(clip, picture, label, label2) end
+
+--- opens the band to the clip's full width: each frame by 5 x the remaining width per second, at least 5 and at most 10000 points, ending exactly there; then calls onFadeInEnd() of the clip's module once. During a closing it turns back from the current width
+---@param clip any
+function PlayTalkFadeIn(clip) end
+
+--- closes the band to 0 the same way, then calls onFadeOutEnd() once
+---@param clip any
+function PlayTalkFadeOut(clip) end
+
+--- the global table whose onFadeInEnd and onFadeOutEnd are called; none are called while it is empty; nil keeps the name
+---@param clip any
+---@param name string
+function SetTalkLuaModuleName(clip, name) end
+
+--- the two decoration bars (kept alive by the clip): with p = band width / 284, bar A's x goes from 148 to 9 and bar B's from 172 to 311 as the band opens (held at 9 and 311 past p = 1), and back as it closes; a missing bar is skipped
+---@param clip any
+---@param A any
+---@param B any
+function SetTalkBar(clip, A, B) end
+
+--- ends the director and exits the process with status 0
+function ExitGame() end
+
+--- the host's device identifier; "" without the host method
 ---@return string
-function changeIpAddrByNet(address) end
+function GetUdId() end
+
+--- shakes the scene about (0, 0): each frame it is moved by half to all of the strength along each axis, turning through the four diagonals, the strength dying away to 0 at the end, where the scene is back at (0, 0); a shake still running is stopped first. Nothing without a scene
+---@param duration number
+---@param strength number
+---@param scene any
+function StartShake(duration, strength, scene) end
+
+--- the mask picture, laid over the screen, moves against the node's world position as it moves; nil or anything but a live node clears it. Nothing for a sprite without a mask module
+---@param sprite any
+---@param node nil
+function SetMaskFollowNode(sprite, node) end
+
+--- true when the sprite's creation flags and the mask have a bit in common; nothing for anything but an effect sprite
+---@param sprite any
+---@param mask integer
+---@return boolean|any
+function SpriteSupportEffect(sprite, mask) end
+
+--- whether the layer's targeted touch handler (the paged and unpaged views have one) swallows touches, from the next touch event on; nothing for a layer without one
+---@param layer any
+---@param swallow boolean
+function setSwallow(layer, swallow) end
+
+--- always false on this platform
+---@return boolean
+function IsUseAppStore() end
+
+--- shows the text in the box at once; nothing without a box or a text
+---@param box EditBox
+---@param text string
+function freshText(box, text) end
+
+--- asks the device to open the address as a web page; nothing without an address (the application module registers the same function again)
+---@param address string
+function App_ShowWebByUrl(address) end
 
 --- reads the skeleton once per JSON path (later calls with that path use the first atlas and scale, see `ClearSpineSkeletonCache`) and makes a node of it at its setup pose, with its own time scale and no cross-fade by default; the script adds it to the scene
 ---@param path string
@@ -1666,6 +1713,11 @@ function GetSpineAnimationLength(node, name) end
 ---@param names string
 ---@param duration number
 function SetSpineMix(node, names, duration) end
+
+--- the node's parent draws it at z order z, last among the children of that order; nothing for a node without a parent
+---@param node any
+---@param z integer
+function SetNodeZOrder(node, z) end
 
 --- the bound node is placed at the slot's bone every frame (and turned and scaled with it when follow is true); a node without a parent becomes a child of the skeleton node. False without either node, for an unknown slot, or when the node to bind is the skeleton node or one of its parents
 ---@param node any
@@ -1725,6 +1777,21 @@ function combatSoundRegister(fn) end
 ---@param scale number
 function CacheSpineResources(path, path2, scale) end
 
+--- runs "script/update.lua" again
+function DoVesionUpdate() end
+
+--- asks the host to play the film full screen; true when it started. The function, kept even when it did not start, is called with no arguments once when the host reports the film's end
+---@param file string
+---@param fn function
+---@param flag boolean
+---@return boolean
+function PlayGameMovie(file, fn, flag) end
+
+--- the address unchanged (this platform is IPv4 only); empty when missing
+---@param address string
+---@return string
+function changeIpAddrByNet(address) end
+
 --- the host application's version name, "0.0.0" when unavailable
 ---@return string
 function GameApp_GetVersion() end
@@ -1734,57 +1801,6 @@ function GameApp_BOOM() end
 
 --- at the start of the next frame, instead of drawing it: script callbacks unscheduled, caches purged, a fresh script state, "script/update.lua" run again
 function App_Restart() end
-
---- starts an update run at its first state; the manager then steps once per frame and runs "script/main.lua" when the run ends, with or without error
-function VersionMgr_Start() end
-
---- names the global table whose "ShowCheckVersion" and "ShowBeginUpdate" are called; nil keeps the name
----@param name string
-function VersionMg_ModuleName(name) end
-
---- the optional folder after "vantor/" on the server; nil keeps it, "" clears it
----@param name string
-function VersionMgr_OperatorName(name) end
-
---- the file server address every update path is appended to (end it with "/"); nil keeps it
----@param address string
-function VersionMgr_FileServer(address) end
-
---- read time-out of every later HTTP request, truncated toward zero; missing is 0
----@param seconds number
-function Net_TimeoutForRead(seconds) end
-
---- overall time limit of every later HTTP request from its start to its last byte (default 300); 0 or less waits for ever
----@param seconds number
-function Net_TimeoutForTransfer(seconds) end
-
---- true once the run has ended (state 16)
----@return boolean
-function VersionMgr_UpdateEnd() end
-
---- kilobytes still to come, files received, files requested
----@return number, number, number
-function VersionMgr_GetLeftFileSize() end
-
---- 0, or the run's error code (99000 to 99031)
----@return number
-function VersionMgr_HasAnyErro() end
-
---- 1 when the run found the cache up to date, else 0
----@return number
-function VersionMgr_IsSkiped() end
-
---- the manager's state, -1 before the first run
----@return number
-function VersionMgr_GetCurState() end
-
---- the installed package's base version
----@return number
-function VersionMgr_GetBaseVersion() end
-
---- the local update list's version once a run has created it, else 1
----@return number
-function VersionMgr_GetCurrVersion() end
 
 --- true when the channel plug-in "UserHW" is loaded
 ---@return boolean
@@ -1987,6 +2003,66 @@ function App_StopRecordTextureCache() end
 
 --- removes the textures that nothing uses any more from the texture cache
 function App_CleanRecordTextureCache() end
+
+--- one step of speed x dt along the direction from -> target ((1, 0) when they are equal): true and the target when the step passes it, else false and the new position
+---@param current any
+---@param target any
+---@param from Point
+---@param speed number
+---@param dt number
+---@return boolean, Point
+function ccpLerpBySpeed(current, target, from, speed, dt) end
+
+--- starts an update run at its first state; the manager then steps once per frame and runs "script/main.lua" when the run ends, with or without error
+function VersionMgr_Start() end
+
+--- names the global table whose "ShowCheckVersion" and "ShowBeginUpdate" are called; nil keeps the name
+---@param name string
+function VersionMg_ModuleName(name) end
+
+--- the optional folder after "vantor/" on the server; nil keeps it, "" clears it
+---@param name string
+function VersionMgr_OperatorName(name) end
+
+--- the file server address every update path is appended to (end it with "/"); nil keeps it
+---@param address string
+function VersionMgr_FileServer(address) end
+
+--- read time-out of every later HTTP request, truncated toward zero; missing is 0
+---@param seconds number
+function Net_TimeoutForRead(seconds) end
+
+--- overall time limit of every later HTTP request from its start to its last byte (default 300); 0 or less waits for ever
+---@param seconds number
+function Net_TimeoutForTransfer(seconds) end
+
+--- true once the run has ended (state 16)
+---@return boolean
+function VersionMgr_UpdateEnd() end
+
+--- kilobytes still to come, files received, files requested
+---@return number, number, number
+function VersionMgr_GetLeftFileSize() end
+
+--- 0, or the run's error code (99000 to 99031)
+---@return number
+function VersionMgr_HasAnyErro() end
+
+--- 1 when the run found the cache up to date, else 0
+---@return number
+function VersionMgr_IsSkiped() end
+
+--- the manager's state, -1 before the first run
+---@return number
+function VersionMgr_GetCurState() end
+
+--- the installed package's base version
+---@return number
+function VersionMgr_GetBaseVersion() end
+
+--- the local update list's version once a run has created it, else 1
+---@return number
+function VersionMgr_GetCurrVersion() end
 
 --- nothing (no analytics service on this platform)
 ---@param ... any

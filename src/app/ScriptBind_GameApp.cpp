@@ -13,6 +13,7 @@
 #include "src/platform/KYReport.h"
 #include "src/script/LuaFun.h"
 #include "src/update/VersionUpdateMgr.h"
+#include "src/util/PointMotion.h"
 
 namespace {
 
@@ -205,6 +206,19 @@ int App_CleanRecordTextureCache(lua_State*) {
   return 0;
 }
 
+// The new point belongs to the script.
+int ccpLerpBySpeed(lua_State* L) {
+  const engine::Vec2* current = script_args::value<engine::Vec2>(L, 1, "Point");
+  const engine::Vec2* target = script_args::value<engine::Vec2>(L, 2, "Point");
+  const engine::Vec2* from = script_args::value<engine::Vec2>(L, 3, "Point");
+  if (!current || !target || !from) return 0;
+  const PointMotionStep step = LerpBySpeed(*current, *target, *from, static_cast<float>(script_args::number(L, 4)),
+                                           static_cast<float>(script_args::number(L, 5)));
+  lua_pushboolean(L, step.arrived);
+  script_args::pushValue(L, step.position, "Point");
+  return 2;
+}
+
 }  // namespace
 
 void ScriptBind_GameApp::Create() {
@@ -263,6 +277,7 @@ void ScriptBind_GameApp::Create() {
       {"App_StartRecordTextureCache", guarded<App_StartRecordTextureCache>},
       {"App_StopRecordTextureCache", guarded<App_StopRecordTextureCache>},
       {"App_CleanRecordTextureCache", guarded<App_CleanRecordTextureCache>},
+      {"ccpLerpBySpeed", guarded<ccpLerpBySpeed>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
   registerUpdateScriptFunctions(CLuaFun::s_luaState);

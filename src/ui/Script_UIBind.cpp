@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/EditBox.h"
+#include "engine/scene/LabelTTF.h"
+#include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
@@ -30,6 +35,7 @@
 #include "src/ui/DuckScrollView.h"
 #include "src/ui/ScreenShake.h"
 #include "src/ui/SkeletonDataCache.h"
+#include "src/ui/StoryTalkClip.h"
 #include "src/ui/UnpagedScrollView.h"
 #include "src/util/CurrentTime.h"
 
@@ -650,6 +656,110 @@ int Clean_DebugDrawNode(lua_State* L) {
   return 0;
 }
 
+// The edit box rows forward to the engine's box; without a box nothing happens.
+int setTextfiledHidden(lua_State* L) {
+  if (auto* box = script_args::object<engine::EditBox>(L, 1)) box->setTextFieldHidden(script_args::boolean(L, 2));
+  return script_args::echo(L);
+}
+
+int SetCanTouchDown(lua_State* L) {
+  if (auto* box = script_args::object<engine::EditBox>(L, 1)) box->setCanTouchDown(script_args::boolean(L, 2));
+  return script_args::echo(L);
+}
+
+int freshText(lua_State* L) {
+  auto* box = script_args::object<engine::EditBox>(L, 1);
+  const char* text = script_args::text(L, 2);
+  if (box && text) box->freshText(text);
+  return script_args::echo(L);
+}
+
+// Every descendant before its parent, the node last; kept on an explicit
+// stack so that no depth of tree can exhaust the native one.
+int SetSchedulerAndActionsState(lua_State* L) {
+  engine::Node* root = script_args::object<engine::Node>(L, 1);
+  if (!root) return script_args::echo(L);
+  const bool pause = script_args::boolean(L, 2);
+  std::vector<std::pair<engine::Node*, size_t>> path{{root, 0}};
+  while (!path.empty()) {
+    auto& [node, next] = path.back();
+    if (next < node->getChildren().size()) {
+      engine::Node* child = node->getChildren()[next++];
+      path.emplace_back(child, 0);
+      continue;
+    }
+    if (pause)
+      node->pause();
+    else
+      node->resume();
+    path.pop_back();
+  }
+  return script_args::echo(L);
+}
+
+int SetTTFStroke(lua_State* L) {
+  auto* label = script_args::object<engine::LabelTTF>(L, 1);
+  auto* color = script_args::value<engine::Color3B>(L, 2, "Color3B");
+  if (!label || !color) return 0;
+  label->enableStroke(*color, static_cast<float>(script_args::number(L, 3)), true);
+  return script_args::echo(L);
+}
+
+int CreateStoryTalkClip(lua_State* L) {
+  return pushCreated(L, StoryTalkClip::create(script_args::object<engine::Layer>(L, 1)));
+}
+
+int addClipChild(lua_State* L) {
+  auto* clip = script_args::object<StoryTalkClip>(L, 1);
+  if (!clip) return 0;
+  clip->addClipChild(script_args::object<engine::Node>(L, 2), script_args::object<engine::Node>(L, 3),
+                     script_args::object<engine::Node>(L, 4));
+  return script_args::echo(L);
+}
+
+int PlayTalkFadeIn(lua_State* L) {
+  auto* clip = script_args::object<StoryTalkClip>(L, 1);
+  if (!clip) return 0;
+  clip->PlayFadeIn();
+  return script_args::echo(L);
+}
+
+int PlayTalkFadeOut(lua_State* L) {
+  auto* clip = script_args::object<StoryTalkClip>(L, 1);
+  if (!clip) return 0;
+  clip->PlayFadeOut();
+  return script_args::echo(L);
+}
+
+// A nil name keeps the one set before.
+int SetTalkLuaModuleName(lua_State* L) {
+  auto* clip = script_args::object<StoryTalkClip>(L, 1);
+  if (!clip) return 0;
+  if (const char* name = script_args::text(L, 2)) clip->SetLuaModuleName(name);
+  return script_args::echo(L);
+}
+
+int SetTalkBar(lua_State* L) {
+  auto* clip = script_args::object<StoryTalkClip>(L, 1);
+  if (!clip) return 0;
+  clip->SetBarLayer(script_args::object<engine::Sprite>(L, 2), script_args::object<engine::Sprite>(L, 3));
+  return script_args::echo(L);
+}
+
+// Only a layer registered as a targeted handler (the lists are) can swallow.
+int setSwallow(lua_State* L) {
+  if (auto* layer = script_args::object<engine::Layer>(L, 1))
+    if (engine::TargetedTouchHandler* handler = engine::TouchDispatcher::getInstance()->findHandler(layer))
+      handler->setSwallowsTouches(script_args::boolean(L, 2));
+  return 0;
+}
+
+int SetNodeZOrder(lua_State* L) {
+  if (auto* node = script_args::object<engine::Node>(L, 1))
+    if (node->getParent()) node->setLocalZOrder(script_args::integer(L, 2));
+  return 0;
+}
+
 }  // namespace
 
 void Script_UIBind::SetUpdateRunner(std::function<void()> runner) { updateRunner() = std::move(runner); }
@@ -657,8 +767,11 @@ void Script_UIBind::SetUpdateRunner(std::function<void()> runner) { updateRunner
 void Script_UIBind::Create() {
   using script_args::guarded;
   static const script_args::Function functions[] = {
+      {"setTextfiledHidden", guarded<setTextfiledHidden>},
+      {"SetSchedulerAndActionsState", guarded<SetSchedulerAndActionsState>},
       {"CreateScrollView", guarded<CreateScrollView>},
       {"GetScrollViewSize", guarded<GetScrollViewSize>},
+      {"SetCanTouchDown", guarded<SetCanTouchDown>},
       {"localStorageSetItem", guarded<localStorageSetItem>},
       {"localStorageGetItem", guarded<localStorageGetItem>},
       {"localStorageRemoveItem", guarded<localStorageRemoveItem>},
@@ -673,21 +786,11 @@ void Script_UIBind::Create() {
       {"ConvertSpriteToColorFadingSprite", guarded<ConvertSpriteToColorFadingSprite>},
       {"SpriteStartFading", guarded<SpriteStartFading>},
       {"SpriteRecoveryFading", guarded<SpriteRecoveryFading>},
-      {"GetCurrentTime", guarded<GetCurrentTime>},
-      {"ExitGame", guarded<ExitGame>},
-      {"GetUdId", guarded<GetUdId>},
-      {"StartShake", guarded<StartShake>},
-      {"SetMaskFollowNode", guarded<SetMaskFollowNode>},
-      {"SpriteSupportEffect", guarded<SpriteSupportEffect>},
-      {"IsUseAppStore", guarded<IsUseAppStore>},
-      {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
-      {"DoVesionUpdate", guarded<DoVesionUpdate>},
-      {"PlayGameMovie", guarded<PlayGameMovie>},
       {"CreateFollowSprite", guarded<CreateFollowSprite>},
       {"SetTgaFollowSprite", guarded<SetTgaFollowSprite>},
       {"GetUTF8StringLen", guarded<GetUTF8StringLen>},
-      {"GetASCIILength", guarded<GetASCIILength>},
       {"GetUTF8CharAt", guarded<GetUTF8CharAt>},
+      {"GetASCIILength", guarded<GetASCIILength>},
       {"ParseString", guarded<ParseString>},
       {"ParseStringCN", guarded<ParseStringCN>},
       {"CreateDuckScrollView", guarded<CreateDuckScrollView>},
@@ -714,13 +817,30 @@ void Script_UIBind::Create() {
       {"GetScrollDownPos", guarded<GetScrollDownPos>},
       {"IsScrollTouch", guarded<IsScrollTouch>},
       {"OpenMoveBack", guarded<OpenMoveBack>},
+      {"SetTTFStroke", guarded<SetTTFStroke>},
       {"ShowEdgeUI", guarded<ShowEdgeUI>},
       {"ReplaceStringAll", guarded<ReplaceStringAll>},
-      {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
+      {"GetCurrentTime", guarded<GetCurrentTime>},
+      {"CreateStoryTalkClip", guarded<CreateStoryTalkClip>},
+      {"addClipChild", guarded<addClipChild>},
+      {"PlayTalkFadeIn", guarded<PlayTalkFadeIn>},
+      {"PlayTalkFadeOut", guarded<PlayTalkFadeOut>},
+      {"SetTalkLuaModuleName", guarded<SetTalkLuaModuleName>},
+      {"SetTalkBar", guarded<SetTalkBar>},
+      {"ExitGame", guarded<ExitGame>},
+      {"GetUdId", guarded<GetUdId>},
+      {"StartShake", guarded<StartShake>},
+      {"SetMaskFollowNode", guarded<SetMaskFollowNode>},
+      {"SpriteSupportEffect", guarded<SpriteSupportEffect>},
+      {"setSwallow", guarded<setSwallow>},
+      {"IsUseAppStore", guarded<IsUseAppStore>},
+      {"freshText", guarded<freshText>},
+      {"App_ShowWebByUrl", guarded<App_ShowWebByUrl>},
       {"CreateAnmiSpine", guarded<CreateAnmiSpine>},
       {"PlaySpineAnimation", guarded<PlaySpineAnimation>},
       {"GetSpineAnimationLength", guarded<GetSpineAnimationLength>},
       {"SetSpineMix", guarded<SetSpineMix>},
+      {"SetNodeZOrder", guarded<SetNodeZOrder>},
       {"Spine_BindSlot", guarded<Spine_BindSlot>},
       {"Spine_GetSlotPos", guarded<Spine_GetSlotPos>},
       {"Spine_GetSlotRelativePos", guarded<Spine_GetSlotRelativePos>},
@@ -732,6 +852,9 @@ void Script_UIBind::Create() {
       {"Clean_DebugDrawNode", guarded<Clean_DebugDrawNode>},
       {"combatSoundRegister", guarded<combatSoundRegister>},
       {"CacheSpineResources", guarded<CacheSpineResources>},
+      {"DoVesionUpdate", guarded<DoVesionUpdate>},
+      {"PlayGameMovie", guarded<PlayGameMovie>},
+      {"changeIpAddrByNet", guarded<changeIpAddrByNet>},
   };
   script_args::registerGlobals(CLuaFun::s_luaState, functions);
 }
