@@ -24,8 +24,10 @@ void FollowSprite::updateTransform() {
   Sprite* target = m_target.get();
   if (!target) {
     // Never given a target, or it is gone: the quad stays as it was (none
-    // at first), whatever index the batch gives it now.
-    writeToAtlas(m_placedQuad);
+    // at first), whatever index the batch gives it now, and shows only
+    // while the sprite itself is visible.
+    setShouldBeHidden(!isVisible());
+    writeToAtlas(shouldBeHidden() ? V3F_C4B_T2F_Quad{} : m_placedQuad);
     updateChildrenTransform();
     return;
   }

@@ -504,6 +504,11 @@ TEST_F(FollowTest, AReleasedTargetLeavesItWhereItWas) {
   batch->addChild(other, -1);
   EXPECT_TRUE(onlyWithin(drawFrame(), last, kGreen, kBlack));
   EXPECT_TRUE(onlyWithin(drawFrame(), last, kGreen, kBlack));
+  // Left behind, it still hides and shows when told.
+  follower->setVisible(false);
+  EXPECT_TRUE(onlyWithin(drawFrame(), last, kBlack, kBlack));
+  follower->setVisible(true);
+  EXPECT_TRUE(onlyWithin(drawFrame(), last, kGreen, kBlack));
 }
 
 }  // namespace
