@@ -96,7 +96,7 @@ SHOTS = {
         ("raiders in red on the field", lambda p: p.count(150, 0, 667, 352, red) > 40),
         ("the HUD band", lambda p: dark(p.at(20, 365))),
     ]),
-    440: ("the banner between the waves", [
+    465: ("the dialogue band between the waves, fully open", [
         ("the band darkens the grass", lambda p: dark(p.at(600, 160)) and green(p.at(600, 100))),
         ("its text", lambda p: p.count(200, 170, 460, 195, yellow) > 100),
     ]),

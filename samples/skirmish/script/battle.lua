@@ -3,7 +3,7 @@
 -- archers by the tower shoot the nearest enemy in range; a tap strikes the
 -- ground (a spark, a screen shake). Every unit is the skeleton character
 -- (spine/hero.json), the raiders in its red skin, each over a shadow sprite;
--- a ring (a follow sprite) sits on the shadow of the archers' latest target. Waves follow each other with a banner
+-- a ring (a follow sprite) sits on the shadow of the archers' latest target. Waves follow each other with a dialogue band
 -- between them; the round ends when the waves are beaten or the tower falls.
 local ui = require("ui")
 local levels = require("levels")
@@ -107,12 +107,45 @@ function battle.show(levelIndex)
                                 #level.waves, state.towerHp, state.kills))
   end
 
-  -- A banner across the field between waves.
-  local banner = Node:create()
-  ui.box(banner, 0, 150, 667, 60, { 0, 0, 0, 170 })
-  local bannerText = ui.label(banner, "", 24, 333, 180, { 255, 230, 140 })
-  banner:setVisible(false)
-  scene:addChild(banner, 8)
+  -- A story dialogue band across the field between waves: it opens from the
+  -- middle when a wave is announced and closes again before the raiders
+  -- come. The clip takes its place and size from a frame layer, whose
+  -- position is its centre; the scene stands at the screen origin, so the
+  -- position is a screen one.
+  local frame = Layer:create()
+  frame:setContentSize(Size:new(667, 60))
+  frame:setPosition(333.5, 180)
+  local talk = CreateStoryTalkClip(frame)
+  scene:addChild(tolua.cast(talk, "Layer"), 8)
+  local bannerBox = Sprite:create()
+  bannerBox:setTextureRect(0, 0, 667, 60)
+  bannerBox:setAnchorPoint(0, 0)
+  bannerBox:setColor(0, 0, 0)
+  bannerBox:setOpacity(170)
+  local bannerText = LabelTTF:create("", ui.FONT, 24)
+  bannerText:setPosition(333, 30)
+  bannerText:setColor(255, 230, 140)
+  addClipChild(talk, bannerBox, bannerText, nil)
+  -- Two gold bars slide out from the middle of the band as it opens, on the
+  -- dialogue art's 320-point design centred on the field; they are shown
+  -- only while the band is open or moving.
+  local bars = Node:create()
+  bars:setPosition(333.5 - 160, 180)
+  bars:setVisible(false)
+  scene:addChild(bars, 9)
+  local function bar()
+    local sprite = Sprite:create()
+    sprite:setTextureRect(0, 0, 3, 60)
+    sprite:setColor(255, 230, 140)
+    bars:addChild(sprite)
+    return sprite
+  end
+  SetTalkBar(talk, bar(), bar())
+  SkirmishWaveTalk = {
+    onFadeInEnd = function() end,
+    onFadeOutEnd = function() bars:setVisible(false) end,
+  }
+  SetTalkLuaModuleName(talk, "SkirmishWaveTalk")
 
   -- Spawn rows come from the game's random table, seeded by the level, so a
   -- level plays the same on every device (and in the recorded round).
@@ -173,7 +206,8 @@ function battle.show(levelIndex)
     state.toSpawn, state.spawned, state.nextSpawn = level.waves[state.wave], 0, 0
     bannerText:setString(string.format("Wave %d: %d raiders", state.wave, state.toSpawn))
     audio.playEffect("sounds/wave.wav")
-    banner:setVisible(true)
+    bars:setVisible(true)
+    PlayTalkFadeIn(talk)
     state.bannerLeft = 1.5
     print(string.format("skirmish: wave %d of %d at frame %d", state.wave, #level.waves,
                         Director:getInstance():getTotalFrames()))
@@ -309,7 +343,7 @@ function battle.show(levelIndex)
       state.bannerLeft = state.bannerLeft - dt
       if state.bannerLeft <= 0 then
         state.bannerLeft = nil
-        banner:setVisible(false)
+        PlayTalkFadeOut(talk)
       end
       return
     end
