@@ -100,10 +100,11 @@ void StoryTalkClip::UpdateTalkBar(float dt) {
   }
 }
 
-void StoryTalkClip::UpdateBarLayer(float width, bool opening) {
-  float p = width / kBarTravelWidth;
-  if (opening && p > 1.f) p = 1.f;
-  if (!opening && p < 0.f) p = 0.f;
+void StoryTalkClip::UpdateBarLayer(float width, bool /*opening*/) {
+  // The bars never pass their ends, whichever way the band moves: a band
+  // wider than their travel that starts to close keeps them at the open ends
+  // instead of throwing them out past the band's art.
+  const float p = std::clamp(width / kBarTravelWidth, 0.f, 1.f);
   if (m_barA) setX(m_barA.get(), kBarAClosedX + (kBarAOpenX - kBarAClosedX) * p);
   if (m_barB) setX(m_barB.get(), kBarBClosedX + (kBarBOpenX - kBarBClosedX) * p);
 }

@@ -138,8 +138,9 @@ TEST_F(StoryTalkClipTest, BarsFollowTheWidthAndStopAtTheirEnds) {
   } cases[] = {
       {0, true, 148, 172},        {142, true, 78.5f, 241.5f}, {284, true, 9, 311},
       {300, true, 9, 311},        {142, false, 78.5f, 241.5f}, {-10, false, 148, 172},
-      // Only the end a movement heads for holds the bars.
-      {-28.4f, true, 161.9f, 158.1f}, {312.4f, false, -4.9f, 324.9f},
+      // Both ends hold the bars whichever way the band moves: a wide band
+      // that starts to close leaves them at the open ends.
+      {-28.4f, true, 148, 172}, {312.4f, false, 9, 311}, {600, false, 9, 311},
   };
   for (const Case& c : cases) {
     clip->UpdateBarLayer(c.width, c.opening);
