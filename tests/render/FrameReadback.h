@@ -2,7 +2,10 @@
 // Reading a drawn frame back from the headless GL view, for pixel checks.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
@@ -46,6 +49,30 @@ inline ::testing::AssertionResult nearWithin(const engine::Color4B& got, const e
   return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
                                        << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
                                        << int(want.b) << "," << int(want.a) << ")";
+}
+
+// A w x h picture, every pixel from colour(x, y) with y counted from the top.
+template <typename F>
+std::vector<unsigned char> pixels(int w, int h, F colour) {
+  std::vector<unsigned char> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const engine::Color4B c = colour(x, y);
+      out.insert(out.end(), {c.r, c.g, c.b, c.a});
+    }
+  return out;
+}
+
+// Writes the picture as a PNG under the test's temporary folder; gives its path.
+inline std::string writePng(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
+  const std::string path = ::testing::TempDir() + "vantor_" + std::to_string(getpid()) + "_" + name;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+  return path;
 }
 
 // A headless view of a given size running an empty scene. closeStage() ends

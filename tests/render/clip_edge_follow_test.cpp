@@ -69,27 +69,6 @@ std::string describe(const Color4B& c) {
   });
 }
 
-// A w x h picture, every pixel from colour(x, y) with y counted from the top.
-std::vector<unsigned char> pixels(int w, int h, const std::function<Color4B(int, int)>& colour) {
-  std::vector<unsigned char> out;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const Color4B c = colour(x, y);
-      out.insert(out.end(), {c.r, c.g, c.b, c.a});
-    }
-  return out;
-}
-
-std::string writePng(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
-  const std::string path = ::testing::TempDir() + "vantor_clip_" + std::to_string(getpid()) + "_" + name;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGBA;
-  EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
-  return path;
-}
 
 class ClipEdgeFollowTest : public HeadlessSceneTest {
  protected:
