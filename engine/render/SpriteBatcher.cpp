@@ -1,6 +1,5 @@
 #include "engine/render/SpriteBatcher.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -12,12 +11,17 @@ namespace engine {
 namespace SpriteBatcher {
 
 namespace {
-// 16-bit indices reach 65536 vertices: one call draws at most this many quads.
-constexpr size_t kQuadsPerCall = 16384;
+// One glDrawElements: its indices count from its first vertex.
+struct Call {
+  size_t firstVertex = 0;
+  size_t firstIndex = 0;
+};
 
 struct State {
-  std::vector<V3F_C4B_T2F_Quad> quads;
-  GLProgram* program = nullptr;  // retained while quads are queued
+  std::vector<V3F_C4B_T2F> vertices;
+  std::vector<GLushort> indices;
+  std::vector<Call> calls;
+  GLProgram* program = nullptr;  // retained while triangles are queued
   GLuint texture = 0;
   GLenum blendSrc = GL_ONE;
   GLenum blendDst = GL_ONE_MINUS_SRC_ALPHA;
@@ -41,36 +45,24 @@ void transformInto(V3F_C4B_T2F* out, const V3F_C4B_T2F& in, const Mat4& t) {
   out->z = m[2] * in.x + m[6] * in.y + m[10] * in.z + m[14];
 }
 
-void ensureBuffers(State& s) {
-  if (s.indexBuffer) return;
-  glGenBuffers(1, &s.vertexBuffer);
-  glGenBuffers(1, &s.indexBuffer);
-  std::vector<GLushort> indices(kQuadsPerCall * 6);
-  for (size_t i = 0; i < kQuadsPerCall; ++i) {
-    const auto v = static_cast<GLushort>(i * 4);
-    const GLushort quad[6] = {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 3), GLushort(v + 2),
-                              GLushort(v + 1)};
-    std::copy(quad, quad + 6, indices.begin() + static_cast<std::ptrdiff_t>(i * 6));
-  }
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
-               indices.data(), GL_STATIC_DRAW);
-}
-
 void releaseProgram(State& s) {
   if (s.program) s.program->release();
   s.program = nullptr;
 }
-}  // namespace
 
-bool add(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, const V3F_C4B_T2F_Quad& quad,
-         const Mat4& modelView) {
+// Makes room for vertexCount more vertices under this key, flushing on a
+// change of key; gives the index of the first new vertex within its call,
+// or false when the triangles cannot be batched.
+bool begin(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, size_t vertexCount,
+           const Mat4& modelView, size_t* base) {
   State& s = state();
-  if (!s.enabled || !program || !program->isBatchable() || !isAffine(modelView)) return false;
-  if (!s.quads.empty() &&
+  if (!s.enabled || !program || !program->isBatchable() || !isAffine(modelView) ||
+      vertexCount > kMaxVerticesPerCall)
+    return false;
+  if (!s.vertices.empty() &&
       (program != s.program || texture != s.texture || blendSrc != s.blendSrc || blendDst != s.blendDst))
     flush();
-  if (s.quads.empty()) {
+  if (s.vertices.empty()) {
     program->retain();
     releaseProgram(s);
     s.program = program;
@@ -78,19 +70,54 @@ bool add(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, c
     s.blendSrc = blendSrc;
     s.blendDst = blendDst;
   }
-  s.quads.emplace_back();
-  V3F_C4B_T2F_Quad& out = s.quads.back();
-  transformInto(&out.bl, quad.bl, modelView);
-  transformInto(&out.br, quad.br, modelView);
-  transformInto(&out.tl, quad.tl, modelView);
-  transformInto(&out.tr, quad.tr, modelView);
+  // A call whose indices would overflow 16 bits ends here; the next starts afresh.
+  if (s.calls.empty() || s.vertices.size() - s.calls.back().firstVertex + vertexCount > kMaxVerticesPerCall)
+    s.calls.push_back(Call{s.vertices.size(), s.indices.size()});
+  *base = s.vertices.size() - s.calls.back().firstVertex;
+  return true;
+}
+}  // namespace
+
+bool add(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, const V3F_C4B_T2F_Quad& quad,
+         const Mat4& modelView) {
+  size_t base = 0;
+  if (!begin(program, texture, blendSrc, blendDst, 4, modelView, &base)) return false;
+  State& s = state();
+  const size_t first = s.vertices.size();
+  s.vertices.resize(first + 4);
+  V3F_C4B_T2F* out = &s.vertices[first];
+  transformInto(out, quad.bl, modelView);
+  transformInto(out + 1, quad.br, modelView);
+  transformInto(out + 2, quad.tl, modelView);
+  transformInto(out + 3, quad.tr, modelView);
+  const auto v = static_cast<GLushort>(base);
+  s.indices.insert(s.indices.end(), {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 3), GLushort(v + 2),
+                                     GLushort(v + 1)});
+  return true;
+}
+
+bool addTriangles(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst,
+                  const V3F_C4B_T2F* vertices, size_t vertexCount, const GLushort* indices, size_t indexCount,
+                  const Mat4& modelView) {
+  // Nothing to draw: the run goes on.
+  if (indexCount == 0) return true;
+  size_t base = 0;
+  if (!begin(program, texture, blendSrc, blendDst, vertexCount, modelView, &base)) return false;
+  State& s = state();
+  const size_t first = s.vertices.size();
+  s.vertices.resize(first + vertexCount);
+  for (size_t i = 0; i < vertexCount; ++i) transformInto(&s.vertices[first + i], vertices[i], modelView);
+  const size_t firstIndex = s.indices.size();
+  s.indices.resize(firstIndex + indexCount);
+  for (size_t i = 0; i < indexCount; ++i) s.indices[firstIndex + i] = static_cast<GLushort>(base + indices[i]);
   return true;
 }
 
 void flush() {
   State& s = state();
-  if (s.quads.empty()) return;
-  ensureBuffers(s);
+  if (s.vertices.empty()) return;
+  if (!s.vertexBuffer) glGenBuffers(1, &s.vertexBuffer);
+  if (!s.indexBuffer) glGenBuffers(1, &s.indexBuffer);
   GLProgram* program = s.program;
   // The vertices are in world space already.
   program->setUniformsForBuiltins(Mat4::identity());
@@ -98,32 +125,36 @@ void flush() {
   GLStateCache::bindTexture2D(s.texture);
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
   glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.quads.size() * sizeof(V3F_C4B_T2F_Quad)),
-               s.quads.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(V3F_C4B_T2F)),
+               s.vertices.data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(GLushort)),
+               s.indices.data(), GL_STREAM_DRAW);
   const GLsizei stride = sizeof(V3F_C4B_T2F);
   unsigned calls = 0;
-  for (size_t start = 0; start < s.quads.size(); start += kQuadsPerCall) {
-    const size_t n = std::min(kQuadsPerCall, s.quads.size() - start);
-    const size_t base = start * sizeof(V3F_C4B_T2F_Quad);
+  for (size_t c = 0; c < s.calls.size(); ++c) {
+    const Call& call = s.calls[c];
+    const size_t endIndex = c + 1 < s.calls.size() ? s.calls[c + 1].firstIndex : s.indices.size();
+    const size_t base = call.firstVertex * sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, x)));
     glVertexAttribPointer(GLProgram::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, r)));
     glVertexAttribPointer(GLProgram::kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, u)));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(endIndex - call.firstIndex), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(call.firstIndex * sizeof(GLushort)));
     ++calls;
   }
   // The rest of the engine draws from client-side arrays.
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  s.quads.clear();
+  s.vertices.clear();
+  s.indices.clear();
+  s.calls.clear();
   releaseProgram(s);
   Director::getInstance()->addDrawCalls(calls);
 }
-
-size_t pendingQuads() { return state().quads.size(); }
 
 void setEnabled(bool on) {
   if (!on) flush();
@@ -134,7 +165,9 @@ bool isEnabled() { return state().enabled; }
 
 void contextLost() {
   State& s = state();
-  s.quads.clear();
+  s.vertices.clear();
+  s.indices.clear();
+  s.calls.clear();
   releaseProgram(s);
   s.vertexBuffer = 0;
   s.indexBuffer = 0;

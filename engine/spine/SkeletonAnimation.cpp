@@ -1,13 +1,17 @@
 #include "engine/spine/SkeletonAnimation.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/scene/Sprite.h"
 #include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 
@@ -18,14 +22,15 @@ float SkeletonAnimation::s_globalTimeScale = 1.f;
 
 namespace {
 
-// Page pictures hold premultiplied colours.
-void blendFor(BlendMode mode) {
+// Page pictures hold premultiplied colours (the texture loader premultiplies).
+BlendFunc blendFor(BlendMode mode) {
   switch (mode) {
-    case BlendMode::Normal: GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
-    case BlendMode::Additive: GLStateCache::blendFunc(GL_ONE, GL_ONE); break;
-    case BlendMode::Multiply: GLStateCache::blendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA); break;
-    case BlendMode::Screen: GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR); break;
+    case BlendMode::Additive: return {GL_ONE, GL_ONE};
+    case BlendMode::Multiply: return {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+    case BlendMode::Screen: return {GL_ONE, GL_ONE_MINUS_SRC_COLOR};
+    case BlendMode::Normal: break;
   }
+  return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 }
 
 LuaStack* scriptStack() {
@@ -198,26 +203,36 @@ void SkeletonAnimation::buildBatch() {
   m_batch.build(*m_skeleton, Color{c.r / 255.f, c.g / 255.f, c.b / 255.f, getOpacity() / 255.f});
 }
 
+bool SkeletonAnimation::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(SkeletonAnimation); }
+
 void SkeletonAnimation::draw() {
   GLProgram* program = getShaderProgram();
   if (!program) return;
   buildBatch();
-  if (m_batch.runs().empty()) return;
-  program->use();
-  program->setUniformsForBuiltins();
-  GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
+  const bool batched = drawsThroughSpriteBatch();
+  const Mat4& modelView = MatrixStack::top(MatrixMode::ModelView);
   const V3F_C4B_T2F* vertices = m_batch.vertices().data();
   const GLushort* indices = m_batch.indices().data();
   unsigned calls = 0;
   for (const BatchRun& run : m_batch.runs()) {
     if (run.indexCount == 0) continue;
-    GLStateCache::bindTexture2D(run.texture->getName());
-    blendFor(run.blend);
+    const BlendFunc blend = blendFor(run.blend);
+    const GLuint texture = run.texture->getName();
+    if (batched && SpriteBatcher::addTriangles(program, texture, blend.src, blend.dst, vertices + run.firstVertex,
+                                               run.vertexCount, indices + run.firstIndex, run.indexCount,
+                                               modelView))
+      continue;
+    // Drawn here, after what is queued; a flush leaves the program's matrices at its own.
+    SpriteBatcher::flush();
+    program->setUniformsForBuiltins();
+    GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
+    GLStateCache::bindTexture2D(texture);
+    GLStateCache::blendFunc(blend.src, blend.dst);
     setQuadVertexPointers(vertices + run.firstVertex);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT, indices + run.firstIndex);
     ++calls;
   }
-  Director::getInstance()->addDrawCalls(calls);
+  if (calls) Director::getInstance()->addDrawCalls(calls);
 }
 
 }  // namespace spine

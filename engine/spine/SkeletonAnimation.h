@@ -1,8 +1,9 @@
 #pragma once
 // The skeleton animation node: a skeleton instance and its animation state
 // over shared skeleton data, advanced every frame by the frame time times the
-// process-wide time scale times its own, and drawn in batches (one draw call
-// per run of attachments sharing a page and blend mode). Nodes can be bound
+// process-wide time scale times its own, and drawn through the sprite
+// batcher: runs of attachments that share a page and blend mode join the
+// sprites and skeletons drawn before and after them. Nodes can be bound
 // to slots and follow their bones; a script handler hears when an entry ends.
 #include <memory>
 #include <string>
@@ -61,6 +62,8 @@ class SkeletonAnimation : public Node {
   // Advances and poses: state update, apply, world transforms, bound nodes.
   void update(float dt) override;
   void draw() override;
+  // True for this class only: a derived class drawing its own way keeps its place.
+  bool drawsThroughSpriteBatch() const override;
 
   // The batch of the last draw (or of buildBatch), for checks.
   const SkeletonBatch& getBatch() const { return m_batch; }

@@ -82,6 +82,7 @@ void SkeletonBatch::build(const Skeleton& skeleton, const Color& tint) {
       // BL-TL-TR and TR-BR-BL.
       const GLushort quad[6] = {0, 1, 2, 2, 3, 0};
       for (GLushort q : quad) m_indices.push_back(static_cast<GLushort>(base + q));
+      m_runs.back().vertexCount += 4;
       m_runs.back().indexCount += 6;
       continue;
     }
@@ -127,6 +128,7 @@ void SkeletonBatch::build(const Skeleton& skeleton, const Color& tint) {
       m_vertices.push_back(corner);
     }
     for (unsigned short t : mesh->triangles) m_indices.push_back(static_cast<GLushort>(base + t));
+    m_runs.back().vertexCount += count;
     m_runs.back().indexCount += mesh->triangles.size();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The vertices of a posed skeleton in drawing order, gathered into runs that
-// share a texture page and blend mode: each run is one draw call.
+// share a texture page and blend mode: each run is one draw call, or part of
+// one when the sprite batcher joins it with its neighbours.
 #include <GLES2/gl2.h>
 
 #include <vector>
@@ -20,7 +21,7 @@ struct BatchRun {
   Texture2D* texture = nullptr;
   BlendMode blend = BlendMode::Normal;
   size_t firstIndex = 0, indexCount = 0;
-  size_t firstVertex = 0;  // the run's indices count from this vertex
+  size_t firstVertex = 0, vertexCount = 0;  // the run's indices count from its first vertex
 };
 
 class SkeletonBatch {
