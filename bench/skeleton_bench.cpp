@@ -1,10 +1,17 @@
 // Skeleton animation per frame on one core, for 1000 instances of a
 // generated skeleton of 30 bones and 30 region attachments: animation apply,
 // world transforms and vertex generation, apart and together (microseconds
-// per skeleton, and the share of a 10 microsecond budget); and the draw
-// calls of 100 such nodes sharing one atlas page on the headless view.
+// per skeleton, and the share of a 10 microsecond budget); and frames of 10,
+// 100 and 500 such nodes sharing one atlas page on the headless view, drawn
+// through the sprite batcher against node by node: draw calls per frame and
+// the frame-time ratios, printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +20,7 @@
 #include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLView.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/Scene.h"
@@ -141,43 +149,129 @@ void BM_SkeletonFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SkeletonFrame)->Arg(kApply)->Arg(kWorld)->Arg(kVertices)->Arg(kAll)->Unit(benchmark::kMillisecond);
 
-// 100 nodes on one page: draw calls in a frame (one per node: each node's
-// attachments form a single run).
-void BM_DrawCalls100(benchmark::State& state) {
-  engine::GLView* view = engine::GLView::createHeadless(256, 256);
-  if (!view) {
+// N animated nodes of the generated skeleton on one page, in a grid over
+// the view, drawn at a scale: at 1 the regions are 16 points wide; at 0.05
+// they cover almost no pixels, so a frame is the CPU's and the driver's work.
+class NodeScene {
+ public:
+  NodeScene(int nodes, float scale) : m_texture(engine::Texture2D::create()) {
+    std::vector<unsigned char> pixels(64 * 64 * 4, 255);
+    m_texture->initWithRGBA(pixels.data(), 64, 64);
+    m_fixture = std::make_unique<Fixture>(m_texture);
+    if (!m_fixture->data) return;
+    engine::Scene* scene = engine::Scene::create();
+    for (int i = 0; i < nodes; ++i) {
+      SkeletonAnimation* node = SkeletonAnimation::createWithData(m_fixture->data);
+      node->setPosition(static_cast<float>(i % 20 * 25), static_cast<float>(i / 20 % 20 * 25));
+      node->setScale(scale);
+      node->setAnimation(0, "move", true);
+      // Spread over the animation.
+      node->update(static_cast<float>(i) * 0.01f);
+      scene->addChild(node);
+    }
+    engine::Director::getInstance()->replaceScene(scene);
+    m_ready = true;
+  }
+  ~NodeScene() {
+    // The nodes go before the atlas their data points into.
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    engine::Director::getInstance()->mainLoop(0);
+  }
+  bool ready() const { return m_ready; }
+
+ private:
+  engine::Texture2D* m_texture;
+  std::unique_ptr<Fixture> m_fixture;
+  bool m_ready = false;
+};
+
+// One frame, finished: what the GL does counts.
+void frame() {
+  engine::Director::getInstance()->mainLoop(1.f / 60);
+  glFinish();
+}
+
+// Frames of N nodes (range 0) at scale range 2 / 100, through the sprite
+// batcher (range 1 = 1) or node by node (0). Counters: draw calls per frame
+// and per node.
+void BM_SkeletonNodes(benchmark::State& state) {
+  auto* director = engine::Director::getInstance();
+  if (!director->getOpenGLView()) {
     state.SkipWithError("no headless EGL context");
     return;
   }
-  view->retain();
-  auto* director = engine::Director::getInstance();
-  director->setOpenGLView(view);
-  engine::Scene* scene = engine::Scene::create();
-  director->runWithScene(scene);
-  std::vector<unsigned char> pixels(64 * 64 * 4, 255);
-  engine::Texture2D* texture = engine::Texture2D::create();
-  texture->initWithRGBA(pixels.data(), 64, 64);
-  {
-    Fixture fixture(texture);
-    for (int i = 0; i < 100; ++i) {
-      SkeletonAnimation* node = SkeletonAnimation::createWithData(fixture.data);
-      node->setPosition(static_cast<float>(i % 10 * 25), static_cast<float>(i / 10 * 25));
-      node->setAnimation(0, "move", true);
-      scene->addChild(node);
-    }
-    for (auto _ : state) director->mainLoop(1.f / 60);
-    state.counters["draw_calls"] = director->getDrawCallsLastFrame();
-    state.counters["draw_calls_per_node"] = director->getDrawCallsLastFrame() / 100.0;
-    engine::Director::destroyInstance();
-    engine::AutoreleasePool::getInstance()->clear();
+  const int nodes = static_cast<int>(state.range(0));
+  const bool batched = state.range(1) != 0;
+  NodeScene scene(nodes, static_cast<float>(state.range(2)) / 100.f);
+  if (!scene.ready()) {
+    state.SkipWithError("the generated skeleton did not load");
+    return;
   }
-  engine::TextureCache::destroyInstance();
-  engine::GLProgramCache::destroyInstance();
-  view->release();
-  engine::AutoreleasePool::getInstance()->clear();
+  engine::SpriteBatcher::setEnabled(batched);
+  for (auto _ : state) frame();
+  engine::SpriteBatcher::setEnabled(true);
+  const double calls = director->getDrawCallsLastFrame();
+  state.counters["draws/frame"] = calls;
+  state.counters["draws/node"] = calls / nodes;
+  state.SetLabel(batched ? "batched" : "node by node");
 }
-BENCHMARK(BM_DrawCalls100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonNodes)
+    ->ArgsProduct({{10, 100, 500}, {0, 1}, {100, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// The machine is shared: rounds of batched and node-by-node frames back to
+// back (which goes first alternates); the median of the rounds' ratios.
+void printRatio(int nodes, float scale) {
+  NodeScene scene(nodes, scale);
+  if (!scene.ready()) return;
+  constexpr int kRounds = 9, kFrames = 20;
+  unsigned calls[2] = {0, 0};
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    double time[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      const int batched = (round + k) % 2;
+      engine::SpriteBatcher::setEnabled(batched != 0);
+      frame();  // settles the state
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int f = 0; f < kFrames; ++f) frame();
+      time[batched] = seconds(t0, std::chrono::steady_clock::now());
+      calls[batched] = engine::Director::getInstance()->getDrawCallsLastFrame();
+    }
+    ratios.push_back(time[1] / time[0]);
+  }
+  engine::SpriteBatcher::setEnabled(true);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("%d skeletons at scale %.2f: draw calls per frame %u batched vs %u node by node (%.3f vs %.2f per node); "
+              "frame time batched / node by node: %.2f (rounds %.2f to %.2f)\n",
+              nodes, scale, calls[1], calls[0], double(calls[1]) / nodes, double(calls[0]) / nodes,
+              ratios[ratios.size() / 2], ratios.front(), ratios.back());
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  engine::GLView* view = engine::GLView::createHeadless(512, 512);
+  if (view) {
+    view->retain();
+    engine::Director::getInstance()->setOpenGLView(view);
+    engine::Director::getInstance()->runWithScene(engine::Scene::create());
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  if (view)
+    for (float scale : {1.f, 0.05f})
+      for (int nodes : {10, 100, 500}) printRatio(nodes, scale);
+  engine::Director::destroyInstance();
+  engine::AutoreleasePool::getInstance()->clear();
+  engine::TextureCache::destroyInstance();
+  engine::GLProgramCache::destroyInstance();
+  if (view) view->release();
+  engine::AutoreleasePool::getInstance()->clear();
+  return 0;
+}
