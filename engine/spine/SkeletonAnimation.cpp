@@ -10,8 +10,8 @@
 #include "engine/render/MatrixStack.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
-#include "engine/script/LuaEngine.h"
 #include "engine/scene/Sprite.h"
+#include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 
@@ -222,7 +222,8 @@ void SkeletonAnimation::draw() {
                                                run.vertexCount, indices + run.firstIndex, run.indexCount,
                                                modelView))
       continue;
-    // Drawn here, after what is queued; a flush leaves the program's matrices at its own.
+    // Drawn here, after what is queued; the flush may leave this program with
+    // the batch's identity model-view, so the matrices are set again.
     SpriteBatcher::flush();
     program->setUniformsForBuiltins();
     GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
