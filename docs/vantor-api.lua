@@ -1106,7 +1106,7 @@ function engine.unscheduleScript(id) end
 ---@return string
 function engine.writablePath() end
 
---- calls `fn(event, key)` for every key, `event` "pressed" or "released", `key` a name: "back" (the device's back key, Escape on a desktop), "menu", "enter", "space", "tab", "backspace", "delete", "left", "right", "up", "down", "home", "end", "pageup", "pagedown", "shift", "ctrl", "alt", "f1" to "f12" (F5 reloads the scripts on the desktop and does not reach scripts), "0" to "9", "a" to "z"; nil stops it; ends with the state
+--- calls `fn(event, key)` for every key, `event` "pressed" or "released", `key` a name: "back" (the device's back key, Escape on a desktop), "menu", "enter", "space", "tab", "backspace", "delete", "left", "right", "up", "down", "home", "end", "pageup", "pagedown", "shift", "ctrl", "alt", "f1" to "f12" (F5 reloads the scripts on the desktop and does not reach scripts), "0" to "9", "a" to "z" (the names that `vantor run --input` takes in its lines `FRAME key down NAME` and `FRAME key up NAME`); nil stops it; ends with the state
 ---@param fn function|nil
 function engine.onKey(fn) end
 
