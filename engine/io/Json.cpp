@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace engine {
 namespace json {
@@ -293,17 +294,29 @@ class Parser {
       ++m_pos;
       return true;
     }
+    const size_t first = m_items.size();
     for (;;) {
-      out->m_items.emplace_back();
       skipSpace();
-      if (!value(&out->m_items.back(), depth + 1)) return false;
+      Value item;
+      if (!value(&item, depth + 1)) return false;
+      m_items.push_back(std::move(item));
       skipSpace();
       if (m_pos >= m_text.size()) return fail("unterminated array");
       const char c = m_text[m_pos++];
-      if (c == ']') return true;
+      if (c == ']' || (c == ',' && closesAfterComma(']'))) {
+        takeFrom(&m_items, first, &out->m_items);
+        return true;
+      }
       if (c != ',') return fail("',' or ']' expected");
-      if (closesAfterComma(']')) return true;
     }
+  }
+
+  // Items and members gather on the parser's stacks, so that each array or
+  // object gets one allocation of its final size.
+  template <class T>
+  static void takeFrom(std::vector<T>* stack, size_t first, std::vector<T>* out) {
+    out->assign(std::make_move_iterator(stack->begin() + long(first)), std::make_move_iterator(stack->end()));
+    stack->erase(stack->begin() + long(first), stack->end());
   }
 
   bool object(Value* out, int depth) {
@@ -314,22 +327,25 @@ class Parser {
       ++m_pos;
       return true;
     }
+    const size_t first = m_members.size();
     for (;;) {
       skipSpace();
-      std::string name;
-      if (!memberName(&name)) return false;
+      Member member;
+      if (!memberName(&member.name)) return false;
       skipSpace();
       if (!at(':')) return fail("':' expected");
       ++m_pos;
       skipSpace();
-      out->m_members.push_back(Member{std::move(name), Value()});
-      if (!value(&out->m_members.back().value, depth + 1)) return false;
+      if (!value(&member.value, depth + 1)) return false;
+      m_members.push_back(std::move(member));
       skipSpace();
       if (m_pos >= m_text.size()) return fail("unterminated object");
       const char c = m_text[m_pos++];
-      if (c == '}') return finishObject(out);
+      if (c == '}' || (c == ',' && closesAfterComma('}'))) {
+        takeFrom(&m_members, first, &out->m_members);
+        return finishObject(out);
+      }
       if (c != ',') return fail("',' or '}' expected");
-      if (closesAfterComma('}')) return finishObject(out);
     }
   }
 
@@ -398,6 +414,8 @@ class Parser {
   size_t m_pos = 0;
   std::string m_error;
   size_t m_errorPos = 0;
+  std::vector<Value> m_items;
+  std::vector<Member> m_members;
 };
 
 bool parse(std::string_view text, Value* out, std::string* error, Syntax syntax) {
