@@ -1,6 +1,7 @@
 // Loading the engine's JSON data files on one core: a sprite sheet of 1000
 // frames read the way the sprite-frame cache reads it, and a skeleton of 120
-// bones and 120 slots with a keyed animation, parsed alone and loaded whole.
+// bones and 120 slots with a keyed animation (bench/GeneratedSkeleton.h), parsed
+// alone and loaded whole.
 // lua-cjson decodes the same texts in the same run as the peer; the program
 // closes with the ratios of wall times.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@ extern "C" {
 int luaopen_cjson(lua_State* L);
 }
 
+#include "bench/GeneratedSkeleton.h"
 #include "engine/io/Json.h"
 #include "engine/spine/SkeletonJson.h"
 
@@ -39,35 +41,12 @@ std::string sheetJson() {
          "\n}, \"meta\": { \"app\": \"packer\", \"image\": \"icons.png\", \"size\": { \"w\": 1024, \"h\": 1024 } } }";
 }
 
-// A tree of bones, a region per slot, and an animation keying every bone's
-// rotation (eased) and translation, and every third bone's scale.
-std::string skeletonJson() {
-  std::string bones = "{ \"name\": \"b0\" }", slots, skin, timelines;
-  for (int i = 1; i < kBones; ++i)
-    bones += ", { \"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
-             "\", \"x\": 12, \"rotation\": " + std::to_string(i * 7 % 60 - 30) + " }";
-  for (int i = 0; i < kBones; ++i) {
-    const std::string n = std::to_string(i);
-    slots += std::string(i ? ", " : "") + "{ \"name\": \"s" + n + "\", \"bone\": \"b" + n +
-             "\", \"attachment\": \"r\" }";
-    skin += std::string(i ? ", " : "") + "\"s" + n + "\": { \"r\": { \"x\": 6, \"width\": 16, \"height\": 16 } }";
-    const char* scale =
-        i % 3 == 0 ? ", \"scale\": [ { }, { \"time\": 0.5, \"x\": 1.2, \"y\": 0.9 }, { \"time\": 1 } ]" : "";
-    timelines += std::string(i ? ", " : "") + "\"b" + n + "\": { \"rotate\": [ { \"curve\": [0.25, 0, 0.4, 20] }, " +
-                 "{ \"time\": 0.5, \"value\": 20 }, { \"time\": 1 } ], " +
-                 "\"translate\": [ { }, { \"time\": 1, \"x\": 3, \"y\": -2 } ]" + scale + " }";
-  }
-  return "{ \"skeleton\": { \"spine\": \"4.2.00\" }, \"bones\": [ " + bones + " ], \"slots\": [ " + slots +
-         " ], \"skins\": [ { \"name\": \"default\", \"attachments\": { " + skin +
-         " } } ], \"animations\": { \"move\": { \"bones\": { " + timelines + " } } } }";
-}
-
 const std::string& sheet() {
   static const std::string text = sheetJson();
   return text;
 }
 const std::string& skeleton() {
-  static const std::string text = skeletonJson();
+  static const std::string text = generatedSkeletonJson(kBones);
   return text;
 }
 
