@@ -102,7 +102,9 @@ TEST(JsonTest, LargeObjectsFindEveryMemberAndMergeRepeats) {
   for (size_t i = 0; i < v.members().size(); ++i) {
     const engine::json::Member& m = v.members()[i];
     EXPECT_EQ(v.find(m.name), &m.value) << m.name;
-    if (i < 500) EXPECT_EQ(m.name, "k" + std::to_string(i * 7919 % 500)) << "the file's order";
+    if (i < 500) {
+      EXPECT_EQ(m.name, "k" + std::to_string(i * 7919 % 500)) << "the file's order";
+    }
   }
   EXPECT_EQ(v["k3"].string(), "last");
   for (const char* absent : {"k500", "k", "k00", "z", " "}) EXPECT_EQ(v.find(absent), nullptr) << absent;
