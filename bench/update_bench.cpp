@@ -34,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSmallFiles = 1000;
 constexpr size_t kSmallSize = 10 << 10;
 constexpr int kBigFiles = 200;
+// A large update: many tiny files, so that what grows with the number of
+// listed files shows, not the transfer of their bytes.
+constexpr int kManyFiles = 25000;
 constexpr size_t kBigSize = 1 << 20;
 
 std::string g_dir;
@@ -97,6 +100,20 @@ bool makeData() {
   writeFile(folder + "version.ver", version);
   writeFile(folder + "version_md5.ver", digestOf(version));
 
+  const std::string large = g_dir + "server/large/vantor/1/";
+  line.clear();
+  for (int i = 0; i < kManyFiles; ++i) {
+    std::string name = "many/f" + std::to_string(i) + ".bin";
+    std::string data = randomBytes(random, 64);
+    writeFile(large + "2/" + name, data);
+    line += "+,f," + digestOf(data) + "," + std::to_string(data.size()) + " " + name + "|";
+  }
+  line += "\n";
+  writeFile(large + "2/patchlist.ver", line);
+  writeFile(large + "2/patchlist_md5.ver", digestOf(line));
+  writeFile(large + "version.ver", version);
+  writeFile(large + "version_md5.ver", digestOf(version));
+
   std::string list = "2\n";
   for (int i = 0; i < kBigFiles; ++i) {
     std::string name = "big/f" + std::to_string(i) + ".bin";
@@ -151,7 +168,8 @@ bool startServer() {
 
 // Steps a manager run to its end like the engine's frames; returns the
 // longest frame in seconds (and the whole run's into *total).
-double runManager(const std::string& cache, int* error, double* total = nullptr) {
+double runManager(const std::string& cache, int* error, double* total = nullptr,
+                  std::map<int, double>* longestByState = nullptr) {
   auto* manager = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance = manager;
   manager->LoadPackVerison();
@@ -163,9 +181,12 @@ double runManager(const std::string& cache, int* error, double* total = nullptr)
   double longest = 0;
   while (!ended) {
     auto start = Clock::now();
+    const int state = manager->GetCurState();
     engine::MainThreadQueue::getInstance()->drain();
     engine::Director::getInstance()->getScheduler()->update(1.0f / 60);
-    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
+    const double frame = std::chrono::duration<double>(Clock::now() - start).count();
+    longest = std::max(longest, frame);
+    if (longestByState) (*longestByState)[state] = std::max((*longestByState)[state], frame);
     if (engine::MainThreadQueue::getInstance()->pending() == 0) usleep(100);
   }
   if (total) *total = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -200,6 +221,24 @@ void BM_CurlParallel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The longest frame of a full update of kManyFiles files, and the state it
+// fell in.
+std::map<int, double> g_longestByState;
+void BM_LongestFrameOfALargeUpdate(benchmark::State& state) {
+  const std::string base = OssDownload::BASE_URL;
+  OssDownload::BASE_URL = base + "large/";
+  for (auto _ : state) {
+    runProgram({"rm", "-rf", g_dir + "largecache"});
+    engine::FileUtils::getInstance()->createDirectory(g_dir + "largecache");
+    int error = -1;
+    double longest = runManager(g_dir + "largecache/", &error, nullptr, &g_longestByState);
+    if (error != 0) state.SkipWithError("the large update failed");
+    state.SetIterationTime(longest);
+  }
+  OssDownload::BASE_URL = base;
+}
+BENCHMARK(BM_LongestFrameOfALargeUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_LongestFrameOfTheCheck(benchmark::State& state) {
   for (auto _ : state) {
@@ -273,6 +312,10 @@ int main(int argc, char** argv) {
                              "BM_md5sumOfTheCache/iterations:3/real_time"),
               reporter.seconds("BM_LongestFrameOfTheCheck/iterations:3/manual_time") * 1e3);
   std::printf("longest frame of the full updates: %.1f ms\n", g_longestUpdateFrame * 1e3);
+  std::printf("longest frame of a %d-file update: %.1f ms; longest step by state:", kManyFiles,
+              reporter.seconds("BM_LongestFrameOfALargeUpdate/iterations:1/manual_time") * 1e3);
+  for (const auto& [updateState, seconds] : g_longestByState) std::printf(" %d:%.1f", updateState, seconds * 1e3);
+  std::printf(" ms\n");
   std::printf("whole check run / md5sum of the cache: %.2f\n",
               reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
   FileDownloader::ms_pInstance->release();

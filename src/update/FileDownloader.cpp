@@ -26,6 +26,7 @@ std::string FileDownloader::RequireDataFromServer(const std::string& serverPath,
   if (maxBodyBytes <= 0) maxBodyBytes = m_defaultMaxBody;
   Send(serverPath, localPath, maxBodyBytes, false);
   m_requests[localPath] = DownloadState{serverPath, false, 0, userValue, maxBodyBytes};
+  ++m_undone;
   return localPath;
 }
 
@@ -49,14 +50,15 @@ void FileDownloader::SetCallBackOnFileReceived(engine::Ref* target, SEL_FileRece
   m_callback = target ? callback : nullptr;
 }
 
-void FileDownloader::Reset() { m_requests.clear(); }
+void FileDownloader::Reset() {
+  m_requests.clear();
+  m_undone = 0;
+}
 
 void FileDownloader::CancelPending() { engine::HttpClient::getInstance()->cancelQueued(this); }
 
 bool FileDownloader::IsAllFileDownloadedSuccessfully() const {
-  for (const auto& request : m_requests)
-    if (!request.second.done) return false;
-  return true;
+  return m_undone == 0;
 }
 
 bool FileDownloader::IsFileDownloadedSuccessfully(const std::string& localPath) const {
@@ -116,7 +118,10 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
     bool written = engine::FileUtils::getInstance()->writeStringToFile(std::string(body.begin(), body.end()), localPath);
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.
-    if (written && found != m_requests.end()) found->second.done = true;
+    if (written && found != m_requests.end() && !found->second.done) {
+      found->second.done = true;
+      --m_undone;
+    }
     Notify({localPath, response->getResponseCode(), written, userValue, false});
     return;
   }
