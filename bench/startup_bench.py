@@ -3,11 +3,13 @@
 game headless and in a window, and an empty LÖVE game (Debian's love) in a
 window, all in the same run on one Xvfb server that this script starts.
 
-    bench/startup_bench.py [--vantor build/host/vantor] [--runs 15]
+    bench/startup_bench.py [--vantor build/host/vantor] [--runs 15] [--baseline OTHER_VANTOR]
 
 Each run is timed from just before the process is started until its mark
-line ("first frame presented") is read; the runs of the three kinds
-alternate, and the medians and their ratios to LÖVE's are printed.
+line ("first frame presented") is read; the runs of the kinds alternate,
+and the medians and their ratios to LÖVE's are printed. --baseline adds
+another build's headless run (e.g. the previous commit's) to the same
+alternation, for a before/after in one run.
 """
 import argparse
 import os
@@ -55,6 +57,7 @@ def main():
     p.add_argument("--game", default=os.path.join(ROOT, "samples", "hello"))
     p.add_argument("--love", default=shutil.which("love") or "love")
     p.add_argument("--runs", type=int, default=15)
+    p.add_argument("--baseline", help="another vantor binary, timed headless in the same run")
     a = p.parse_args()
 
     xvfb, display = start_xvfb()
@@ -67,6 +70,8 @@ def main():
         "vantor window": vantor,
         "love window (empty game)": [a.love, os.path.join(HERE, "love-empty")],
     }
+    if a.baseline:
+        kinds["baseline headless"] = [a.baseline] + vantor[1:] + ["--headless"]
     times = {k: [] for k in kinds}
     try:
         for cmd in kinds.values():  # warm the file cache and the shader caches

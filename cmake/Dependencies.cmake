@@ -50,3 +50,12 @@ find_package(benchmark QUIET)
 # the functions. Tests that start a VM themselves link JNI::JVM.
 add_library(jni_headers INTERFACE)
 target_include_directories(jni_headers INTERFACE ${JNI_INCLUDE_DIRS})
+
+# SDL (the desktop window and sound) and curl (the HTTP transport) are opened
+# at run time by the engine when first needed (engine/base/SharedLibrary.h),
+# so the engine takes only their headers; tests that call them link them.
+add_library(sdl_headers INTERFACE)
+target_include_directories(sdl_headers INTERFACE ${SDL2_INCLUDE_DIRS} ${SDL2_MIXER_INCLUDE_DIRS})
+target_compile_options(sdl_headers INTERFACE ${SDL2_CFLAGS_OTHER})
+add_library(curl_headers INTERFACE)
+target_include_directories(curl_headers INTERFACE ${CURL_INCLUDE_DIRS})

@@ -89,13 +89,6 @@ bool validOperatorName(const std::string& name) {
   return true;
 }
 
-bool isNumber(const std::string& text) {
-  if (text.empty()) return false;
-  for (unsigned char c : text)
-    if (!std::isdigit(c)) return false;
-  return true;
-}
-
 // Why a resource path cannot be published, or "" when it can. The path goes
 // into list lines ('|' ends a patch record, TAB starts the local list's path,
 // LF ends a line), into URLs (only blanks are encoded there) and into the

@@ -1,13 +1,12 @@
 #include "engine/audio/AudioEngine.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
 #include "engine/base/Log.h"
+#include "engine/base/SdlLibrary.h"
 #include "engine/io/FileUtils.h"
 
 namespace engine {
@@ -46,30 +45,35 @@ void AudioEngine::end() {
 
 AudioEngine::~AudioEngine() {
   if (!m_outputOpen) return;
-  Mix_HaltChannel(-1);
+  sdlMixer().Mix_HaltChannel(-1);
   freeMusic();
-  for (auto& chunk : m_chunks) Mix_FreeChunk(chunk.second);
-  Mix_CloseAudio();
-  Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  for (auto& chunk : m_chunks) sdlMixer().Mix_FreeChunk(chunk.second);
+  sdlMixer().Mix_CloseAudio();
+  sdlMixer().Mix_Quit();
+  sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioEngine::openOutput() {
   if (m_outputOpen) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log("AudioEngine: no sound device (%s); sound requests are recorded only", SDL_GetError());
+  std::string error;
+  if (!loadSdlMixer(&error)) {
+    log("AudioEngine: no sound library (%s); sound requests are recorded only", error.c_str());
     return false;
   }
-  Mix_Init(MIX_INIT_OGG);
-  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    log("AudioEngine: cannot open the sound device (%s); sound requests are recorded only", Mix_GetError());
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log("AudioEngine: no sound device (%s); sound requests are recorded only", sdl().SDL_GetError());
     return false;
   }
-  Mix_AllocateChannels(kMixerChannels);
-  Mix_VolumeMusic(mixerVolume(m_musicVolume));
-  Mix_Volume(-1, mixerVolume(m_effectsVolume));
+  sdlMixer().Mix_Init(MIX_INIT_OGG);
+  if (sdlMixer().Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    log("AudioEngine: cannot open the sound device (%s); sound requests are recorded only", sdl().SDL_GetError());
+    sdlMixer().Mix_Quit();
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  sdlMixer().Mix_AllocateChannels(kMixerChannels);
+  sdlMixer().Mix_VolumeMusic(mixerVolume(m_musicVolume));
+  sdlMixer().Mix_Volume(-1, mixerVolume(m_effectsVolume));
   m_outputOpen = true;
   return true;
 }
@@ -92,8 +96,8 @@ bool AudioEngine::readSound(const std::string& path, std::string* data) {
 
 void AudioEngine::freeMusic() {
   if (!m_music) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(m_music);
+  sdlMixer().Mix_HaltMusic();
+  sdlMixer().Mix_FreeMusic(m_music);
   m_music = nullptr;
   m_musicData.clear();
 }
@@ -110,15 +114,15 @@ void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
   if (!m_outputOpen) return;
   freeMusic();
   if (!readSound(path, &m_musicData)) return;
-  m_music = Mix_LoadMUS_RW(SDL_RWFromConstMem(m_musicData.data(), static_cast<int>(m_musicData.size())), 1);
+  m_music = sdlMixer().Mix_LoadMUS_RW(sdl().SDL_RWFromConstMem(m_musicData.data(), static_cast<int>(m_musicData.size())), 1);
   if (!m_music) {
     if (m_reportedPaths.insert(path).second)
-      log("AudioEngine: cannot decode '%s': %s", path.c_str(), Mix_GetError());
+      log("AudioEngine: cannot decode '%s': %s", path.c_str(), sdl().SDL_GetError());
     m_musicData.clear();
     return;
   }
-  if (Mix_PlayMusic(m_music, loop ? -1 : 1) != 0)
-    log("AudioEngine: cannot play '%s': %s", path.c_str(), Mix_GetError());
+  if (sdlMixer().Mix_PlayMusic(m_music, loop ? -1 : 1) != 0)
+    log("AudioEngine: cannot play '%s': %s", path.c_str(), sdl().SDL_GetError());
 }
 
 void AudioEngine::stopBackgroundMusic() {
@@ -132,19 +136,19 @@ void AudioEngine::stopBackgroundMusic() {
 void AudioEngine::pauseBackgroundMusic() {
   m_requests.push_back("pauseBackgroundMusic");
   if (!m_musicPath.empty()) m_musicPaused = true;
-  if (m_outputOpen && m_music) Mix_PauseMusic();
+  if (m_outputOpen && m_music) sdlMixer().Mix_PauseMusic();
 }
 
 void AudioEngine::resumeBackgroundMusic() {
   m_requests.push_back("resumeBackgroundMusic");
   m_musicPaused = false;
-  if (m_outputOpen && m_music) Mix_ResumeMusic();
+  if (m_outputOpen && m_music) sdlMixer().Mix_ResumeMusic();
 }
 
 void AudioEngine::setBackgroundMusicVolume(float volume) {
   m_musicVolume = clampVolume(volume);
   m_requests.push_back("setBackgroundMusicVolume " + volumeText(m_musicVolume));
-  if (m_outputOpen) Mix_VolumeMusic(mixerVolume(m_musicVolume));
+  if (m_outputOpen) sdlMixer().Mix_VolumeMusic(mixerVolume(m_musicVolume));
 }
 
 Mix_Chunk* AudioEngine::effectChunk(const std::string& path) {
@@ -152,21 +156,21 @@ Mix_Chunk* AudioEngine::effectChunk(const std::string& path) {
   if (it != m_chunks.end()) return it->second;
   std::string data;
   if (!readSound(path, &data)) return nullptr;
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1);
+  Mix_Chunk* chunk = sdlMixer().Mix_LoadWAV_RW(sdl().SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1);
   if (!chunk) {
     if (m_reportedPaths.insert(path).second)
-      log("AudioEngine: cannot decode '%s': %s", path.c_str(), Mix_GetError());
+      log("AudioEngine: cannot decode '%s': %s", path.c_str(), sdl().SDL_GetError());
     return nullptr;
   }
   if (m_chunks.size() >= kMaxCachedEffects) {
     std::set<Mix_Chunk*> sounding;
-    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
-      if (Mix_Playing(channel)) sounding.insert(Mix_GetChunk(channel));
+    for (int channel = 0; channel < sdlMixer().Mix_AllocateChannels(-1); ++channel)
+      if (sdlMixer().Mix_Playing(channel)) sounding.insert(sdlMixer().Mix_GetChunk(channel));
     for (auto c = m_chunks.begin(); c != m_chunks.end();) {
       if (sounding.count(c->second)) {
         ++c;
       } else {
-        Mix_FreeChunk(c->second);
+        sdlMixer().Mix_FreeChunk(c->second);
         c = m_chunks.erase(c);
       }
     }
@@ -181,7 +185,7 @@ unsigned AudioEngine::playEffect(const std::string& path, bool loop) {
   if (loop && !path.empty()) m_loopingEffects.insert(m_lastEffectId);
   if (m_outputOpen && !path.empty()) {
     if (Mix_Chunk* chunk = effectChunk(path)) {
-      const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+      const int channel = sdlMixer().Mix_PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
       if (channel >= 0) {
         // A channel serves one effect at a time.
         for (auto it = m_effectChannels.begin(); it != m_effectChannels.end();)
@@ -198,20 +202,20 @@ void AudioEngine::stopEffect(unsigned id) {
   m_loopingEffects.erase(id);
   auto it = m_effectChannels.find(id);
   if (it == m_effectChannels.end()) return;
-  if (m_outputOpen) Mix_HaltChannel(it->second);
+  if (m_outputOpen) sdlMixer().Mix_HaltChannel(it->second);
   m_effectChannels.erase(it);
 }
 
 void AudioEngine::pauseAllEffects() {
   m_requests.push_back("pauseAllEffects");
   m_effectsPaused = true;
-  if (m_outputOpen) Mix_Pause(-1);
+  if (m_outputOpen) sdlMixer().Mix_Pause(-1);
 }
 
 void AudioEngine::resumeAllEffects() {
   m_requests.push_back("resumeAllEffects");
   m_effectsPaused = false;
-  if (m_outputOpen) Mix_Resume(-1);
+  if (m_outputOpen) sdlMixer().Mix_Resume(-1);
 }
 
 void AudioEngine::stopAllEffects() {
@@ -219,13 +223,13 @@ void AudioEngine::stopAllEffects() {
   m_loopingEffects.clear();
   m_effectsPaused = false;
   m_effectChannels.clear();
-  if (m_outputOpen) Mix_HaltChannel(-1);
+  if (m_outputOpen) sdlMixer().Mix_HaltChannel(-1);
 }
 
 void AudioEngine::setEffectsVolume(float volume) {
   m_effectsVolume = clampVolume(volume);
   m_requests.push_back("setEffectsVolume " + volumeText(m_effectsVolume));
-  if (m_outputOpen) Mix_Volume(-1, mixerVolume(m_effectsVolume));
+  if (m_outputOpen) sdlMixer().Mix_Volume(-1, mixerVolume(m_effectsVolume));
 }
 
 void AudioEngine::preloadEffect(const std::string& path) {
@@ -237,9 +241,9 @@ void AudioEngine::unloadEffect(const std::string& path) {
   m_requests.push_back("unloadEffect " + path);
   auto it = m_chunks.find(path);
   if (it == m_chunks.end()) return;
-  for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel)
-    if (Mix_GetChunk(channel) == it->second) Mix_HaltChannel(channel);
-  Mix_FreeChunk(it->second);
+  for (int channel = 0; channel < sdlMixer().Mix_AllocateChannels(-1); ++channel)
+    if (sdlMixer().Mix_GetChunk(channel) == it->second) sdlMixer().Mix_HaltChannel(channel);
+  sdlMixer().Mix_FreeChunk(it->second);
   m_chunks.erase(it);
 }
 

@@ -1,6 +1,5 @@
 #include "engine/io/HttpClient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
+#include "engine/io/CurlLibrary.h"
 
 namespace engine {
 
@@ -89,7 +89,7 @@ int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, cu
     return 1;
   }
   curl_off_t connectedAfter = 0;
-  curl_easy_getinfo(watch->easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+  curl().curl_easy_getinfo(watch->easy, CURLINFO_CONNECT_TIME_T, &connectedAfter);
   curl_off_t bytes = downNow + upNow;
   if (connectedAfter == 0 || bytes != watch->lastBytes) {
     watch->lastBytes = bytes;
@@ -144,8 +144,8 @@ struct HttpClient::Transfer {
 
   ~Transfer() {
     discardPartial();
-    if (easy) curl_easy_cleanup(easy);
-    if (headers) curl_slist_free_all(headers);
+    if (easy) curl().curl_easy_cleanup(easy);
+    if (headers) curl().curl_slist_free_all(headers);
   }
 
   void failWrite(int error) {
@@ -215,7 +215,7 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
     // Only a body that can succeed goes to disk; an error page stays in
     // memory, where its status and text are read.
     long status = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
     transfer->toFile = transfer->isFile || status == 200;
     if (transfer->toFile && !transfer->openPartial()) return 0;
   }
@@ -244,29 +244,25 @@ void HttpClient::destroyInstance() {
 }
 
 HttpClient::HttpClient() : m_gate(std::make_shared<Gate>(this)) {
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   MainThreadQueue::getInstance();  // exists before the worker posts to it
-  m_multi = curl_multi_init();
-  if (m_multi) {
-    m_worker = std::thread(&HttpClient::run, this);
-  } else {
-    log("HttpClient: curl_multi_init failed; every request will fail");
-  }
+  expectCurlLoad();
+  m_worker = std::thread(&HttpClient::run, this);
 }
 
 HttpClient::~HttpClient() {
   m_gate->client = nullptr;
+  void* multi;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = true;
+    multi = m_multi;
   }
-  if (m_multi) curl_multi_wakeup(m_multi);
+  if (multi) curl().curl_multi_wakeup(multi);
   if (m_worker.joinable()) m_worker.join();
   // The worker has stopped: what it left behind is released here, on the
   // caller's (main) thread.
   for (auto& entry : m_active) {
-    curl_multi_remove_handle(m_multi, entry.second->easy);
+    curl().curl_multi_remove_handle(m_multi, entry.second->easy);
     entry.second->response->release();
   }
   m_active.clear();
@@ -274,7 +270,7 @@ HttpClient::~HttpClient() {
     for (auto& transfer : queue) transfer->response->release();
     queue.clear();
   }
-  if (m_multi) curl_multi_cleanup(m_multi);
+  if (m_multi) curl().curl_multi_cleanup(m_multi);
 }
 
 void HttpClient::setTimeoutForConnect(int seconds) { m_connectTimeout = seconds > 0 ? seconds : 0; }
@@ -308,20 +304,29 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   transfer->connectTimeout = m_connectTimeout;
   transfer->watch.limit = m_readTimeout;
   transfer->watch.deadline = m_transferTimeout;
-  if (!m_multi) {
-    std::snprintf(transfer->error, sizeof transfer->error, "HTTP client could not start");
-    complete(std::move(transfer), CURLE_FAILED_INIT);
-    return;
-  }
+  void* multi;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto& queue = m_queued[transfer->channel];
-    if (first)
-      queue.push_front(std::move(transfer));
-    else
-      queue.push_back(std::move(transfer));
+    multi = m_multi;
+    if (m_startError.empty()) {
+      auto& queue = m_queued[transfer->channel];
+      if (first)
+        queue.push_front(std::move(transfer));
+      else
+        queue.push_back(std::move(transfer));
+    }
   }
-  curl_multi_wakeup(m_multi);
+  if (transfer) {
+    fail(std::move(transfer));
+    return;
+  }
+  // Before the worker has its handle it has not looked at the queue yet.
+  if (multi) curl().curl_multi_wakeup(multi);
+}
+
+void HttpClient::fail(std::unique_ptr<Transfer> transfer) {
+  std::snprintf(transfer->error, sizeof transfer->error, "HTTP client could not start: %s", m_startError.c_str());
+  complete(std::move(transfer), CURLE_FAILED_INIT);
 }
 
 size_t HttpClient::cancelQueued(const Ref* target) {
@@ -347,7 +352,28 @@ size_t HttpClient::cancelQueued(const Ref* target) {
   return dropped.size();
 }
 
+bool HttpClient::startTransport() {
+  std::string error;
+  void* multi = loadCurl(&error) ? curl().curl_multi_init() : nullptr;
+  if (!multi && error.empty()) error = "curl_multi_init failed";
+  std::deque<std::unique_ptr<Transfer>> waiting;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_multi = multi;
+    if (multi) return true;
+    m_startError = error;
+    for (auto& queue : m_queued) {
+      for (auto& transfer : queue) waiting.push_back(std::move(transfer));
+      queue.clear();
+    }
+  }
+  log("HttpClient: no HTTP transport (%s); every request will fail", error.c_str());
+  for (auto& transfer : waiting) fail(std::move(transfer));
+  return false;
+}
+
 void HttpClient::run() {
+  if (!startTransport()) return;
   for (;;) {
     std::vector<std::unique_ptr<Transfer>> starting;
     {
@@ -367,22 +393,22 @@ void HttpClient::run() {
     for (auto& transfer : starting) start(std::move(transfer));
 
     int running = 0;
-    curl_multi_perform(m_multi, &running);
+    curl().curl_multi_perform(m_multi, &running);
     int left = 0;
     bool freedSlot = false;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+    while (CURLMsg* message = curl().curl_multi_info_read(m_multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       auto found = m_active.find(message->easy_handle);
       if (found == m_active.end()) continue;
       std::unique_ptr<Transfer> transfer = std::move(found->second);
       m_active.erase(found);
       CURLcode result = message->data.result;  // message dies with the removal
-      curl_multi_remove_handle(m_multi, transfer->easy);
+      curl().curl_multi_remove_handle(m_multi, transfer->easy);
       complete(std::move(transfer), result);
       freedSlot = true;
     }
     // A freed slot goes to the next queued request at once.
-    if (!freedSlot) curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+    if (!freedSlot) curl().curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
   }
 }
 
@@ -390,21 +416,21 @@ namespace {
 
 // The decoded path of a file:// address; false for any other address.
 bool filePath(const std::string& url, std::string& path) {
-  CURLU* parsed = curl_url();
+  CURLU* parsed = curl().curl_url();
   if (!parsed) return false;
   bool isFile = false;
   char* scheme = nullptr;
   char* decoded = nullptr;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+  if (curl().curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl().curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
       strcasecmp(scheme, "file") == 0 &&
-      curl_url_get(parsed, CURLUPART_PATH, &decoded, CURLU_URLDECODE) == CURLUE_OK) {
+      curl().curl_url_get(parsed, CURLUPART_PATH, &decoded, CURLU_URLDECODE) == CURLUE_OK) {
     isFile = true;
     path = decoded;
   }
-  curl_free(scheme);
-  curl_free(decoded);
-  curl_url_cleanup(parsed);
+  curl().curl_free(scheme);
+  curl().curl_free(decoded);
+  curl().curl_url_cleanup(parsed);
   return isFile;
 }
 
@@ -421,41 +447,41 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
     complete(std::move(transfer), CURLE_FILE_COULDNT_READ_FILE);
     return;
   }
-  t->easy = curl_easy_init();
+  t->easy = curl().curl_easy_init();
   if (!t->easy) {
     std::snprintf(t->error, sizeof t->error, "curl_easy_init failed");
     complete(std::move(transfer), CURLE_FAILED_INIT);
     return;
   }
   CURL* easy = t->easy;
-  curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
+  curl().curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
+  curl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->error);
   // Only the schemes a game fetches from, and no redirects: a server must not
   // be able to point a request at a local file or another protocol.
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+  curl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  curl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
+  curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+  curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
   t->watch.easy = easy;
   t->watch.started = t->watch.lastActivity = Clock::now();
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t->watch);
+  curl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl().curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, watchProgress);
+  curl().curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t->watch);
   if (t->post) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.empty() ? "" : t->body.data());
+    curl().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+    curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->body.empty() ? "" : t->body.data());
     // No "Expect: 100-continue" round trip before larger bodies.
-    t->headers = curl_slist_append(nullptr, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+    t->headers = curl().curl_slist_append(nullptr, "Expect:");
+    curl().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
   } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
-  CURLMcode added = curl_multi_add_handle(m_multi, easy);
+  CURLMcode added = curl().curl_multi_add_handle(m_multi, easy);
   if (added != CURLM_OK) {
-    std::snprintf(t->error, sizeof t->error, "%s", curl_multi_strerror(added));
+    std::snprintf(t->error, sizeof t->error, "%s", curl().curl_multi_strerror(added));
     complete(std::move(transfer), CURLE_FAILED_INIT);
     return;
   }
@@ -465,7 +491,7 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
 void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
   const CURLcode result = static_cast<CURLcode>(resultCode);
   long status = 0;
-  if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  if (transfer->easy) curl().curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
   const bool isFile = transfer->isFile;
 
   HttpResponse* response = transfer->response;
@@ -503,7 +529,7 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
     response->m_error =
         "Read time-out: nothing received for " + std::to_string(transfer->watch.limit) + " s";
   } else if (result != CURLE_OK) {
-    response->m_error = transfer->error[0] ? transfer->error : curl_easy_strerror(result);
+    response->m_error = transfer->error[0] ? transfer->error : curl().curl_easy_strerror(result);
   } else {
     response->m_error = "HTTP status " + std::to_string(response->m_code);
   }

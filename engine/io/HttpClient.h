@@ -180,6 +180,10 @@ class HttpClient {
   static constexpr int kChannels = 2;
 
   void enqueue(HttpRequest* request, bool first);
+  // Runs on the worker: opens the transport, or fails what waits for it.
+  bool startTransport();
+  // Answers a request the transport could not start for.
+  void fail(std::unique_ptr<Transfer> transfer);
   void run();
   void start(std::unique_ptr<Transfer> transfer);
   void complete(std::unique_ptr<Transfer> transfer, int result);
@@ -191,10 +195,11 @@ class HttpClient {
   std::atomic<int> m_transferTimeout{kDefaultTransferTimeout};
   std::atomic<int64_t> m_maxBodySize{kDefaultMaxBodySize};
   std::atomic<int> m_unfinished{0};
-  void* m_multi;  // CURLM, kept out of this header
   std::shared_ptr<Gate> m_gate;
 
   std::mutex m_mutex;
+  void* m_multi = nullptr;  // CURLM, kept out of this header; set by the worker, guarded by m_mutex
+  std::string m_startError;  // why the transport could not start; guarded by m_mutex
   std::deque<std::unique_ptr<Transfer>> m_queued[kChannels];  // guarded by m_mutex
   bool m_stopping = false;                         // guarded by m_mutex
 

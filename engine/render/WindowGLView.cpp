@@ -1,12 +1,12 @@
 #include "engine/render/WindowGLView.h"
 
-#include <SDL.h>
 #include <GLES2/gl2.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/base/Log.h"
+#include "engine/base/SdlLibrary.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/SpriteBatcher.h"
@@ -18,12 +18,17 @@ namespace {
 SDL_Window* asWindow(void* w) { return static_cast<SDL_Window*>(w); }
 
 bool initVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  std::string error;
+  if (!loadSdl(&error)) {
+    log("WindowGLView: no window library: %s", error.c_str());
+    return false;
+  }
+  if (sdl().SDL_WasInit(SDL_INIT_VIDEO)) return true;
   // Touch screens and the mouse stay apart: each is read once, as itself.
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    log("WindowGLView: no video: %s", SDL_GetError());
+  sdl().SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  sdl().SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log("WindowGLView: no video: %s", sdl().SDL_GetError());
     return false;
   }
   return true;
@@ -90,35 +95,35 @@ bool WindowGLView::init(const std::string& title, int width, int height) {
     return false;
   }
   if (!initVideo()) return false;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  sdl().SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  sdl().SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   // Clipping uses the stencil.
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  sdl().SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_Window* window = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!window) {
-    log("WindowGLView: SDL_CreateWindow %dx%d failed: %s", width, height, SDL_GetError());
+    log("WindowGLView: SDL_CreateWindow %dx%d failed: %s", width, height, sdl().SDL_GetError());
     return false;
   }
   m_window = window;
-  SDL_GLContext context = SDL_GL_CreateContext(window);
+  SDL_GLContext context = sdl().SDL_GL_CreateContext(window);
   if (!context) {
-    log("WindowGLView: no OpenGL ES 2.0 context: %s", SDL_GetError());
+    log("WindowGLView: no OpenGL ES 2.0 context: %s", sdl().SDL_GetError());
     end();
     return false;
   }
   m_context = context;
   // The host paces the frames; presenting must not wait for the screen.
-  SDL_GL_SetSwapInterval(0);
+  sdl().SDL_GL_SetSwapInterval(0);
   int w = width, h = height;
-  SDL_GL_GetDrawableSize(window, &w, &h);
+  sdl().SDL_GL_GetDrawableSize(window, &w, &h);
   m_frameSize = Size(static_cast<float>(w), static_cast<float>(h));
   logVerbose("WindowGLView: %s, %s, window %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION), w, h);
   GLStateCache::invalidateStateCache();
@@ -129,61 +134,61 @@ bool WindowGLView::init(const std::string& title, int width, int height) {
 }
 
 void WindowGLView::setTitle(const std::string& title) {
-  if (m_window) SDL_SetWindowTitle(asWindow(m_window), title.c_str());
+  if (m_window) sdl().SDL_SetWindowTitle(asWindow(m_window), title.c_str());
 }
 
 bool WindowGLView::createSurface() {
   if (!m_window) return false;
   int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(asWindow(m_window), &w, &h);
+  sdl().SDL_GL_GetDrawableSize(asWindow(m_window), &w, &h);
   const int wantW = static_cast<int>(std::lround(m_frameSize.width));
   const int wantH = static_cast<int>(std::lround(m_frameSize.height));
   if (w != wantW || h != wantH) {
     // The game asked for another frame (a portrait frame turned to
     // landscape): the window follows, in window units.
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
+    sdl().SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
     const float sx = w > 0 ? static_cast<float>(ww) / w : 1.f;
     const float sy = h > 0 ? static_cast<float>(wh) / h : 1.f;
-    SDL_SetWindowSize(asWindow(m_window), static_cast<int>(std::lround(wantW * sx)),
+    sdl().SDL_SetWindowSize(asWindow(m_window), static_cast<int>(std::lround(wantW * sx)),
                       static_cast<int>(std::lround(wantH * sy)));
   }
   return true;
 }
 
-bool WindowGLView::isCurrent() const { return m_context && SDL_GL_GetCurrentContext() == m_context; }
+bool WindowGLView::isCurrent() const { return m_context && sdl().SDL_GL_GetCurrentContext() == m_context; }
 
 void WindowGLView::makeCurrent() {
   if (!m_context || isCurrent()) return;
-  if (SDL_GL_MakeCurrent(asWindow(m_window), static_cast<SDL_GLContext>(m_context)) != 0)
-    log("WindowGLView: SDL_GL_MakeCurrent failed: %s", SDL_GetError());
+  if (sdl().SDL_GL_MakeCurrent(asWindow(m_window), static_cast<SDL_GLContext>(m_context)) != 0)
+    log("WindowGLView: SDL_GL_MakeCurrent failed: %s", sdl().SDL_GetError());
 }
 
 void WindowGLView::swapBuffers() {
-  if (m_context) SDL_GL_SwapWindow(asWindow(m_window));
+  if (m_context) sdl().SDL_GL_SwapWindow(asWindow(m_window));
 }
 
 void WindowGLView::end() {
   if (m_context) {
-    SDL_GL_MakeCurrent(asWindow(m_window), nullptr);
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    sdl().SDL_GL_MakeCurrent(asWindow(m_window), nullptr);
+    sdl().SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     m_context = nullptr;
   }
   if (m_window) {
-    SDL_DestroyWindow(asWindow(m_window));
+    sdl().SDL_DestroyWindow(asWindow(m_window));
     m_window = nullptr;
   }
 }
 
 float WindowGLView::toFrameX(float x) const {
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
+  sdl().SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
   return ww > 0 ? x * m_frameSize.width / ww : x;
 }
 
 float WindowGLView::toFrameY(float y) const {
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
+  sdl().SDL_GetWindowSize(asWindow(m_window), &ww, &wh);
   return wh > 0 ? y * m_frameSize.height / wh : y;
 }
 
@@ -205,9 +210,9 @@ int WindowGLView::fingerId(long long finger) {
 std::vector<WindowEvent> WindowGLView::pollEvents() {
   std::vector<WindowEvent> events;
   if (!m_window) return events;
-  const Uint32 windowId = SDL_GetWindowID(asWindow(m_window));
+  const Uint32 windowId = sdl().SDL_GetWindowID(asWindow(m_window));
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (sdl().SDL_PollEvent(&e)) {
     WindowEvent out;
     switch (e.type) {
       case SDL_QUIT:
@@ -218,7 +223,7 @@ std::vector<WindowEvent> WindowGLView::pollEvents() {
         if (e.window.windowID != windowId) break;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           int w = 0, h = 0;
-          SDL_GL_GetDrawableSize(asWindow(m_window), &w, &h);
+          sdl().SDL_GL_GetDrawableSize(asWindow(m_window), &w, &h);
           out.kind = WindowEvent::Kind::Resized;
           out.x = static_cast<float>(w);
           out.y = static_cast<float>(h);
@@ -230,7 +235,7 @@ std::vector<WindowEvent> WindowGLView::pollEvents() {
             // The button's release may never come to this window.
             m_mouseDown = false;
             int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
+            sdl().SDL_GetMouseState(&mx, &my);
             WindowEvent cancel;
             cancel.kind = WindowEvent::Kind::Touch;
             cancel.phase = WindowEvent::Phase::Cancelled;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -805,6 +806,24 @@ TEST(HttpClientSettingsTest, TimeOutsDefaultAndClamp) {
   EXPECT_EQ(client->getTimeoutForTransfer(), 0);
   EXPECT_EQ(client->getMaxBodySize(), int64_t{16} << 20);
   HttpClient::destroyInstance();
+}
+
+// The transport opens on the worker; a process may exit at once (a script's
+// exit does), while that worker is still setting curl up, and with the
+// crypto library already in use (as the updater's digests have it).
+TEST(HttpClientProcessTest, ExitRightAfterTheClientStartsEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each child a fresh process, curl not yet open
+  // The exits fall at steps across the worker's set-up.
+  for (int run = 0; run < 40; ++run)
+    EXPECT_EXIT(
+        {
+          OPENSSL_init_crypto(0, nullptr);
+          HttpClient::getInstance();
+          std::this_thread::sleep_for(std::chrono::microseconds(run * 500));
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "run " << run;
 }
 
 }  // namespace
