@@ -139,10 +139,11 @@ class Harness:
     def command(self):
         return [self.vantor, "run", self.game, "--writable", self.writable, "--timeout", "90"]
 
-    def run(self):
+    def run(self, env=None):
         started = time.monotonic()
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-            process = subprocess.Popen(self.command(), stdout=out, stderr=err, text=True)
+            process = subprocess.Popen(self.command(), stdout=out, stderr=err, text=True,
+                                       env=dict(os.environ, **env) if env else None)
             try:
                 status, peak_kb = wait_with_peak_memory(process.pid)
             except BaseException:
@@ -423,13 +424,17 @@ def large_resources(h):
     # the run no more memory than a few small ones.
     h.fresh("large_resources")
     h.configure()
+    # Under AddressSanitizer freed memory waits in a quarantine of up to
+    # 256 MiB that counts as resident; a small one keeps the figure about
+    # what the run holds.
+    env = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=4"]))}
     publish(h.server_root, 2, 1, [(2, files("small", 3), [])])
-    within_bounds(h, h.run(), 0)
+    within_bounds(h, h.run(env), 0)
     small_rss = h.last_rss_mb
     large = {"large/f%d.bin" % i: os.urandom(40 << 20) for i in range(3)}
     publish(h.server_root, 3, 1, [(2, files("small", 3), []), (3, large, [])])
     h.server.reset()
-    within_bounds(h, h.run(), 0, seconds=60)
+    within_bounds(h, h.run(env), 0, seconds=60)
     expect(h.last_rss_mb < small_rss + 32, "peak memory %.0f MB against %.0f MB for small files" %
            (h.last_rss_mb, small_rss))
     h.verify_cache()
