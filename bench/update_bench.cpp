@@ -149,10 +149,17 @@ bool startServer() {
     _exit(127);
   }
   close(probe[1]);
+  // The whole line: the server prints the number and the line end in two
+  // writes, and a pipe closed after the first kills it with EPIPE.
   char text[32] = {0};
-  ssize_t got = read(probe[0], text, sizeof text - 1);
+  size_t length = 0;
+  while (length < sizeof text - 1 && !std::memchr(text, '\n', length)) {
+    ssize_t got = read(probe[0], text + length, sizeof text - 1 - length);
+    if (got <= 0) break;
+    length += static_cast<size_t>(got);
+  }
   close(probe[0]);
-  g_port = got > 0 ? std::atoi(text) : 0;
+  g_port = std::atoi(text);
   return g_port > 0;
 }
 
