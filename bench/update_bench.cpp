@@ -37,6 +37,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSmallFiles = 1000;
 constexpr size_t kSmallSize = 10 << 10;
 constexpr int kBigFiles = 200;
+// A large update: many tiny files, so that what grows with the number of
+// listed files shows, not the transfer of their bytes.
+constexpr int kManyFiles = 25000;
 constexpr size_t kBigSize = 1 << 20;
 constexpr int kLargeFiles = 4;
 constexpr size_t kLargeSize = size_t{100} << 20;
@@ -45,8 +48,8 @@ std::string g_dir;
 int g_port = 0;
 double g_longestUpdateFrame = 0;  // over the full updates
 pid_t g_server = -1;
-double g_largePeakGrowth = 0;  // bytes of resident memory the large update added at its peak
-double g_longestLargeFrame = 0;
+double g_largeFilesPeakGrowth = 0;  // bytes of resident memory the update of large files added at its peak
+double g_longestLargeFilesFrame = 0;
 
 std::string randomBytes(std::mt19937_64& random, size_t size) {
   std::string bytes(size, '\0');
@@ -103,6 +106,20 @@ bool makeData() {
   const std::string version = "2 1 http://127.0.0.1/\n";
   writeFile(folder + "version.ver", version);
   writeFile(folder + "version_md5.ver", digestOf(version));
+
+  const std::string large = g_dir + "server/large/vantor/1/";
+  line.clear();
+  for (int i = 0; i < kManyFiles; ++i) {
+    std::string name = "many/f" + std::to_string(i) + ".bin";
+    std::string data = randomBytes(random, 64);
+    writeFile(large + "2/" + name, data);
+    line += "+,f," + digestOf(data) + "," + std::to_string(data.size()) + " " + name + "|";
+  }
+  line += "\n";
+  writeFile(large + "2/patchlist.ver", line);
+  writeFile(large + "2/patchlist_md5.ver", digestOf(line));
+  writeFile(large + "version.ver", version);
+  writeFile(large + "version_md5.ver", digestOf(version));
 
   std::string list = "2\n";
   for (int i = 0; i < kBigFiles; ++i) {
@@ -163,13 +180,13 @@ bool startServer() {
   return g_port > 0;
 }
 
-// The large update's server folder, under the operator name "large":
-// version 2 holds four 100 MiB files. Made on first use only.
-bool makeLargeData() {
+// The server folder of the update of large files, under the operator name
+// "largefiles": version 2 holds four 100 MiB files. Made on first use only.
+bool makeLargeFiles() {
   static bool made = false;
   if (made) return true;
   std::mt19937_64 random(77);
-  const std::string folder = g_dir + "server/vantor/large/1/";
+  const std::string folder = g_dir + "server/vantor/largefiles/1/";
   std::string line;
   std::string chunk(1 << 20, '\0');
   for (int i = 0; i < kLargeFiles; ++i) {
@@ -209,7 +226,8 @@ double statusBytes(const char* field) {
 
 // Steps a manager run to its end like the engine's frames; returns the
 // longest frame in seconds (and the whole run's into *total).
-double runManager(const std::string& cache, int* error, double* total = nullptr, const std::string& op = "") {
+double runManager(const std::string& cache, int* error, double* total = nullptr,
+                  std::map<int, double>* longestByState = nullptr, const std::string& op = "") {
   auto* manager = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance = manager;
   manager->LoadPackVerison();
@@ -222,9 +240,12 @@ double runManager(const std::string& cache, int* error, double* total = nullptr,
   double longest = 0;
   while (!ended) {
     auto start = Clock::now();
+    const int state = manager->GetCurState();
     engine::MainThreadQueue::getInstance()->drain();
     engine::Director::getInstance()->getScheduler()->update(1.0f / 60);
-    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - start).count());
+    const double frame = std::chrono::duration<double>(Clock::now() - start).count();
+    longest = std::max(longest, frame);
+    if (longestByState) (*longestByState)[state] = std::max((*longestByState)[state], frame);
     if (engine::MainThreadQueue::getInstance()->pending() == 0) usleep(100);
   }
   if (total) *total = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -248,27 +269,28 @@ void BM_FullUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_FullUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Peak memory the update adds while it fetches 400 MiB, and its longest frame.
-void BM_LargeUpdate(benchmark::State& state) {
-  if (!makeLargeData()) {
+// Peak memory an update adds while it fetches 400 MiB, and its longest frame.
+void BM_UpdateOfLargeFiles(benchmark::State& state) {
+  if (!makeLargeFiles()) {
     state.SkipWithError("cannot write the large files");
     return;
   }
   for (auto _ : state) {
     state.PauseTiming();
-    runProgram({"rm", "-rf", g_dir + "largecache"});
-    engine::FileUtils::getInstance()->createDirectory(g_dir + "largecache");
+    runProgram({"rm", "-rf", g_dir + "largefilescache"});
+    engine::FileUtils::getInstance()->createDirectory(g_dir + "largefilescache");
     const double before = statusBytes("VmRSS:");
     // Resets the peak to the present size, so the peak read after is this run's.
     std::ofstream("/proc/self/clear_refs") << "5";
     state.ResumeTiming();
     int error = -1;
-    g_longestLargeFrame = std::max(g_longestLargeFrame, runManager(g_dir + "largecache/", &error, nullptr, "large"));
-    g_largePeakGrowth = std::max(g_largePeakGrowth, statusBytes("VmHWM:") - before);
-    if (error != 0) state.SkipWithError(("the large update failed with " + std::to_string(error)).c_str());
+    double longest = runManager(g_dir + "largefilescache/", &error, nullptr, nullptr, "largefiles");
+    g_longestLargeFilesFrame = std::max(g_longestLargeFilesFrame, longest);
+    g_largeFilesPeakGrowth = std::max(g_largeFilesPeakGrowth, statusBytes("VmHWM:") - before);
+    if (error != 0) state.SkipWithError(("the update of large files failed with " + std::to_string(error)).c_str());
   }
 }
-BENCHMARK(BM_LargeUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_UpdateOfLargeFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CurlParallel(benchmark::State& state) {
   for (auto _ : state) {
@@ -281,6 +303,24 @@ void BM_CurlParallel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The longest frame of a full update of kManyFiles files, and the state it
+// fell in.
+std::map<int, double> g_longestByState;
+void BM_LongestFrameOfALargeUpdate(benchmark::State& state) {
+  const std::string base = OssDownload::BASE_URL;
+  OssDownload::BASE_URL = base + "large/";
+  for (auto _ : state) {
+    runProgram({"rm", "-rf", g_dir + "largecache"});
+    engine::FileUtils::getInstance()->createDirectory(g_dir + "largecache");
+    int error = -1;
+    double longest = runManager(g_dir + "largecache/", &error, nullptr, &g_longestByState);
+    if (error != 0) state.SkipWithError("the large update failed");
+    state.SetIterationTime(longest);
+  }
+  OssDownload::BASE_URL = base;
+}
+BENCHMARK(BM_LongestFrameOfALargeUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_LongestFrameOfTheCheck(benchmark::State& state) {
   for (auto _ : state) {
@@ -354,14 +394,18 @@ int main(int argc, char** argv) {
                              "BM_md5sumOfTheCache/iterations:3/real_time"),
               reporter.seconds("BM_LongestFrameOfTheCheck/iterations:3/manual_time") * 1e3);
   std::printf("longest frame of the full updates: %.1f ms\n", g_longestUpdateFrame * 1e3);
+  std::printf("longest frame of a %d-file update: %.1f ms; longest step by state:", kManyFiles,
+              reporter.seconds("BM_LongestFrameOfALargeUpdate/iterations:1/manual_time") * 1e3);
+  for (const auto& [updateState, seconds] : g_longestByState) std::printf(" %d:%.1f", updateState, seconds * 1e3);
+  std::printf(" ms\n");
   std::printf("whole check run / md5sum of the cache: %.2f\n",
               reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
-  if (reporter.seconds("BM_LargeUpdate/iterations:1/real_time") > 0) {
-    std::printf("large update: peak memory added / bytes fetched: %.3f (%.1f MiB for %d MiB)\n",
-                g_largePeakGrowth / (double(kLargeSize) * kLargeFiles), g_largePeakGrowth / (1 << 20),
+  if (reporter.seconds("BM_UpdateOfLargeFiles/iterations:1/real_time") > 0) {
+    std::printf("update of large files: peak memory added / bytes fetched: %.3f (%.1f MiB for %d MiB)\n",
+                g_largeFilesPeakGrowth / (double(kLargeSize) * kLargeFiles), g_largeFilesPeakGrowth / (1 << 20),
                 int(kLargeSize * kLargeFiles >> 20));
-    std::printf("large update: longest frame %.1f ms (%.2f of a 30 fps frame)\n", g_longestLargeFrame * 1e3,
-                g_longestLargeFrame * 30);
+    std::printf("update of large files: longest frame %.1f ms (%.2f of a 30 fps frame)\n", g_longestLargeFilesFrame * 1e3,
+                g_longestLargeFilesFrame * 30);
   }
   FileDownloader::ms_pInstance->release();
   FileDownloader::ms_pInstance = nullptr;

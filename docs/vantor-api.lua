@@ -880,9 +880,10 @@ function Sprite:createWithSpriteFrame(frame) end
 ---@return boolean
 function Sprite:setSpriteFrame(frame) end
 
---- the part of the picture shown, also the content size; also `(x, y, w, h)`
+--- the part of the picture shown, also the content size; also `(x, y, w, h, rotated)`; rotated: the picture lies turned a quarter clockwise there (`h` wide and `w` high from the rectangle's corner), as in a sheet's rotated frame, and shows upright
 ---@param rect Rect
-function Sprite:setTextureRect(rect) end
+---@param rotated boolean
+function Sprite:setTextureRect(rect, rotated) end
 
 --- mirrors horizontally
 ---@param flip boolean
@@ -916,14 +917,18 @@ function SpriteBatchNode:getTexture() end
 ---@class SpriteFrame
 SpriteFrame = {}
 
---- the frame's rectangle in the picture, in points
+--- the frame's rectangle in the picture, in points, its size the upright picture's
 ---@return Rect
 function SpriteFrame:getRect() end
+
+--- whether the frame lies turned a quarter clockwise in the picture (`h` wide and `w` high there)
+---@return boolean
+function SpriteFrame:isRotated() end
 
 ---@class SpriteFrameCache
 SpriteFrameCache = {}
 
---- adds the frames of a JSON sprite sheet ("frames" an object of name to `{"frame": {x, y, w, h}}`, or a list of `{"filename", "frame"}`; the picture is `picture`, else "meta"."image" beside the sheet); trimmed frames ("trimmed", "spriteSourceSize", "sourceSize") show at their place in the untrimmed size; rotated frames and frames outside the picture are skipped and logged; returns how many were added, or nil and the reason
+--- adds the frames of a JSON sprite sheet ("frames" an object of name to `{"frame": {x, y, w, h}}`, or a list of `{"filename", "frame"}`; the picture is `picture`, else "meta"."image" beside the sheet); trimmed frames ("trimmed", "spriteSourceSize", "sourceSize") show at their place in the untrimmed size; "rotated" frames, turned a quarter clockwise in the picture ("frame" gives the upright size), show upright; frames outside the picture are skipped and logged; returns how many were added, or nil and the reason
 ---@param sheet string
 ---@param picture string
 ---@return integer|nil, string|nil
@@ -1101,7 +1106,7 @@ function engine.unscheduleScript(id) end
 ---@return string
 function engine.writablePath() end
 
---- calls `fn(event, key)` for every key, `event` "pressed" or "released", `key` a name: "back" (the device's back key, Escape on a desktop), "menu", "enter", "space", "tab", "backspace", "delete", "left", "right", "up", "down", "home", "end", "pageup", "pagedown", "shift", "ctrl", "alt", "f1" to "f12" (F5 reloads the scripts on the desktop and does not reach scripts), "0" to "9", "a" to "z"; nil stops it; ends with the state
+--- calls `fn(event, key)` for every key, `event` "pressed" or "released", `key` a name: "back" (the device's back key, Escape on a desktop), "menu", "enter", "space", "tab", "backspace", "delete", "left", "right", "up", "down", "home", "end", "pageup", "pagedown", "shift", "ctrl", "alt", "f1" to "f12" (F5 reloads the scripts on the desktop and does not reach scripts), "0" to "9", "a" to "z" (the names that `vantor run --input` takes in its lines `FRAME key down NAME` and `FRAME key up NAME`); nil stops it; ends with the state
 ---@param fn function|nil
 function engine.onKey(fn) end
 

@@ -27,7 +27,7 @@
 #include "engine/sdk/DesktopUserPlugin.h"
 #include "host/ErrorScreen.h"
 #include "host/FileWatcher.h"
-#include "host/TouchScript.h"
+#include "host/InputScript.h"
 #include "src/jni/RendererEntry.h"
 
 namespace {
@@ -68,10 +68,12 @@ void printRunUsage(FILE* out) {
                "  --wait-idle           before each frame, wait until the extraction and HTTP workers are idle\n"
                "  --timeout SECONDS     stop after this much wall time, exit status 3\n"
                "  --screenshot N:FILE   write frame N as a PNG after it is drawn (repeatable)\n"
-               "  --input FILE          touches to inject, one per line: \"FRAME PHASE ID X Y\"; FRAME counts\n"
-               "                        from 1 at the start of the run, PHASE is began, moved, ended or\n"
-               "                        cancelled, X and Y are frame pixels with the origin top left;\n"
-               "                        lines starting with # are skipped\n"
+               "  --input FILE          touches and keys to inject, one per line: \"FRAME PHASE ID X Y\" a\n"
+               "                        touch, \"FRAME key down NAME\" or \"FRAME key up NAME\" a key; FRAME\n"
+               "                        counts from 1 at the start of the run, PHASE is began, moved, ended\n"
+               "                        or cancelled, X and Y are frame pixels with the origin top left,\n"
+               "                        NAME a key as scripts name it (back, enter, left, a, 0, f1, ...;\n"
+               "                        f5 reloads as in a window); lines starting with # are skipped\n"
                "  --background FROM:TO  the application goes to the background at frame FROM, back at TO\n"
                "  --headless            no window even when a display is there (without a display: always)\n"
                "  --watch               reload the scripts when a file under the game folder changes\n"
@@ -212,12 +214,12 @@ void startWatchdog(double seconds) {
   }).detach();
 }
 
-engine::TouchPhase phaseOf(TouchEvent::Phase phase) {
+engine::TouchPhase phaseOf(InputEvent::Phase phase) {
   switch (phase) {
-    case TouchEvent::Phase::Began: return engine::TouchPhase::Began;
-    case TouchEvent::Phase::Moved: return engine::TouchPhase::Moved;
-    case TouchEvent::Phase::Ended: return engine::TouchPhase::Ended;
-    case TouchEvent::Phase::Cancelled: return engine::TouchPhase::Cancelled;
+    case InputEvent::Phase::Began: return engine::TouchPhase::Began;
+    case InputEvent::Phase::Moved: return engine::TouchPhase::Moved;
+    case InputEvent::Phase::Ended: return engine::TouchPhase::Ended;
+    case InputEvent::Phase::Cancelled: return engine::TouchPhase::Cancelled;
   }
   return engine::TouchPhase::Cancelled;
 }
@@ -259,6 +261,16 @@ class DesktopLoop {
     return true;
   }
 
+  // A key from the window or the input file. F5 is the host's own: a
+  // reload on demand.
+  void key(engine::KeyCode code, bool pressed) {
+    if (code == engine::KeyCode::F5) {
+      if (pressed) reload("F5");
+    } else {
+      engine::KeyboardDispatcher::getInstance()->dispatchKey(code, pressed);
+    }
+  }
+
   // After drawing, before the frame is presented or captured.
   void overFrame(engine::GLView* view) {
     if (m_window) m_errorScreen.draw(view);
@@ -294,14 +306,7 @@ class DesktopLoop {
         case engine::WindowEvent::Kind::Resized: m_window->setFrameSize(e.x, e.y); break;
         case engine::WindowEvent::Kind::FocusLost: keys->releaseAll(); break;
         case engine::WindowEvent::Kind::Touch: touches->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y); break;
-        case engine::WindowEvent::Kind::Key:
-          // F5 is the host's own: a reload on demand.
-          if (e.key == engine::KeyCode::F5) {
-            if (e.pressed) reload("F5");
-          } else {
-            keys->dispatchKey(e.key, e.pressed);
-          }
-          break;
+        case engine::WindowEvent::Kind::Key: key(e.key, e.pressed); break;
       }
     }
     return true;
@@ -325,10 +330,10 @@ int runRunCommand(const std::vector<std::string>& args) {
   if (int status = parseOptions(args, &options); status >= 0) return status;
   engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
-  TouchScript touches;
+  InputScript input;
   if (!options.inputFile.empty()) {
     std::string error;
-    if (!touches.load(options.inputFile, &error)) return fail(error);
+    if (!input.load(options.inputFile, &error)) return fail(error);
   }
   if (!HostSetPaths(options.package, options.writable))
     return fail("cannot open the package '" + options.package + "'");
@@ -378,7 +383,7 @@ int runRunCommand(const std::vector<std::string>& args) {
     }
   }
 
-  size_t nextTouch = 0;
+  size_t nextInput = 0;
   using Clock = std::chrono::steady_clock;
   // As if a frame had just ended: the first one runs at once, with the
   // frame time of one interval.
@@ -413,12 +418,21 @@ int runRunCommand(const std::vector<std::string>& args) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
-    // This frame's touches reach the dispatcher before the frame runs, as
-    // the host's input thread would have queued them.
+    // This frame's touches and keys reach the dispatchers before the frame
+    // runs, as the host's input thread would have queued them.
     engine::TouchDispatcher* dispatcher = engine::TouchDispatcher::getInstance();
-    for (; nextTouch < touches.events().size() && touches.events()[nextTouch].frame <= frame; ++nextTouch) {
-      const TouchEvent& e = touches.events()[nextTouch];
-      if (e.phase == TouchEvent::Phase::Began && !dispatcher->hasDelegates())
+    for (; nextInput < input.events().size() && input.events()[nextInput].frame <= frame; ++nextInput) {
+      const InputEvent& e = input.events()[nextInput];
+      if (e.kind == InputEvent::Kind::Key) {
+        if (e.pressed && e.key != engine::KeyCode::F5 && !engine::KeyboardDispatcher::getInstance()->hasDelegates())
+          std::fprintf(stderr,
+                       "vantor run: %s:%d: key %s pressed at frame %ld before any key handler was registered; "
+                       "nothing takes it\n",
+                       options.inputFile.c_str(), e.line, engine::keyName(e.key), frame);
+        loop.key(e.key, e.pressed);
+        continue;
+      }
+      if (e.phase == InputEvent::Phase::Began && !dispatcher->hasDelegates())
         std::fprintf(stderr,
                      "vantor run: %s:%d: touch %d began at frame %ld before any touch handler was registered; "
                      "nothing takes it\n",

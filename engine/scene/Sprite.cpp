@@ -117,7 +117,7 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
   if (!frame) return;
   setTexture(frame->getTexture());
-  setTextureRect(frame->getRect(), frame->getOriginalSize(), frame->getOffset());
+  setTextureRect(frame->getRect(), frame->isRotated(), frame->getOriginalSize(), frame->getOffset());
 }
 
 void Sprite::setTexture(Texture2D* texture) {
@@ -128,10 +128,11 @@ void Sprite::setTexture(Texture2D* texture) {
   updateTexCoords();
 }
 
-void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, rect.size, Vec2()); }
+void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size, Vec2()); }
 
-void Sprite::setTextureRect(const Rect& rect, const Size& contentSize, const Vec2& offset) {
+void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& contentSize, const Vec2& offset) {
   m_rect = rect;
+  m_rectRotated = rotated;
   m_rectOffset = offset;
   m_rectContent = contentSize;
   setContentSize(contentSize);
@@ -167,17 +168,26 @@ void Sprite::updateTexCoords() {
   if (!m_texture) return;
   const float wide = float(m_texture->getPixelsWide()), high = float(m_texture->getPixelsHigh());
   const float scale = m_texture->getContentSize().width > 0.f ? wide / m_texture->getContentSize().width : 1.f;
+  const float wideInTexture = m_rectRotated ? m_rect.size.height : m_rect.size.width;
+  const float highInTexture = m_rectRotated ? m_rect.size.width : m_rect.size.height;
   // Pictures are uploaded top row first, so v grows downwards like the rect.
-  float left = m_rect.origin.x * scale / wide;
-  float right = (m_rect.origin.x + m_rect.size.width) * scale / wide;
-  float top = m_rect.origin.y * scale / high;
-  float bottom = (m_rect.origin.y + m_rect.size.height) * scale / high;
-  if (m_flipX) std::swap(left, right);
-  if (m_flipY) std::swap(top, bottom);
-  m_quad.bl.u = left, m_quad.bl.v = bottom;
-  m_quad.br.u = right, m_quad.br.v = bottom;
-  m_quad.tl.u = left, m_quad.tl.v = top;
-  m_quad.tr.u = right, m_quad.tr.v = top;
+  const float left = m_rect.origin.x * scale / wide;
+  const float right = (m_rect.origin.x + wideInTexture) * scale / wide;
+  const float top = m_rect.origin.y * scale / high;
+  const float bottom = (m_rect.origin.y + highInTexture) * scale / high;
+  struct TexPoint {
+    float u, v;
+  };
+  // Where the upright picture's corners lie in the texture. Turned a quarter
+  // clockwise, its top edge runs down the region's right side.
+  TexPoint tl{left, top}, tr{right, top}, bl{left, bottom}, br{right, bottom};
+  if (m_rectRotated) tl = {right, top}, tr = {right, bottom}, bl = {left, top}, br = {left, bottom};
+  if (m_flipX) std::swap(tl, tr), std::swap(bl, br);
+  if (m_flipY) std::swap(tl, bl), std::swap(tr, br);
+  m_quad.bl.u = bl.u, m_quad.bl.v = bl.v;
+  m_quad.br.u = br.u, m_quad.br.v = br.v;
+  m_quad.tl.u = tl.u, m_quad.tl.v = tl.v;
+  m_quad.tr.u = tr.u, m_quad.tr.v = tr.v;
 }
 
 void Sprite::updateColor() {

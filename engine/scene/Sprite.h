@@ -48,12 +48,15 @@ class Sprite : public Node {
   // nullptr leaves the sprite without a texture.
   void setTexture(Texture2D* texture);
   Texture2D* getTexture() const { return m_texture; }
-  // Also the content size.
+  // Also the content size; the picture lies upright in the texture.
   void setTextureRect(const Rect& rect);
-  // The rectangle drawn at `offset` (points, y up) in content of `contentSize`
-  // (a trimmed sprite frame).
-  void setTextureRect(const Rect& rect, const Size& contentSize, const Vec2& offset);
+  // The picture of rect's size drawn upright at `offset` (points, y up) in
+  // content of `contentSize` (a trimmed sprite frame). Rotated: in the
+  // texture it lies turned a quarter clockwise, rect.size.height wide and
+  // rect.size.width high from rect's origin (a packer's rotated frame).
+  void setTextureRect(const Rect& rect, bool rotated, const Size& contentSize, const Vec2& offset);
   const Rect& getTextureRect() const { return m_rect; }
+  bool isTextureRectRotated() const { return m_rectRotated; }
   // The frame's texture and rectangle (a frame without a texture: white).
   void setSpriteFrame(SpriteFrame* frame);
   void setFlipX(bool flip);
@@ -106,6 +109,7 @@ class Sprite : public Node {
 
   Texture2D* m_texture = nullptr;
   Rect m_rect;
+  bool m_rectRotated = false;
   Vec2 m_rectOffset;   // of the drawn rectangle in the content
   Size m_rectContent;  // the content size given with the rectangle
   bool m_flipX = false;

@@ -12,12 +12,13 @@ namespace {
 SpriteFrameCache* g_frames = nullptr;
 }
 
-SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect) {
+SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
   if (!texture) return nullptr;
   auto* frame = new SpriteFrame();
   texture->retain();
   frame->m_texture = texture;
   frame->m_rect = rect;
+  frame->m_rotated = rotated;
   frame->m_originalSize = rect.size;
   frame->autorelease();
   return frame;
@@ -91,19 +92,17 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetPath, cons
   auto add = [&](const std::string& name, const json::Value& entry) {
     const json::Value& f = entry["frame"];
     const double x = f["x"].number(-1), y = f["y"].number(-1), w = f["w"].number(-1), h = f["h"].number(-1);
-    if (name.empty() || !(x >= 0 && y >= 0 && w > 0 && h > 0) || x + w > texture->getPixelsWide() ||
-        y + h > texture->getPixelsHigh()) {
+    const bool rotated = entry["rotated"].boolean();
+    // "frame" has the upright size; a rotated picture lies on its side.
+    const double wideInSheet = rotated ? h : w, highInSheet = rotated ? w : h;
+    if (name.empty() || !(x >= 0 && y >= 0 && w > 0 && h > 0) || x + wideInSheet > texture->getPixelsWide() ||
+        y + highInSheet > texture->getPixelsHigh()) {
       log("sprite sheet \"%s\": frame \"%s\" skipped: no rectangle inside the picture", sheetPath.c_str(),
           name.c_str());
       return;
     }
-    if (entry["rotated"].boolean()) {
-      log("sprite sheet \"%s\": frame \"%s\" skipped: rotated frames are not supported", sheetPath.c_str(),
-          name.c_str());
-      return;
-    }
     SpriteFrame* frame = SpriteFrame::createWithTexture(
-        texture, Rect(float(x) * toPoints, float(y) * toPoints, float(w) * toPoints, float(h) * toPoints));
+        texture, Rect(float(x) * toPoints, float(y) * toPoints, float(w) * toPoints, float(h) * toPoints), rotated);
     // Trimmed: the kept rectangle must lie inside the source size, else the
     // frame is used as it is packed.
     const json::Value& kept = entry["spriteSourceSize"];

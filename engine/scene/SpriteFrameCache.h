@@ -12,12 +12,15 @@ class Texture2D;
 
 class SpriteFrame : public Ref {
  public:
-  // Retains the texture; nullptr for no texture. Autoreleased.
-  static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect);
+  // Retains the texture; nullptr for no texture. Autoreleased. rect in
+  // points of the texture, origin top left, its size the upright picture's;
+  // rotated: the picture lies turned a quarter clockwise in the texture, so
+  // from rect's origin it is rect.size.height wide and rect.size.width high.
+  static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
   ~SpriteFrame() override;
   Texture2D* getTexture() const { return m_texture; }
-  // In points of the texture, origin top left.
   const Rect& getRect() const { return m_rect; }
+  bool isRotated() const { return m_rotated; }
   // A trimmed frame: the size of the picture before trimming, and where the
   // kept rectangle's bottom left corner lies in it (points, y up). Untrimmed:
   // the rectangle's size and (0, 0).
@@ -29,6 +32,7 @@ class SpriteFrame : public Ref {
   SpriteFrame() = default;
   Texture2D* m_texture = nullptr;
   Rect m_rect;
+  bool m_rotated = false;
   Size m_originalSize;
   Vec2 m_offset;
 };
@@ -46,9 +50,10 @@ class SpriteFrameCache {
   // of {"filename", "frame"} (array); the picture is texturePath, else
   // "meta"."image" beside the sheet. Returns the frames added; -1 (with the
   // reason in *error) when the sheet or its picture cannot be used. Frames
-  // that are rotated, or lie outside the picture, are skipped and logged;
-  // trimmed frames ("spriteSourceSize" within "sourceSize") keep their
-  // place in the untrimmed picture.
+  // that lie outside the picture are skipped and logged; "rotated" frames
+  // lie turned a quarter clockwise, "frame" giving the upright size (h wide
+  // and w high in the picture); trimmed frames ("spriteSourceSize" within
+  // "sourceSize") keep their place in the untrimmed picture.
   int addSpriteFramesWithFile(const std::string& sheetPath, const std::string& texturePath = "",
                               std::string* error = nullptr);
   SpriteFrame* getSpriteFrameByName(const std::string& name) const;

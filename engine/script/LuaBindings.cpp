@@ -403,12 +403,12 @@ int sprite_create(lua_State* L) {
   return 1;
 }
 
+// sprite:setTextureRect(rect[, rotated]) or (x, y, w, h[, rotated]).
 int sprite_setTextureRect(lua_State* L) {
   Sprite* self = checkSelf<Sprite>(L, "Sprite");
-  if (Rect* r = value<Rect>(L, 2, "Rect"))
-    self->setTextureRect(*r);
-  else
-    self->setTextureRect(Rect(numberArg(L, 2), numberArg(L, 3), numberArg(L, 4), numberArg(L, 5)));
+  const Rect* given = value<Rect>(L, 2, "Rect");
+  const Rect rect = given ? *given : Rect(numberArg(L, 2), numberArg(L, 3), numberArg(L, 4), numberArg(L, 5));
+  self->setTextureRect(rect, lua_toboolean(L, given ? 3 : 6) != 0, rect.size, Vec2());
   return 0;
 }
 

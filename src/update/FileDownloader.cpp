@@ -31,6 +31,7 @@ std::string FileDownloader::RequireDataFromServer(const std::string& serverPath,
   if (maxBodyBytes <= 0) maxBodyBytes = m_defaultMaxBody;
   Send(serverPath, localPath, maxBodyBytes, false);
   m_requests[localPath] = DownloadState{serverPath, false, 0, userValue, maxBodyBytes};
+  ++m_undone;
   return localPath;
 }
 
@@ -54,7 +55,10 @@ void FileDownloader::SetCallBackOnFileReceived(engine::Ref* target, SEL_FileRece
   m_callback = target ? callback : nullptr;
 }
 
-void FileDownloader::Reset() { m_requests.clear(); }
+void FileDownloader::Reset() {
+  m_requests.clear();
+  m_undone = 0;
+}
 
 void FileDownloader::SetPartialFolder(const std::string& folder) {
   m_partialFolder = StringTool::AddBackslashToFileFolderPathStrEnd(folder);
@@ -83,9 +87,7 @@ void FileDownloader::SetPartialFolder(const std::string& folder) {
 void FileDownloader::CancelPending() { engine::HttpClient::getInstance()->cancelQueued(this); }
 
 bool FileDownloader::IsAllFileDownloadedSuccessfully() const {
-  for (const auto& request : m_requests)
-    if (!request.second.done) return false;
-  return true;
+  return m_undone == 0;
 }
 
 bool FileDownloader::IsFileDownloadedSuccessfully(const std::string& localPath) const {
@@ -144,7 +146,10 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
 
   if (response->isSucceed()) {
-    if (found != m_requests.end()) found->second.done = true;
+    if (found != m_requests.end() && !found->second.done) {
+      found->second.done = true;
+      --m_undone;
+    }
     Notify({localPath, response->getResponseCode(), true, userValue, false});
     return;
   }

@@ -91,6 +91,7 @@ class FileDownloader : public engine::Ref {
 
   OssDownload m_sender;
   std::map<std::string, DownloadState> m_requests;
+  size_t m_undone = 0;  // requests not done: asked every step while files come in
   engine::Ref* m_callbackTarget = nullptr;
   SEL_FileReceived m_callback = nullptr;
   std::string m_partialFolder;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -115,6 +116,7 @@ void VersionUpdateMgr::LoadPackVerison() {
 
 void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::string& downloadPath) {
   integrityCheck.Cancel();
+  listWalk = ListWalk();
   stateMonitor.ClearState(UpdateIdle);
   cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(cachePath);
   downloadFolder = StringTool::AddBackslashToFileFolderPathStrEnd(downloadPath);
@@ -128,6 +130,7 @@ void VersionUpdateMgr::BeginUpdate() {
   // Answers still due to a run that is replaced must not end the new one.
   if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   integrityCheck.Cancel();
+  listWalk = ListWalk();
   engine::Director::getInstance()->getScheduler()->schedule([this](float dt) { UpdatingSchedule(dt); }, this,
                                                           kScheduleKey, 0, engine::Scheduler::kRepeatForever, 0,
                                                           false);
@@ -154,8 +157,10 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
   }
   // A check left by a state that has ended (an error, a new run) is over.
   if (integrityCheck.IsRunning() && integrityCheckState != state) integrityCheck.Cancel();
-  // A step that goes on with the check is the same visit of its state: no second notification.
-  const bool continuingCheck = integrityCheck.IsRunning();
+  if (listWalk.state != state) listWalk = ListWalk();
+  // A step that goes on with the check or a walk is the same visit of its
+  // state: no second notification.
+  const bool continuingCheck = integrityCheck.IsRunning() || listWalk.state == state;
   if (state == RequestPatchLists && !continuingCheck) Notify("ShowCheckVersion");
   if (state == RequestResources && !continuingCheck) Notify("ShowBeginUpdate");
   if (state <= DeleteFiles && errorCode != ErrorNone) {
@@ -195,8 +200,9 @@ void VersionUpdateMgr::Notify(const char* function) { CLuaFun::CallFileFn(module
 
 void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
   errorCode = error;
-  // The reset below empties the list the check walks.
+  // The reset below empties the list the check and the walks go through.
   integrityCheck.Cancel();
+  listWalk = ListWalk();
   if (downloader()) {
     downloader()->CancelPending();
     downloader()->Reset();
@@ -384,7 +390,7 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
     for (const auto& [path, patch] : list->patches) {
       auto found = localList->files.find(path);
       if (found != localList->files.end() && found->second.fileVersion >= list->version) continue;
-      VersionUpdateList::FileUpdateInfo& info = localList->files[path];
+      VersionUpdateList::VersionUpdateList::FileUpdateInfo& info = localList->files[path];
       info.updateType = patch.updateType;
       info.fileVersion = list->version;
       info.md5 = patch.md5;
@@ -408,38 +414,71 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
   ChangeState(RequestResources);
 }
 
-void VersionUpdateMgr::RequireResources() {
-  bool complete = false;
-  if (!ResDataIntegrityTesting(localList.get(), true, &complete)) return;
-  if (complete) {
-    ChangeState(FinishUpdate);
-    return;
+bool VersionUpdateMgr::WantsDownload(const VersionUpdateList::FileUpdateInfo& info) {
+  return (info.updateType == FileModify || info.updateType == FileAdd) && !info.done;
+}
+
+template <class Visit>
+bool VersionUpdateMgr::WalkListSliced(Clock::time_point deadline, Visit&& visit) {
+  auto& files = localList->files;
+  if (listWalk.state != GetCurState()) listWalk = ListWalk{GetCurState(), std::string()};
+  bool visited = false;
+  for (auto it = files.lower_bound(listWalk.next); it != files.end(); ++it) {
+    // At least one entry a step, however long the step's other work took.
+    if (visited && Clock::now() >= deadline) {
+      listWalk.next = it->first;
+      return false;
+    }
+    visited = visit(it->first, it->second) || visited;
   }
-  MakeDirForNewResourceFiles();
+  listWalk = ListWalk();
+  return true;
+}
+
+void VersionUpdateMgr::RequireResources() {
+  const Clock::time_point deadline = Clock::now() + checkSliceBudget;
   FileDownloader* files = downloader();
-  files->Reset();
-  files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnResFileReveived));
-  receivedBytes = totalBytes = leftKBytes = 0;
-  requestedFileCount = receivedFileCount = 0;
-  for (const auto& [path, info] : localList->files) {
-    if ((info.updateType != FileModify && info.updateType != FileAdd) || info.done) continue;
+  if (listWalk.state != RequestResources) {
+    bool complete = false;
+    if (!ResDataIntegrityTesting(localList.get(), true, &complete)) return;
+    if (complete) {
+      ChangeState(FinishUpdate);
+      return;
+    }
+    MakeDirForNewResourceFiles();
+    files->Reset();
+    files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnResFileReveived));
+    receivedBytes = totalBytes = leftKBytes = 0;
+    requestedFileCount = receivedFileCount = 0;
+    // The figures are whole before the first request goes out: the requests
+    // take several steps, and answers may come in between.
+    for (const auto& [path, info] : localList->files) {
+      if (!WantsDownload(info)) continue;
+      ++requestedFileCount;
+      totalBytes = addClamped(totalBytes, info.size);
+    }
+    FlashUpdateingPercent();
+  }
+  const bool allSent = WalkListSliced(deadline, [&](const std::string& path, const VersionUpdateList::FileUpdateInfo& info) {
+    if (!WantsDownload(info)) return false;
     int64_t announced = info.size < 0 ? 0 : std::min(info.size, m_limits.maxResourceBytes);
     files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size,
                                  announced + m_limits.resourceBodyMargin);
-    ++requestedFileCount;
-    totalBytes = addClamped(totalBytes, info.size);
-  }
-  FlashUpdateingPercent();
-  ChangeState(WaitResources);
+    return true;
+  });
+  // An answer that failed meanwhile has ended the run.
+  if (allSent && errorCode == ErrorNone) ChangeState(WaitResources);
 }
 
 void VersionUpdateMgr::ProcessToDeleteFile() {
+  const Clock::time_point deadline = Clock::now() + checkSliceBudget;
   engine::FileUtils* files = engine::FileUtils::getInstance();
-  for (auto& [path, info] : localList->files) {
-    if (info.updateType != FileDelete || info.done) continue;
+  const bool allDone = WalkListSliced(deadline, [&](const std::string& path, VersionUpdateList::FileUpdateInfo& info) {
+    if (info.updateType != FileDelete || info.done) return false;
     if (files->removeFile(cacheFolder + path)) info.done = true;
-  }
-  ChangeState(VerifyResources);
+    return true;
+  });
+  if (allDone) ChangeState(VerifyResources);
 }
 
 void VersionUpdateMgr::UpdateClean() {
@@ -477,7 +516,12 @@ void VersionUpdateMgr::FlashUpdateingPercent() {
 }
 
 void VersionUpdateMgr::MakeDirForNewResourceFiles() {
-  for (const auto& entry : localList->files) downloader()->PrepareFileFolders(cacheFolder + entry.first);
+  // Many files share a folder: each folder is made once.
+  std::unordered_set<std::string> made;
+  for (const auto& entry : localList->files) {
+    const std::string path = cacheFolder + entry.first;
+    if (made.insert(StringTool::GetFilePathWithoutFileName(path)).second) downloader()->PrepareFileFolders(path);
+  }
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {

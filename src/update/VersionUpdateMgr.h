@@ -135,6 +135,13 @@ class VersionUpdateMgr : public engine::Ref {
   void CombineVersionPatchLists();
   void RequireResources();
   void ProcessToDeleteFile();
+  static bool WantsDownload(const VersionUpdateList::FileUpdateInfo& info);
+  using Clock = std::chrono::steady_clock;
+  // Goes on through the local list's entries from where the state's last
+  // step left off, until `deadline`: true once every entry was visited.
+  // `visit` says whether an entry took work.
+  template <class Visit>
+  bool WalkListSliced(Clock::time_point deadline, Visit&& visit);
   void UpdateClean();
   void EndUpdate();
 
@@ -180,4 +187,11 @@ class VersionUpdateMgr : public engine::Ref {
   IntegrityCheck integrityCheck;
   UpdateState integrityCheckState = UpdateIdle;  // the state whose step runs the check
   IntegrityCheck::Duration checkSliceBudget = std::chrono::milliseconds(8);
+  // A walk through the local list spread over the steps of one state: the
+  // requests of state 11, the deletions of state 13.
+  struct ListWalk {
+    UpdateState state = UpdateIdle;
+    std::string next;  // the path the next step starts at
+  };
+  ListWalk listWalk;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -419,9 +421,10 @@ size_t OpenFiles() {
   return count;
 }
 
-// The integrity checks spread over many steps (a budget of nothing: one read
-// or one file per step) against each done in one step: the same states,
-// errors, notifications, counts and list, from the same cache.
+// The integrity checks, the resource requests and the deletions spread over
+// many steps (a budget of nothing: one read or one entry per step) against
+// each done in one step: the same states, errors, notifications, counts and
+// list, from the same cache; the request count is whole from its first showing.
 TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
   engine::LuaEngine::getInstance()->reload();
   engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
@@ -459,6 +462,7 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
       int error, requested, checkFrames;
       bool skipped;
       std::string calls, list;
+      std::set<int> requestCounts;  // shown while the requests go out and come in
     } outcome[2];
     for (int sliced = 0; sliced < 2; ++sliced) {
       std::filesystem::remove_all(m_cache);
@@ -477,6 +481,8 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
         Frame();
         if (m_manager->GetCurState() == before && (before == 6 || before == 11 || before == 14)) ++o.checkFrames;
         if (o.states.back() != m_manager->GetCurState()) o.states.push_back(m_manager->GetCurState());
+        if (m_manager->GetCurState() == 11 || m_manager->GetCurState() == 12)
+          o.requestCounts.insert(m_manager->GetRequestedFileCount());
       }
       ASSERT_EQ(m_gameStarts, 1);
       o.error = m_manager->GetErrorCode();
@@ -493,6 +499,11 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
     EXPECT_EQ(outcome[1].skipped, outcome[0].skipped);
     EXPECT_EQ(outcome[1].calls, outcome[0].calls);
     EXPECT_EQ(outcome[1].list, outcome[0].list);
+    for (const Outcome& o : outcome) {
+      std::set<int> whole = {0, o.requested};
+      EXPECT_TRUE(std::includes(whole.begin(), whole.end(), o.requestCounts.begin(), o.requestCounts.end()))
+          << "a part count was shown: " << ::testing::PrintToString(o.requestCounts);
+    }
     EXPECT_EQ(outcome[0].checkFrames, 0) << "a whole check fits one step";
     EXPECT_GT(outcome[1].checkFrames, 8) << "the checks should take many steps";
     ExpectCacheMatchesList();

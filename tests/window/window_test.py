@@ -155,6 +155,25 @@ def case_input(a, x, game, title):
         g.stop()
 
 
+def case_input_file(a, x, game, title):
+    """--input feeds touches and keys in a window as headless; its f5 reloads as the window's F5 does."""
+    script = os.path.join(a.work, "input.txt")
+    with open(script, "w") as f:
+        f.write("3 key down back\n4 key up back\n5 began 0 100 200\n6 ended 0 100 200\n8 key down f5\n9 key up f5\n")
+    g = Game(run_args(a, game, os.path.join(a.work, "w"), "--input", script), x.display)
+    try:
+        first = g.wait_for("^ready$")
+        i = g.wait_for("^key pressed back$", first)
+        i = g.wait_for("^key released back$", i)
+        i = g.wait_for(r"^touch began 0 ", i)
+        i = g.wait_for(r"^touch ended 0 ", i)
+        g.wait_for("^ready$", i)
+        g.wait_for(r"^vantor run: reloading the scripts \(F5\)$", stream=g.stderr)
+        assert not any(line.startswith("key ") and "f5" in line for line in g.lines), "f5 reached the script"
+    finally:
+        g.stop()
+
+
 def case_resize(a, x, game, title):
     """A resized window applies the game's design resolution policy again: touches land by the new viewport."""
     g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
@@ -230,8 +249,8 @@ def case_error(a, x, game, title):
         g.stop()
 
 
-CASES = {"pixels": case_pixels, "input": case_input, "resize": case_resize, "reload": case_reload,
-         "error": case_error}
+CASES = {"pixels": case_pixels, "input": case_input, "input_file": case_input_file, "resize": case_resize,
+         "reload": case_reload, "error": case_error}
 
 
 def main():

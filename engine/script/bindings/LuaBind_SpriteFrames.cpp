@@ -62,6 +62,11 @@ int spriteFrame_getRect(lua_State* L) {
   return 1;
 }
 
+int spriteFrame_isRotated(lua_State* L) {
+  lua_pushboolean(L, checkObject<SpriteFrame>(L, 1, "SpriteFrame")->isRotated());
+  return 1;
+}
+
 int sprite_createWithSpriteFrameName(lua_State* L) {
   pushNode(L, Sprite::createWithSpriteFrame(
                   SpriteFrameCache::getInstance()->getSpriteFrameByName(luaL_checkstring(L, 2))));
@@ -148,7 +153,9 @@ void registerSpriteFrameBindings(lua_State* L) {
                {"getSpriteFrame", guarded<frameCache_getSpriteFrame>},
                {"removeSpriteFrameByName", guarded<frameCache_removeSpriteFrameByName>},
                {"removeSpriteFrames", guarded<frameCache_removeSpriteFrames>}}},
-             {"SpriteFrame", "", {{"getRect", guarded<spriteFrame_getRect>}}},
+             {"SpriteFrame",
+              "",
+              {{"getRect", guarded<spriteFrame_getRect>}, {"isRotated", guarded<spriteFrame_isRotated>}}},
              {"Animation",
               "",
               {{"create", guarded<animation_create>},

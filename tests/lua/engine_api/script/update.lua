@@ -59,11 +59,12 @@ button:addHandleOfControlEvent(function(b, event) buttonEvents[#buttonEvents + 1
                                {"touchDown", "touchUpInside"})
 scene:addChild(button)
 
--- Sprite sheets in both layouts; frames that are turned or lie outside the
--- picture are skipped.
-check.eq(SpriteFrameCache:addSpriteFrames("ui/sheet.json"), 3, "hash sheet frames")
+-- Sprite sheets in both layouts; frames that lie outside the picture are
+-- skipped, turned ones kept.
+check.eq(SpriteFrameCache:addSpriteFrames("ui/sheet.json"), 4, "hash sheet frames")
 check.eq(SpriteFrameCache:addSpriteFrames("ui/sheet-array.json"), 2, "array sheet frames")
-check.eq(SpriteFrameCache:getSpriteFrame("turned.png"), nil, "a rotated frame is skipped")
+check.eq(SpriteFrameCache:getSpriteFrame("turned.png"):isRotated(), true, "a rotated frame")
+check.eq(SpriteFrameCache:getSpriteFrame("blue.png"):isRotated(), false, "an upright frame")
 local missing, why = SpriteFrameCache:addSpriteFrames("ui/none.json")
 check.eq(missing, nil, "a missing sheet")
 check.eq(why, "not found", "a missing sheet's reason")

@@ -1,0 +1,94 @@
+// The input file of `vantor run --input`: touch and key lines, what each
+// becomes, and the line named for each kind of fault.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host/InputScript.h"
+#include "tests/unit/TestSupport.h"
+
+using engine::KeyCode;
+
+namespace {
+
+using test_support::TempFolder;
+using test_support::writeFile;
+
+// One event as text: "frame touch phase id x y" or "frame key down|up name".
+std::string describe(const InputEvent& e) {
+  static const char* const kPhases[] = {"began", "moved", "ended", "cancelled"};
+  char text[160];
+  if (e.kind == InputEvent::Kind::Key)
+    std::snprintf(text, sizeof text, "%ld key %s %s @%d", e.frame, e.pressed ? "down" : "up",
+                  engine::keyName(e.key), e.line);
+  else
+    std::snprintf(text, sizeof text, "%ld touch %s %d %g %g @%d", e.frame, kPhases[int(e.phase)], e.id, e.x, e.y,
+                  e.line);
+  return text;
+}
+
+TEST(InputScriptTest, ReadsTouchAndKeyLines) {
+  const struct {
+    const char* text;
+    const char* events;  // described, joined by "; "
+  } cases[] = {
+      {"1 began 0 10 20\n2 moved 0 12.5 20\n3 ended 0 12.5 20\n4 cancelled 3 -1 0\n",
+       "1 touch began 0 10 20 @1; 2 touch moved 0 12.5 20 @2; 3 touch ended 0 12.5 20 @3; "
+       "4 touch cancelled 3 -1 0 @4"},
+      {"# back and forth\n\n2 key down back\n2 key up back\r\n", "2 key down back @3; 2 key up back @4"},
+      {"1 key down a\n1 began 0 5 5\n  3\tkey  up   a  \n", "1 key down a @1; 1 touch began 0 5 5 @2; 3 key up a @3"},
+      {"5 key down f12\n5 key down 0\n6 key down pagedown\n7 key down f5\n",
+       "5 key down f12 @1; 5 key down 0 @2; 6 key down pagedown @3; 7 key down f5 @4"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = (dir / "input.txt").string();
+    writeFile(path, c.text);
+    InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.load(path, &error)) << c.text << error;
+    std::string got;
+    for (const InputEvent& e : script.events()) got += (got.empty() ? "" : "; ") + describe(e);
+    EXPECT_EQ(got, c.events) << c.text;
+  }
+}
+
+TEST(InputScriptTest, NamesTheLineOfAFault) {
+  const struct {
+    std::string text;
+    const char* error;  // after "PATH:"
+  } cases[] = {
+      {"1 began 0 10\n", "1: expected \"FRAME PHASE ID X Y\""},
+      {"1 began 0 10 10 7\n", "1: expected \"FRAME PHASE ID X Y\""},
+      {"1 pressed 0 10 10\n", "1: unknown phase 'pressed'"},
+      {"0 began 0 1 1\n", "1: expected \"FRAME PHASE ID X Y\" or \"FRAME key down|up NAME\" with frames from 1"},
+      {"3 began 0 1 1\n2 ended 0 1 1\n", "2: expected \"FRAME PHASE ID X Y\" or \"FRAME key down|up NAME\""},
+      {"began 0 1 1\n", "1: expected"},
+      {"# keys\n1 key down escape\n", "2: unknown key 'escape'"},
+      {"1 key down Back\n", "1: unknown key 'Back'"},
+      {"1 key down unknown\n", "1: unknown key 'unknown'"},
+      {"1 key press back\n", "1: expected \"FRAME key down NAME\" or \"FRAME key up NAME\""},
+      {"1 key down\n", "1: expected \"FRAME key down NAME\""},
+      {"1 key down a b\n", "1: expected \"FRAME key down NAME\""},
+      {"1 key\n", "1: expected \"FRAME key down NAME\""},
+      {"2 key down a\n1 key up a\n", "2: expected \"FRAME PHASE ID X Y\" or \"FRAME key down|up NAME\""},
+      {"1 key down a\n# " + std::string(InputScript::kMaxLineBytes, 'x') + "\n", "2: a line longer than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    const std::string path = (dir / "input.txt").string();
+    writeFile(path, c.text);
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(script.load(path, &error)) << c.text.substr(0, 60);
+    EXPECT_EQ(error.find(path + ":" + c.error), 0u) << c.text.substr(0, 60) << " gave: " << error;
+  }
+  InputScript script;
+  std::string error;
+  EXPECT_FALSE(script.load("/no/such/input.txt", &error));
+  EXPECT_EQ(error, "cannot read the input file '/no/such/input.txt'");
+}
+
+}  // namespace
