@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GeneratedSkeleton.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
@@ -37,31 +38,6 @@ const char* const kAtlas =
     "c\n  bounds: 0, 16, 16, 16\n  rotate: true\n"
     "d\n  bounds: 16, 16, 16, 16\n  offsets: 1, 1, 18, 18\n";
 
-// A binary tree of bones, a slot with a region on each, and a looping
-// animation keying every bone's rotation (eased) and translation, and every
-// third bone's scale.
-std::string skeletonJson() {
-  std::string bones = "{ \"name\": \"b0\" }", slots, skin, timelines;
-  for (int i = 1; i < kBones; ++i)
-    bones += ", { \"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string((i - 1) / 2) +
-             "\", \"x\": 12, \"rotation\": " + std::to_string(i * 7 % 60 - 30) + " }";
-  for (int i = 0; i < kBones; ++i) {
-    const std::string n = std::to_string(i);
-    slots += std::string(i ? ", " : "") + "{ \"name\": \"s" + n + "\", \"bone\": \"b" + n +
-             "\", \"attachment\": \"r\" }";
-    skin += std::string(i ? ", " : "") + "\"s" + n + "\": { \"r\": { \"path\": \"" + std::string(1, char('a' + i % 4)) +
-            "\", \"x\": 6, \"width\": 16, \"height\": 16 } }";
-    const char* scale =
-        i % 3 == 0 ? ", \"scale\": [ { }, { \"time\": 0.5, \"x\": 1.2, \"y\": 0.9 }, { \"time\": 1 } ]" : "";
-    timelines += std::string(i ? ", " : "") + "\"b" + n + "\": { \"rotate\": [ { \"curve\": [0.25, 0, 0.4, 20] }, " +
-                 "{ \"time\": 0.5, \"value\": 20 }, { \"time\": 1 } ], " +
-                 "\"translate\": [ { }, { \"time\": 1, \"x\": 3, \"y\": -2 } ]" + scale + " }";
-  }
-  return "{ \"skeleton\": { \"spine\": \"4.2.00\" }, \"bones\": [ " + bones + " ], \"slots\": [ " + slots +
-         " ], \"skins\": [ { \"name\": \"default\", \"attachments\": { " + skin +
-         " } } ], \"animations\": { \"move\": { \"bones\": { " + timelines + " } } } }";
-}
-
 struct Fixture {
   std::unique_ptr<Atlas> atlas;
   std::shared_ptr<SkeletonData> data;
@@ -73,7 +49,7 @@ struct Fixture {
     page = texture;
     atlas->setPageTexture(0, page);
     SkeletonJson reader(atlas.get());
-    data = reader.readSkeletonData(skeletonJson(), "bench.json");
+    data = reader.readSkeletonData(generatedSkeletonJson(kBones), "bench.json");
   }
 };
 

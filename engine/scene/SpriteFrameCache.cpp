@@ -117,7 +117,7 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetPath, cons
     ++added;
   };
   if (frames.isObject())
-    for (const auto& member : frames.members()) add(member.first, member.second);
+    for (const json::Member& member : frames.members()) add(member.name, member.value);
   else
     for (const json::Value& entry : frames.items()) add(entry["filename"].string(), entry);
   return added;

@@ -8,15 +8,14 @@
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/Json.h"
 #include "engine/spine/Atlas.h"
-#include "engine/spine/JsonValue.h"
 
 namespace engine {
 namespace spine {
 
 namespace {
 
-constexpr size_t kMaxJsonBytes = 64u << 20;
 // Deform and draw-order keys expand to a full list each: a small file could
 // otherwise ask for gigabytes.
 constexpr size_t kMaxExpandedValues = 16u << 20;
@@ -47,58 +46,58 @@ Color parseColor(const std::string& hex, const char* where) {
   return Color{channel[0], channel[1], channel[2], channel[3]};
 }
 
-Color colorField(const JsonValue& v, const char* key, const Color& fallback, const char* where) {
-  const JsonValue* c = v.get(key);
+Color colorField(const json::Value& v, const char* key, const Color& fallback, const char* where) {
+  const json::Value* c = v.find(key);
   if (!c || c->isNull()) return fallback;
   if (!c->isString()) fail(std::string("bad colour in ") + where);
-  return parseColor(c->asString(), where);
+  return parseColor(c->string(), where);
 }
 
-float num(const JsonValue& v, const char* key, float fallback) {
-  const JsonValue* n = v.get(key);
+float num(const json::Value& v, const char* key, float fallback) {
+  const json::Value* n = v.find(key);
   if (!n || n->isNull()) return fallback;
   if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
-  return static_cast<float>(n->asNumber());
+  return static_cast<float>(n->number());
 }
 
 // Whole numbers: truncated, saturated at the int range, NaN-free by the parser.
-int integer(const JsonValue& v, const char* key, int fallback) {
-  const JsonValue* n = v.get(key);
+int integer(const json::Value& v, const char* key, int fallback) {
+  const json::Value* n = v.find(key);
   if (!n || n->isNull()) return fallback;
   if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
-  const double value = n->asNumber();
+  const double value = n->number();
   if (value >= 2147483647.0) return INT32_MAX;
   if (value <= -2147483648.0) return INT32_MIN;
   return static_cast<int>(value);
 }
 
-std::string text(const JsonValue& v, const char* key) {
-  const JsonValue* s = v.get(key);
+std::string text(const json::Value& v, const char* key) {
+  const json::Value* s = v.find(key);
   if (!s || s->isNull()) return std::string();
   if (!s->isString()) fail(std::string("\"") + key + "\" is not a text");
-  return s->asString();
+  return s->string();
 }
 
-std::string requiredText(const JsonValue& v, const char* key, const char* where) {
+std::string requiredText(const json::Value& v, const char* key, const char* where) {
   std::string s = text(v, key);
   if (s.empty()) fail(std::string(where) + " without \"" + key + "\"");
   return s;
 }
 
-const JsonValue* member(const JsonValue& v, const char* key, JsonValue::Type type) {
-  const JsonValue* m = v.get(key);
+const json::Value* member(const json::Value& v, const char* key, json::Value::Type type) {
+  const json::Value* m = v.find(key);
   if (!m || m->isNull()) return nullptr;
   if (m->type() != type) fail(std::string("\"") + key + "\" has the wrong type");
   return m;
 }
 
-std::vector<float> numbers(const JsonValue& array, const char* what) {
+std::vector<float> numbers(const json::Value& array, const char* what) {
   if (!array.isArray()) fail(std::string(what) + " is not a list");
   std::vector<float> out;
   out.reserve(array.size());
-  for (const JsonValue& n : array.items()) {
+  for (const json::Value& n : array.items()) {
     if (!n.isNumber()) fail(std::string(what) + " holds a non-number");
-    out.push_back(static_cast<float>(n.asNumber()));
+    out.push_back(static_cast<float>(n.number()));
   }
   return out;
 }
@@ -110,9 +109,9 @@ class Reader {
     m_data->name = std::move(name);
   }
 
-  std::unique_ptr<SkeletonData> read(const JsonValue& root) {
+  std::unique_ptr<SkeletonData> read(const json::Value& root) {
     if (!root.isObject()) fail("the document is not an object");
-    if (const JsonValue* s = member(root, "skeleton", JsonValue::Type::Object)) {
+    if (const json::Value* s = member(root, "skeleton", json::Value::Type::Object)) {
       m_data->version = text(*s, "spine");
       m_data->x = num(*s, "x", 0) * m_scale;
       m_data->y = num(*s, "y", 0) * m_scale;
@@ -127,7 +126,7 @@ class Reader {
     readEvents(root);
     readAnimations(root);
     for (const char* key : {"ik", "transform", "path", "physics"}) {
-      const JsonValue* c = root.get(key);
+      const json::Value* c = root.find(key);
       if (c && c->size() > 0) {
         log("skeleton %s: constraints and physics are not supported; it is shown unconstrained",
             m_data->name.c_str());
@@ -138,31 +137,31 @@ class Reader {
   }
 
  private:
-  bool detectVersion4(const JsonValue& root) {
+  bool detectVersion4(const json::Value& root) {
     const std::string& version = m_data->version;
     if (!version.empty()) return std::atoi(version.c_str()) >= 4;
-    const JsonValue* skins = root.get("skins");
+    const json::Value* skins = root.find("skins");
     if (skins && skins->isObject()) return false;
     // No version: the shape of the keys tells.
-    if (const JsonValue* animations = root.get("animations"))
-      for (const JsonValue& anim : animations->items())
-        if (const JsonValue* bones = anim.get("bones"))
-          for (const JsonValue& bone : bones->items())
-            for (const JsonValue& timeline : bone.items())
-              for (const JsonValue& key : timeline.items()) {
-                if (key.has("value")) return true;
-                if (key.has("angle")) return false;
-                const JsonValue* curve = key.get("curve");
+    if (const json::Value* animations = root.find("animations"))
+      for (const json::Member& anim : animations->members())
+        if (const json::Value* bones = anim.value.find("bones"))
+          for (const json::Member& bone : bones->members())
+            for (const json::Member& timeline : bone.value.members())
+              for (const json::Value& key : timeline.value.items()) {
+                if (key.find("value")) return true;
+                if (key.find("angle")) return false;
+                const json::Value* curve = key.find("curve");
                 if (curve && curve->isNumber()) return false;
                 if (curve && curve->isArray() && curve->size() > 4) return true;
               }
     return false;
   }
 
-  void readBones(const JsonValue& root) {
-    const JsonValue* bones = member(root, "bones", JsonValue::Type::Array);
+  void readBones(const json::Value& root) {
+    const json::Value* bones = member(root, "bones", json::Value::Type::Array);
     if (!bones) return;
-    for (const JsonValue& b : bones->items()) {
+    for (const json::Value& b : bones->items()) {
       if (!b.isObject()) fail("a bone is not an object");
       BoneData bone;
       bone.name = requiredText(b, "name", "a bone");
@@ -184,7 +183,7 @@ class Reader {
       std::string mode = text(b, "inherit");
       if (mode.empty()) mode = text(b, "transform");
       bone.inherit = inheritMode(mode, bone.name);
-      bone.skinRequired = b.boolean("skin", false);
+      bone.skinRequired = b["skin"].boolean(false);
       m_data->bones.push_back(bone);
     }
   }
@@ -198,10 +197,10 @@ class Reader {
     fail("bone " + bone + ": unknown inheritance \"" + mode + "\"");
   }
 
-  void readSlots(const JsonValue& root) {
-    const JsonValue* slots = member(root, "slots", JsonValue::Type::Array);
+  void readSlots(const json::Value& root) {
+    const json::Value* slots = member(root, "slots", json::Value::Type::Array);
     if (!slots) return;
-    for (const JsonValue& s : slots->items()) {
+    for (const json::Value& s : slots->items()) {
       if (!s.isObject()) fail("a slot is not an object");
       SlotData slot;
       slot.name = requiredText(s, "name", "a slot");
@@ -211,7 +210,7 @@ class Reader {
       slot.bone = m_data->findBone(bone);
       if (slot.bone < 0) fail("slot " + slot.name + ": bone " + bone + " is not defined");
       slot.color = colorField(s, "color", Color{}, "a slot");
-      if (s.has("dark")) {
+      if (s.find("dark")) {
         slot.hasDark = true;
         slot.dark = colorField(s, "dark", Color{0, 0, 0, 1}, "a slot");
         slot.dark.a = 1;
@@ -225,16 +224,16 @@ class Reader {
     }
   }
 
-  void readSkins(const JsonValue& root) {
-    const JsonValue* skins = root.get("skins");
+  void readSkins(const json::Value& root) {
+    const json::Value* skins = root.find("skins");
     if (!skins || skins->isNull()) return;
     if (skins->isObject()) {
-      for (size_t i = 0; i < skins->size(); ++i) readSkin(skins->nameAt(i), (*skins)[i], nullptr);
+      for (const json::Member& s : skins->members()) readSkin(s.name, s.value, nullptr);
     } else if (skins->isArray()) {
-      for (const JsonValue& s : skins->items()) {
+      for (const json::Value& s : skins->items()) {
         if (!s.isObject()) fail("a skin is not an object");
-        const JsonValue* attachments = member(s, "attachments", JsonValue::Type::Object);
-        static const JsonValue kEmpty;
+        const json::Value* attachments = member(s, "attachments", json::Value::Type::Object);
+        static const json::Value kEmpty;
         readSkin(requiredText(s, "name", "a skin"), attachments ? *attachments : kEmpty, &s);
       }
     } else {
@@ -242,26 +241,25 @@ class Reader {
     }
   }
 
-  void readSkin(const std::string& name, const JsonValue& slots, const JsonValue* skinObject) {
+  void readSkin(const std::string& name, const json::Value& slots, const json::Value* skinObject) {
     if (m_data->findSkin(name)) fail("skin " + name + " is defined twice");
     auto skin = std::make_unique<Skin>(name);
     if (skinObject)
-      if (const JsonValue* bones = member(*skinObject, "bones", JsonValue::Type::Array))
-        for (const JsonValue& b : bones->items()) {
-          int bone = b.isString() ? m_data->findBone(b.asString()) : -1;
+      if (const json::Value* bones = member(*skinObject, "bones", json::Value::Type::Array))
+        for (const json::Value& b : bones->items()) {
+          int bone = b.isString() ? m_data->findBone(b.string()) : -1;
           if (bone < 0) fail("skin " + name + " lists an unknown bone");
           skin->bones.push_back(bone);
         }
     if (!slots.isNull() && !slots.isObject()) fail("skin " + name + ": attachments are not an object");
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const int slot = m_data->findSlot(slots.nameAt(i));
-      if (slot < 0) fail("skin " + name + ": slot " + slots.nameAt(i) + " is not defined");
-      const JsonValue& entries = slots[i];
-      if (!entries.isObject()) fail("skin " + name + ": slot " + slots.nameAt(i) + " is not an object");
-      for (size_t j = 0; j < entries.size(); ++j) {
-        if (!entries[j].isObject()) fail("skin " + name + ": attachment " + entries.nameAt(j) + " is not an object");
-        Attachment* a = readAttachment(entries[j], entries.nameAt(j), slot, name);
-        if (a) skin->setAttachment(slot, entries.nameAt(j), a);
+    for (const json::Member& s : slots.members()) {
+      const int slot = m_data->findSlot(s.name);
+      if (slot < 0) fail("skin " + name + ": slot " + s.name + " is not defined");
+      if (!s.value.isObject()) fail("skin " + name + ": slot " + s.name + " is not an object");
+      for (const json::Member& e : s.value.members()) {
+        if (!e.value.isObject()) fail("skin " + name + ": attachment " + e.name + " is not an object");
+        Attachment* a = readAttachment(e.value, e.name, slot, name);
+        if (a) skin->setAttachment(slot, e.name, a);
       }
     }
     if (name == "default") m_data->defaultSkin = skin.get();
@@ -276,8 +274,8 @@ class Reader {
   }
 
   // Unweighted x, y pairs, or the weighted encoding, scaled.
-  void readVertices(const JsonValue& v, VertexAttachment* a, size_t vertexCount, const std::string& what) {
-    const JsonValue* list = v.get("vertices");
+  void readVertices(const json::Value& v, VertexAttachment* a, size_t vertexCount, const std::string& what) {
+    const json::Value* list = v.find("vertices");
     if (!list) fail(what + " without vertices");
     std::vector<float> raw = numbers(*list, (what + " vertices").c_str());
     a->vertexCount = static_cast<int>(vertexCount);
@@ -311,7 +309,7 @@ class Reader {
     if (i != raw.size()) fail(what + ": weighted vertices do not match the texture points");
   }
 
-  Attachment* readAttachment(const JsonValue& v, const std::string& placeholder, int slot, const std::string& skin) {
+  Attachment* readAttachment(const json::Value& v, const std::string& placeholder, int slot, const std::string& skin) {
     const std::string type = text(v, "type");
     std::string name = text(v, "name");
     if (name.empty()) name = placeholder;
@@ -343,18 +341,18 @@ class Reader {
         link.skin = text(v, "skin");
         if (link.skin.empty()) link.skin = "default";
         link.slot = slot;
-        const JsonValue* deform = v.get("deform");
-        if (!deform) deform = v.get("timelines");
-        a->inheritDeform = !deform || deform->asBoolean(true);
+        const json::Value* deform = v.find("deform");
+        if (!deform) deform = v.find("timelines");
+        a->inheritDeform = !deform || deform->boolean(true);
         m_linked.push_back(link);
       } else {
-        const JsonValue* uvs = v.get("uvs");
+        const json::Value* uvs = v.find("uvs");
         if (!uvs) fail(what + " without uvs");
         a->regionUVs = numbers(*uvs, (what + " uvs").c_str());
         if (a->regionUVs.size() % 2 != 0) fail(what + ": odd number of uvs");
         const size_t vertexCount = a->regionUVs.size() / 2;
         readVertices(v, a.get(), vertexCount, what);
-        const JsonValue* triangles = v.get("triangles");
+        const json::Value* triangles = v.find("triangles");
         if (!triangles) fail(what + " without triangles");
         for (float t : numbers(*triangles, (what + " triangles").c_str())) {
           if (!(t >= 0) || t >= static_cast<float>(vertexCount) || t != std::floor(t))
@@ -463,14 +461,14 @@ class Reader {
     }
   }
 
-  void readEvents(const JsonValue& root) {
-    const JsonValue* events = member(root, "events", JsonValue::Type::Object);
+  void readEvents(const json::Value& root) {
+    const json::Value* events = member(root, "events", json::Value::Type::Object);
     if (!events) return;
-    for (size_t i = 0; i < events->size(); ++i) {
-      const JsonValue& e = (*events)[i];
-      if (!e.isObject()) fail("event " + events->nameAt(i) + " is not an object");
+    for (const json::Member& m : events->members()) {
+      const json::Value& e = m.value;
+      if (!e.isObject()) fail("event " + m.name + " is not an object");
       EventData data;
-      data.name = events->nameAt(i);
+      data.name = m.name;
       data.intValue = integer(e, "int", 0);
       data.floatValue = num(e, "float", 0);
       data.stringValue = text(e, "string");
@@ -482,10 +480,10 @@ class Reader {
   }
 
   // Times of a list of keys (0 when omitted), checked to be in order.
-  static std::vector<float> keyTimes(const JsonValue& keys, const std::string& what) {
+  static std::vector<float> keyTimes(const json::Value& keys, const std::string& what) {
     if (!keys.isArray()) fail(what + " is not a list of keys");
     std::vector<float> times;
-    for (const JsonValue& k : keys.items()) {
+    for (const json::Value& k : keys.items()) {
       if (!k.isObject()) fail(what + ": a key is not an object");
       const float t = num(k, "time", 0);
       if (!(t >= 0) || (!times.empty() && t < times.back())) fail(what + ": keys out of order");
@@ -497,13 +495,14 @@ class Reader {
   // Reads the curve of every key. Normalised curves become absolute ones
   // between the two keys' times and values; fraction: the curve runs 0 to 1
   // (deform keys) rather than between the values.
-  void readCurves(CurveTimeline& tl, const JsonValue& keys, float valueScale, bool fraction) {
+  void readCurves(CurveTimeline& tl, const json::Value& keys, float valueScale, bool fraction) {
     const int n = tl.valueCount;
-    for (size_t i = 0; i + 1 < keys.size(); ++i) {
-      const JsonValue* curve = keys[i].get("curve");
+    const std::vector<json::Value>& key = keys.items();
+    for (size_t i = 0; i + 1 < key.size(); ++i) {
+      const json::Value* curve = key[i].find("curve");
       if (!curve || curve->isNull()) continue;
       if (curve->isString()) {
-        if (curve->asString() == "stepped") tl.curves[i] = CurveType::Stepped;
+        if (curve->string() == "stepped") tl.curves[i] = CurveType::Stepped;
         continue;
       }
       const float t0 = tl.times[i], t1 = tl.times[i + 1];
@@ -511,8 +510,8 @@ class Reader {
       bool normalised = true;
       if (curve->isNumber()) {
         // One normalised curve for every value: cx1 here, the rest in c2..c4.
-        const float h[4] = {static_cast<float>(curve->asNumber()), num(keys[i], "c2", 0), num(keys[i], "c3", 1),
-                            num(keys[i], "c4", 1)};
+        const float h[4] = {static_cast<float>(curve->number()), num(key[i], "c2", 0), num(key[i], "c3", 1),
+                            num(key[i], "c4", 1)};
         for (int j = 0; j < n; ++j) std::copy(h, h + 4, handles + 4 * j);
       } else if (curve->isArray()) {
         std::vector<float> h = numbers(*curve, "a curve");
@@ -548,31 +547,31 @@ class Reader {
     }
   }
 
-  using ValueReader = std::function<void(const JsonValue& key, float* out)>;
+  using ValueReader = std::function<void(const json::Value& key, float* out)>;
 
   template <class T>
-  std::unique_ptr<T> curveTimeline(std::unique_ptr<T> tl, const JsonValue& keys, const std::string& what,
+  std::unique_ptr<T> curveTimeline(std::unique_ptr<T> tl, const json::Value& keys, const std::string& what,
                                    const ValueReader& read, float valueScale) {
     std::vector<float> times = keyTimes(keys, what);
     for (size_t i = 0; i < times.size(); ++i) {
       const int k = tl->addKey(times[i]);
-      read(keys[i], &tl->values[static_cast<size_t>(k) * tl->valueCount]);
+      read(keys.items()[i], &tl->values[static_cast<size_t>(k) * tl->valueCount]);
     }
     readCurves(*tl, keys, valueScale, false);
     return tl;
   }
 
-  void readBoneTimelines(const JsonValue& bones, Animation& anim) {
+  void readBoneTimelines(const json::Value& bones, Animation& anim) {
     using P = BoneTimeline::Property;
-    for (size_t i = 0; i < bones.size(); ++i) {
-      const int bone = m_data->findBone(bones.nameAt(i));
-      if (bone < 0) fail("animation " + anim.name + ": bone " + bones.nameAt(i) + " is not defined");
-      const JsonValue& timelines = bones[i];
+    for (const json::Member& b : bones.members()) {
+      const int bone = m_data->findBone(b.name);
+      if (bone < 0) fail("animation " + anim.name + ": bone " + b.name + " is not defined");
+      const json::Value& timelines = b.value;
       if (!timelines.isObject()) fail("animation " + anim.name + ": bone timelines are not an object");
-      for (size_t j = 0; j < timelines.size(); ++j) {
-        const std::string& kind = timelines.nameAt(j);
-        const JsonValue& keys = timelines[j];
-        const std::string what = "animation " + anim.name + ", bone " + bones.nameAt(i) + ", " + kind;
+      for (const json::Member& t : timelines.members()) {
+        const std::string& kind = t.name;
+        const json::Value& keys = t.value;
+        const std::string what = "animation " + anim.name + ", bone " + b.name + ", " + kind;
         P property;
         float defaultValue = 0, valueScale = 1;
         if (kind == "rotate") property = P::Rotate;
@@ -589,7 +588,7 @@ class Reader {
         auto tl = std::make_unique<BoneTimeline>(property, bone);
         const bool twoValues = tl->valueCount == 2;
         const bool v4 = m_v4;
-        ValueReader read = [&](const JsonValue& key, float* out) {
+        ValueReader read = [&](const json::Value& key, float* out) {
           if (property == P::Rotate) {
             out[0] = num(key, v4 ? "value" : "angle", 0);
           } else if (twoValues) {
@@ -602,7 +601,7 @@ class Reader {
         std::vector<float> times = keyTimes(keys, what);
         for (size_t k = 0; k < times.size(); ++k) {
           const int index = tl->addKey(times[k]);
-          read(keys[k], &tl->values[static_cast<size_t>(index) * tl->valueCount]);
+          read(keys.items()[k], &tl->values[static_cast<size_t>(index) * tl->valueCount]);
         }
         // Older files turn the shorter way between keys: unwrap the key values
         // so that plain interpolation does the same.
@@ -619,20 +618,20 @@ class Reader {
     }
   }
 
-  void readSlotTimelines(const JsonValue& slots, Animation& anim) {
-    for (size_t i = 0; i < slots.size(); ++i) {
-      const int slot = m_data->findSlot(slots.nameAt(i));
-      if (slot < 0) fail("animation " + anim.name + ": slot " + slots.nameAt(i) + " is not defined");
-      const JsonValue& timelines = slots[i];
+  void readSlotTimelines(const json::Value& slots, Animation& anim) {
+    for (const json::Member& s : slots.members()) {
+      const int slot = m_data->findSlot(s.name);
+      if (slot < 0) fail("animation " + anim.name + ": slot " + s.name + " is not defined");
+      const json::Value& timelines = s.value;
       if (!timelines.isObject()) fail("animation " + anim.name + ": slot timelines are not an object");
-      for (size_t j = 0; j < timelines.size(); ++j) {
-        const std::string& kind = timelines.nameAt(j);
-        const JsonValue& keys = timelines[j];
-        const std::string what = "animation " + anim.name + ", slot " + slots.nameAt(i) + ", " + kind;
+      for (const json::Member& t : timelines.members()) {
+        const std::string& kind = t.name;
+        const json::Value& keys = t.value;
+        const std::string what = "animation " + anim.name + ", slot " + s.name + ", " + kind;
         if (kind == "attachment") {
           auto tl = std::make_unique<AttachmentTimeline>(slot);
           tl->times = keyTimes(keys, what);
-          for (const JsonValue& k : keys.items()) tl->names.push_back(text(k, "name"));
+          for (const json::Value& k : keys.items()) tl->names.push_back(text(k, "name"));
           anim.timelines.push_back(std::move(tl));
           continue;
         }
@@ -644,7 +643,7 @@ class Reader {
         else if (kind == "rgb2") mode = ColorTimeline::Mode::RGB2;
         else continue;
         const char* where = what.c_str();
-        ValueReader read = [&](const JsonValue& key, float* out) {
+        ValueReader read = [&](const json::Value& key, float* out) {
           switch (mode) {
             case ColorTimeline::Mode::RGBA: {
               Color c = colorField(key, "color", Color{}, where);
@@ -677,26 +676,25 @@ class Reader {
     }
   }
 
-  void readDeform(const JsonValue& skins, Animation& anim, bool attachmentsLayout) {
-    for (size_t s = 0; s < skins.size(); ++s) {
-      const Skin* skin = m_data->findSkin(skins.nameAt(s));
-      if (!skin) fail("animation " + anim.name + ": deform of unknown skin " + skins.nameAt(s));
-      const JsonValue& slots = skins[s];
-      for (size_t i = 0; i < slots.size(); ++i) {
-        const int slot = m_data->findSlot(slots.nameAt(i));
-        if (slot < 0) fail("animation " + anim.name + ": deform of unknown slot " + slots.nameAt(i));
-        const JsonValue& attachments = slots[i];
-        for (size_t j = 0; j < attachments.size(); ++j) {
-          const JsonValue* keys = &attachments[j];
+  void readDeform(const json::Value& skins, Animation& anim, bool attachmentsLayout) {
+    // A skin's or a slot's entry that is no object holds no deform.
+    for (const json::Member& sk : skins.members()) {
+      const Skin* skin = m_data->findSkin(sk.name);
+      if (!skin) fail("animation " + anim.name + ": deform of unknown skin " + sk.name);
+      for (const json::Member& sl : sk.value.members()) {
+        const int slot = m_data->findSlot(sl.name);
+        if (slot < 0) fail("animation " + anim.name + ": deform of unknown slot " + sl.name);
+        for (const json::Member& at : sl.value.members()) {
+          const json::Value* keys = &at.value;
           if (attachmentsLayout) {
-            keys = attachments[j].get("deform");
+            keys = at.value.find("deform");
             if (!keys) continue;
           }
-          const Attachment* a = skin->getAttachment(slot, attachments.nameAt(j));
+          const Attachment* a = skin->getAttachment(slot, at.name);
           if (!a || (a->type != AttachmentType::Mesh && a->type != AttachmentType::BoundingBox))
-            fail("animation " + anim.name + ": deform of unknown attachment " + attachments.nameAt(j));
+            fail("animation " + anim.name + ": deform of unknown attachment " + at.name);
           const auto* target = static_cast<const VertexAttachment*>(a);
-          const std::string what = "animation " + anim.name + ", deform " + attachments.nameAt(j);
+          const std::string what = "animation " + anim.name + ", deform " + at.name;
           auto tl = std::make_unique<DeformTimeline>(slot, target);
           const size_t length = target->deformLength();
           std::vector<float> times = keyTimes(*keys, what);
@@ -704,8 +702,8 @@ class Reader {
             tl->addKey(times[k]);
             spend(length);
             std::vector<float> offsets(length, 0.f);
-            const JsonValue& key = (*keys)[k];
-            if (const JsonValue* vertices = key.get("vertices")) {
+            const json::Value& key = keys->items()[k];
+            if (const json::Value* vertices = key.find("vertices")) {
               const std::vector<float> values = numbers(*vertices, what.c_str());
               const float start = num(key, "offset", 0);
               if (!(start >= 0) || start + values.size() > length) fail(what + ": offsets past the mesh");
@@ -720,11 +718,11 @@ class Reader {
     }
   }
 
-  void readEventKeys(const JsonValue& keys, Animation& anim) {
+  void readEventKeys(const json::Value& keys, Animation& anim) {
     const std::string what = "animation " + anim.name + ", events";
     auto tl = std::make_unique<EventTimeline>();
     tl->times = keyTimes(keys, what);
-    for (const JsonValue& k : keys.items()) {
+    for (const json::Value& k : keys.items()) {
       const std::string name = text(k, "name");
       const EventData* data = m_data->findEvent(name);
       if (!data) fail(what + ": event " + name + " is not defined");
@@ -733,7 +731,7 @@ class Reader {
       e.time = num(k, "time", 0);
       e.intValue = integer(k, "int", data->intValue);
       e.floatValue = num(k, "float", data->floatValue);
-      e.stringValue = k.has("string") ? text(k, "string") : data->stringValue;
+      e.stringValue = k.find("string") ? text(k, "string") : data->stringValue;
       e.volume = num(k, "volume", data->volume);
       e.balance = num(k, "balance", data->balance);
       tl->events.push_back(e);
@@ -741,13 +739,13 @@ class Reader {
     anim.timelines.push_back(std::move(tl));
   }
 
-  void readDrawOrder(const JsonValue& keys, Animation& anim) {
+  void readDrawOrder(const json::Value& keys, Animation& anim) {
     const std::string what = "animation " + anim.name + ", draw order";
     auto tl = std::make_unique<DrawOrderTimeline>();
     tl->times = keyTimes(keys, what);
     const int slotCount = static_cast<int>(m_data->slots.size());
-    for (const JsonValue& k : keys.items()) {
-      const JsonValue* offsets = member(k, "offsets", JsonValue::Type::Array);
+    for (const json::Value& k : keys.items()) {
+      const json::Value* offsets = member(k, "offsets", json::Value::Type::Array);
       if (!offsets) {
         tl->orders.emplace_back();
         continue;
@@ -755,7 +753,7 @@ class Reader {
       spend(static_cast<size_t>(slotCount));
       std::vector<int> order(slotCount, -1);
       std::vector<bool> listed(slotCount, false);
-      for (const JsonValue& o : offsets->items()) {
+      for (const json::Value& o : offsets->items()) {
         const int slot = m_data->findSlot(text(o, "slot"));
         if (slot < 0) fail(what + ": unknown slot");
         const float offset = num(o, "offset", 0);
@@ -776,21 +774,21 @@ class Reader {
     anim.timelines.push_back(std::move(tl));
   }
 
-  void readAnimations(const JsonValue& root) {
-    const JsonValue* animations = member(root, "animations", JsonValue::Type::Object);
+  void readAnimations(const json::Value& root) {
+    const json::Value* animations = member(root, "animations", json::Value::Type::Object);
     if (!animations) return;
-    for (size_t i = 0; i < animations->size(); ++i) {
-      const JsonValue& a = (*animations)[i];
-      if (!a.isObject()) fail("animation " + animations->nameAt(i) + " is not an object");
+    for (const json::Member& m : animations->members()) {
+      const json::Value& a = m.value;
+      if (!a.isObject()) fail("animation " + m.name + " is not an object");
       auto anim = std::make_unique<Animation>();
-      anim->name = animations->nameAt(i);
-      if (const JsonValue* bones = member(a, "bones", JsonValue::Type::Object)) readBoneTimelines(*bones, *anim);
-      if (const JsonValue* slots = member(a, "slots", JsonValue::Type::Object)) readSlotTimelines(*slots, *anim);
-      if (const JsonValue* deform = member(a, "deform", JsonValue::Type::Object)) readDeform(*deform, *anim, false);
-      if (const JsonValue* att = member(a, "attachments", JsonValue::Type::Object)) readDeform(*att, *anim, true);
-      if (const JsonValue* events = member(a, "events", JsonValue::Type::Array)) readEventKeys(*events, *anim);
-      const JsonValue* order = member(a, "drawOrder", JsonValue::Type::Array);
-      if (!order) order = member(a, "draworder", JsonValue::Type::Array);
+      anim->name = m.name;
+      if (const json::Value* bones = member(a, "bones", json::Value::Type::Object)) readBoneTimelines(*bones, *anim);
+      if (const json::Value* slots = member(a, "slots", json::Value::Type::Object)) readSlotTimelines(*slots, *anim);
+      if (const json::Value* deform = member(a, "deform", json::Value::Type::Object)) readDeform(*deform, *anim, false);
+      if (const json::Value* att = member(a, "attachments", json::Value::Type::Object)) readDeform(*att, *anim, true);
+      if (const json::Value* events = member(a, "events", json::Value::Type::Array)) readEventKeys(*events, *anim);
+      const json::Value* order = member(a, "drawOrder", json::Value::Type::Array);
+      if (!order) order = member(a, "draworder", json::Value::Type::Array);
       if (order) readDrawOrder(*order, *anim);
       for (const auto& tl : anim->timelines) anim->duration = std::max(anim->duration, tl->duration());
       m_data->animations.push_back(std::move(anim));
@@ -818,21 +816,21 @@ class Reader {
 
 }  // namespace
 
-std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view json, const std::string& name) {
+std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view text, const std::string& name) {
   m_error.clear();
-  if (json.size() > kMaxJsonBytes) {
+  if (text.size() > json::kMaxDocumentBytes) {
     m_error = "file too large";
     return nullptr;
   }
   std::string parseError;
-  std::unique_ptr<JsonValue> root = JsonValue::parse(json, &parseError);
-  if (!root) {
+  json::Value root;
+  if (!json::parse(text, &root, &parseError, json::Syntax::Lenient)) {
     m_error = "not JSON: " + parseError;
     return nullptr;
   }
   try {
     Reader reader(m_atlas, m_scale, name);
-    return reader.read(*root);
+    return reader.read(root);
   } catch (const Failure& f) {
     m_error = f.what;
     return nullptr;

@@ -27,7 +27,7 @@ class SkeletonJson {
   float getScale() const { return m_scale; }
 
   // name: for messages (the file's path). Null on failure, with getError().
-  std::unique_ptr<SkeletonData> readSkeletonData(std::string_view json, const std::string& name);
+  std::unique_ptr<SkeletonData> readSkeletonData(std::string_view text, const std::string& name);
   // Reads the file through the file utilities; a failure is logged with the path.
   std::unique_ptr<SkeletonData> readSkeletonDataFile(const std::string& path);
   const std::string& getError() const { return m_error; }

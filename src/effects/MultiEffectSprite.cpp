@@ -99,6 +99,9 @@ MultiEffectSprite* MultiEffectSprite::create(engine::Sprite* source, int flags) 
     sprite->release();
     return nullptr;
   }
+  // A rectangle of a sheet frame stored turned reads the sheet turned too.
+  if (source->isTextureRectRotated())
+    sprite->setTextureRect(source->getTextureRect(), true, source->getTextureRect().size, engine::Vec2());
   sprite->autorelease();
   return sprite;
 }

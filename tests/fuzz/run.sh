@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 build_dir=${FUZZ_BUILD_DIR:-/tmp/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=(fuzz_utf8_text fuzz_tokens_url fuzz_decompress fuzz_update_lists fuzz_skeleton_readers)
+targets=(fuzz_utf8_text fuzz_tokens_url fuzz_decompress fuzz_update_lists fuzz_json fuzz_skeleton_readers)
 if [ $# -gt 0 ]; then targets=("$@"); fi
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

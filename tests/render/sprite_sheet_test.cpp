@@ -15,6 +15,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "src/effects/MultiEffectSprite.h"
 #include "tests/render/FrameReadback.h"
 
 using namespace engine;
@@ -237,6 +238,23 @@ TEST_F(SpriteSheetTest, RotatedFramesShowTheUprightPictureInEveryWayOfDrawing) {
       }
     }
   }
+}
+
+// An effect sprite made from a sprite takes its texture rectangle, turned
+// or not: from the turned frame it shows what it shows from the upright one.
+TEST_F(SpriteSheetTest, EffectSpriteOfATurnedFrameShowsTheUprightPicture) {
+  const char* const frames[] = {"plain.png", "turned.png"};
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    MultiEffectSprite* s = MultiEffectSprite::create(Sprite::createWithSpriteFrame(frame(frames[i])), 0);
+    ASSERT_NE(s, nullptr);
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(float(4 + 12 * i), 4.f);
+    scene->addChild(s);
+  }
+  const Frame f = drawFrame(view);
+  for (int y = 0; y < kPlainH; ++y)
+    for (int x = 0; x < kPlainW; ++x)
+      EXPECT_TRUE(nearWithin(f.at(16 + x, 4 + y), f.at(4 + x, 4 + y), 0)) << "pixel " << x << "," << y;
 }
 
 }  // namespace

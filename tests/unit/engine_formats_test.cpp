@@ -1,7 +1,8 @@
 // The engine's data readers that take outside text: the JSON reader of
-// sprite sheets and layouts, and Base64.
+// sprite sheets, layouts and skeletons, and Base64.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/io/Crypto.h"
@@ -10,6 +11,33 @@
 using engine::json::Value;
 
 namespace {
+
+// A compact spelling of a value: members in their order, texts quoted as
+// they are, numbers as %g.
+std::string spell(const Value& v) {
+  switch (v.type()) {
+    case Value::Type::Null: return "null";
+    case Value::Type::Boolean: return v.boolean() ? "true" : "false";
+    case Value::Type::Number: {
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%g", v.number());
+      return digits;
+    }
+    case Value::Type::String: return "\"" + v.string() + "\"";
+    case Value::Type::Array: {
+      std::string out = "[";
+      for (const Value& item : v.items()) out += (out.size() > 1 ? "," : "") + spell(item);
+      return out + "]";
+    }
+    case Value::Type::Object: {
+      std::string out = "{";
+      for (const engine::json::Member& m : v.members())
+        out += (out.size() > 1 ? "," : "") + m.name + ":" + spell(m.value);
+      return out + "}";
+    }
+  }
+  return "?";
+}
 
 TEST(JsonTest, ReadsDocuments) {
   Value v;
@@ -24,33 +52,109 @@ TEST(JsonTest, ReadsDocuments) {
   EXPECT_EQ(v["a"].items()[4].string(), "x\"\xc3\xa9\xf0\x9f\x98\x80");
   EXPECT_TRUE(v["b"]["c"].isObject());
   EXPECT_TRUE(v["missing"]["deeper"].isNull()) << "lookups through missing members give null";
+  EXPECT_EQ(v.find("missing"), nullptr) << "find tells a missing member from a null one";
   EXPECT_EQ(v["a"].string(), "") << "a value of another type gives the fallback";
+  EXPECT_EQ(v.size(), 3u);
+  EXPECT_EQ(v["a"].size(), 5u);
 }
 
-TEST(JsonTest, RefusesBrokenAndHostileText) {
+// Each syntax's reading of texts, spelled out: members keep the file's order;
+// a repeated name keeps its first place and its last value.
+TEST(JsonTest, BothSyntaxesReadMembersInFileOrder) {
+  using engine::json::Syntax;
   const struct {
-    std::string text;
-    const char* error;
+    Syntax syntax;
+    const char* text;
+    const char* spelled;
   } cases[] = {
-      {"", "value expected"},
-      {"{\"a\": 1,}", "member name expected"},
-      {"[1 2]", "',' or ']' expected"},
-      {"{\"a\" 1}", "':' expected"},
-      {"\"open", "unterminated text"},
-      {"\"tab\there\"", "control character"},
-      {"[1]\n[2]", "line 2: text after the value"},
-      {"nul", "unknown word"},
-      {"-", "value expected"},
-      {"1.2.3", "malformed number"},
-      {"\"\\q\"", "bad escape"},
-      {"\"\\u12zz\"", "bad \\u escape"},
-      {std::string(200, '['), "nested too deeply"},
-      {std::string(engine::json::kMaxDocumentBytes + 1, ' '), "larger than"},
+      {Syntax::Strict, R"({"z": 1, "a": {"y": [], "b": null}, "m": "t"})", R"({z:1,a:{y:[],b:null},m:"t"})"},
+      {Syntax::Strict, R"({"a": 1, "b": 2, "a": 3})", "{a:3,b:2}"},
+      {Syntax::Strict, R"({"a": 1, "a": {"x": 1}, "a": [2]})", "{a:[2]}"},
+      {Syntax::Strict, R"("\ud800\u0041 \udc00 \ud800")", "\"\xef\xbf\xbd" "A \xef\xbf\xbd \xef\xbf\xbd\""},
+      {Syntax::Strict, "[1e999, .5, +1]", "[inf,0.5,1]"},
+      {Syntax::Lenient, R"({"z": 1, "a": {"y": [], "b": null}, "m": "t"})", R"({z:1,a:{y:[],b:null},m:"t"})"},
+      {Syntax::Lenient, "{ spine: 4.1.20, blend: additive, path: a/b-c_d.png, $x: \xc3\xa9t\xc3\xa9 }",
+       R"({spine:"4.1.20",blend:"additive",path:"a/b-c_d.png",$x:"été"})"},
+      {Syntax::Lenient, "[true, false, null, trueish, -, 1e999, -0.5e1]",
+       R"([true,false,null,"trueish","-","1e999",-5])"},
+      {Syntax::Lenient, "// head\n{ a: [1, 2, ], // to the end\n b: {c: 1,}, }", "{a:[1,2],b:{c:1}}"},
+      {Syntax::Lenient, "{ \"tab\there\": \"line\nbreak\" }", "{tab\there:\"line\nbreak\"}"},
+      {Syntax::Lenient, "{ a: 1, b: 2, a: 3 }", "{a:3,b:2}"},
   };
   for (const auto& c : cases) {
     Value v;
     std::string error;
-    EXPECT_FALSE(engine::json::parse(c.text, &v, &error)) << c.text.substr(0, 40);
+    ASSERT_TRUE(engine::json::parse(c.text, &v, &error, c.syntax)) << c.text << ": " << error;
+    EXPECT_EQ(spell(v), c.spelled) << c.text;
+  }
+}
+
+// Objects past a handful of members are searched through their index by
+// name: every member is found, repeats are merged, absent names are not.
+TEST(JsonTest, LargeObjectsFindEveryMemberAndMergeRepeats) {
+  std::string text = "{";
+  for (int i = 0; i < 500; ++i) text += "\"k" + std::to_string(i * 7919 % 500) + "\": " + std::to_string(i) + ", ";
+  text += "\"k3\": \"last\", \"\": 0}";
+  Value v;
+  std::string error;
+  ASSERT_TRUE(engine::json::parse(text, &v, &error)) << error;
+  ASSERT_EQ(v.members().size(), 501u);
+  for (size_t i = 0; i < v.members().size(); ++i) {
+    const engine::json::Member& m = v.members()[i];
+    EXPECT_EQ(v.find(m.name), &m.value) << m.name;
+    if (i < 500) {
+      EXPECT_EQ(m.name, "k" + std::to_string(i * 7919 % 500)) << "the file's order";
+    }
+  }
+  EXPECT_EQ(v["k3"].string(), "last");
+  for (const char* absent : {"k500", "k", "k00", "z", " "}) EXPECT_EQ(v.find(absent), nullptr) << absent;
+}
+
+TEST(JsonTest, RefusesBrokenAndHostileText) {
+  using engine::json::Syntax;
+  const struct {
+    Syntax syntax;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {Syntax::Strict, "", "value expected"},
+      {Syntax::Strict, "{\"a\": 1,}", "member name expected"},
+      {Syntax::Strict, "[1 2]", "',' or ']' expected"},
+      {Syntax::Strict, "{\"a\" 1}", "':' expected"},
+      {Syntax::Strict, "\"open", "unterminated text"},
+      {Syntax::Strict, "\"tab\there\"", "control character"},
+      {Syntax::Strict, "[1]\n[2]", "line 2: text after the value"},
+      {Syntax::Strict, "nul", "unknown word"},
+      {Syntax::Strict, "-", "value expected"},
+      {Syntax::Strict, "1.2.3", "malformed number"},
+      {Syntax::Strict, "\"\\q\"", "bad escape"},
+      {Syntax::Strict, "\"\\u12zz\"", "bad \\u escape"},
+      {Syntax::Strict, "\"\\u12", "bad \\u escape"},
+      {Syntax::Strict, std::string(200, '['), "nested too deeply"},
+      {Syntax::Strict, std::string(engine::json::kMaxDocumentBytes + 1, ' '), "larger than"},
+      // What only the lenient syntax allows stays refused by the strict one.
+      {Syntax::Strict, "{a: 1}", "member name expected"},
+      {Syntax::Strict, "[1,]", "value expected"},
+      {Syntax::Strict, "{\"v\": 4.1.20}", "malformed number"},
+      {Syntax::Strict, "[additive]", "value expected"},
+      {Syntax::Strict, "[trueish]", "',' or ']' expected"},
+      {Syntax::Strict, "// note\n1", "line 1: value expected"},
+      {Syntax::Strict, "\"line\nbreak\"", "control character"},
+      {Syntax::Lenient, "{ bones: [ { name: a } ", "line 1: unterminated array"},
+      {Syntax::Lenient, "{\n\n a: }", "line 3: value expected"},
+      {Syntax::Lenient, "{ a 1 }", "':' expected"},
+      {Syntax::Lenient, "{ : 1 }", "member name expected"},
+      {Syntax::Lenient, "[1,,]", "value expected"},
+      {Syntax::Lenient, "{ a: 1 } x", "text after the value"},
+      {Syntax::Lenient, "[+1]", "value expected"},
+      {Syntax::Lenient, "\"\\q\"", "bad escape"},
+      {Syntax::Lenient, std::string(200, '['), "nested too deeply"},
+      {Syntax::Lenient, std::string(engine::json::kMaxDocumentBytes + 1, ' '), "larger than"},
+  };
+  for (const auto& c : cases) {
+    Value v;
+    std::string error;
+    EXPECT_FALSE(engine::json::parse(c.text, &v, &error, c.syntax)) << c.text.substr(0, 40);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text.substr(0, 40) << " gave: " << error;
   }
 }

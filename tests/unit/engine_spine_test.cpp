@@ -352,7 +352,7 @@ TEST(SpineReader, BrokenFilesGiveNoDataAndSayWhy) {
     const char* json;
     const char* error;
   } cases[] = {
-      {"{ \"bones\": [ { \"name\": \"a\" } ", "not JSON: unterminated array at line 1"},
+      {"{ \"bones\": [ { \"name\": \"a\" } ", "not JSON: line 1: unterminated array"},
       {"[1, 2]", "the document is not an object"},
       {R"({"bones": [ {"name": "a", "parent": "b"} ]})", "bone a: parent b is not defined before it"},
       {R"({"bones": [ {"name": "a", "transform": "sideways"} ]})", "bone a: unknown inheritance \"sideways\""},
@@ -391,6 +391,21 @@ TEST(SpineReader, BrokenFilesGiveNoDataAndSayWhy) {
     SkeletonJson reader(atlas.get());
     EXPECT_EQ(reader.readSkeletonData(c.json, "broken.json"), nullptr) << c.json;
     EXPECT_EQ(reader.getError(), c.error) << c.json;
+  }
+}
+
+// A skin's or a slot's deform entry that is a list (or any value but an
+// object) holds no deform: the file loads without it.
+TEST(SpineReader, DeformEntriesThatAreNoObjectsHoldNoDeform) {
+  for (const char* deform : {R"({ "default": [ 1, 2 ] })", R"({ "default": { "s": [ { "time": 0 } ] } })",
+                             R"({ "default": 7 })"}) {
+    const std::string json = R"({ "bones": [ { "name": "r" } ], "slots": [ { "name": "s", "bone": "r" } ],
+      "skins": { "default": { } }, "animations": { "a": { "deform": )" + std::string(deform) + " } } }";
+    SkeletonJson reader(nullptr);
+    auto data = reader.readSkeletonData(json, "deform.json");
+    ASSERT_NE(data, nullptr) << deform << ": " << reader.getError();
+    ASSERT_EQ(data->animations.size(), 1u);
+    EXPECT_TRUE(data->animations[0]->timelines.empty()) << deform;
   }
 }
 

@@ -28,6 +28,14 @@ std::string describe(const InputEvent& e) {
   return text;
 }
 
+// Loads `text` from a file of its own; *path names that file.
+bool loadText(const std::string& text, InputScript* script, std::string* path, std::string* error) {
+  TempFolder dir;
+  *path = (dir / "input.txt").string();
+  writeFile(*path, text);
+  return script->load(*path, error);
+}
+
 TEST(InputScriptTest, ReadsTouchAndKeyLines) {
   const struct {
     const char* text;
@@ -43,12 +51,9 @@ TEST(InputScriptTest, ReadsTouchAndKeyLines) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    TempFolder dir;
-    const std::string path = (dir / "input.txt").string();
-    writeFile(path, c.text);
     InputScript script;
-    std::string error;
-    ASSERT_TRUE(script.load(path, &error)) << c.text << error;
+    std::string path, error;
+    ASSERT_TRUE(loadText(c.text, &script, &path, &error)) << c.text << error;
     std::string got;
     for (const InputEvent& e : script.events()) got += (got.empty() ? "" : "; ") + describe(e);
     EXPECT_EQ(got, c.events) << c.text;
@@ -77,12 +82,9 @@ TEST(InputScriptTest, NamesTheLineOfAFault) {
       {"1 key down a\n# " + std::string(InputScript::kMaxLineBytes, 'x') + "\n", "2: a line longer than 4096 bytes"},
   };
   for (const auto& c : cases) {
-    TempFolder dir;
-    const std::string path = (dir / "input.txt").string();
-    writeFile(path, c.text);
     InputScript script;
-    std::string error;
-    EXPECT_FALSE(script.load(path, &error)) << c.text.substr(0, 60);
+    std::string path, error;
+    EXPECT_FALSE(loadText(c.text, &script, &path, &error)) << c.text.substr(0, 60);
     EXPECT_EQ(error.find(path + ":" + c.error), 0u) << c.text.substr(0, 60) << " gave: " << error;
   }
   InputScript script;
