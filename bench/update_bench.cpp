@@ -2,7 +2,9 @@
 // files of 10 KiB from a local HTTP server against `curl --parallel` fetching
 // the same files, and the longest frame while the integrity check reads a
 // 200 MiB cache and the whole run of that check, each against md5sum over the
-// same files. Prints the ratios and the longest frame.
+// same files; and an update of four 100 MiB files, with the peak memory it
+// adds against the bytes it fetches and its longest frame. Prints the ratios
+// and the longest frames.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -38,11 +41,15 @@ constexpr int kBigFiles = 200;
 // listed files shows, not the transfer of their bytes.
 constexpr int kManyFiles = 25000;
 constexpr size_t kBigSize = 1 << 20;
+constexpr int kLargeFiles = 4;
+constexpr size_t kLargeSize = size_t{100} << 20;
 
 std::string g_dir;
 int g_port = 0;
 double g_longestUpdateFrame = 0;  // over the full updates
 pid_t g_server = -1;
+double g_largeFilesPeakGrowth = 0;  // bytes of resident memory the update of large files added at its peak
+double g_longestLargeFilesFrame = 0;
 
 std::string randomBytes(std::mt19937_64& random, size_t size) {
   std::string bytes(size, '\0');
@@ -159,21 +166,73 @@ bool startServer() {
     _exit(127);
   }
   close(probe[1]);
+  // The whole line: the server prints the number and the line end in two
+  // writes, and a pipe closed after the first kills it with EPIPE.
   char text[32] = {0};
-  ssize_t got = read(probe[0], text, sizeof text - 1);
+  size_t length = 0;
+  while (length < sizeof text - 1 && !std::memchr(text, '\n', length)) {
+    ssize_t got = read(probe[0], text + length, sizeof text - 1 - length);
+    if (got <= 0) break;
+    length += static_cast<size_t>(got);
+  }
   close(probe[0]);
-  g_port = got > 0 ? std::atoi(text) : 0;
+  g_port = std::atoi(text);
   return g_port > 0;
+}
+
+// The server folder of the update of large files, under the operator name
+// "largefiles": version 2 holds four 100 MiB files. Made on first use only.
+bool makeLargeFiles() {
+  static bool made = false;
+  if (made) return true;
+  std::mt19937_64 random(77);
+  const std::string folder = g_dir + "server/vantor/largefiles/1/";
+  std::string line;
+  std::string chunk(1 << 20, '\0');
+  for (int i = 0; i < kLargeFiles; ++i) {
+    std::string name = "large/f" + std::to_string(i) + ".bin";
+    std::string path = folder + "2/" + name;
+    engine::FileUtils::getInstance()->createDirectory(path.substr(0, path.rfind('/')));
+    std::ofstream out(path, std::ios::binary);
+    for (size_t written = 0; written < kLargeSize; written += chunk.size()) {
+      for (size_t at = 0; at + 8 <= chunk.size(); at += 8) {
+        uint64_t word = random();
+        std::memcpy(&chunk[at], &word, 8);
+      }
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+    out.close();
+    if (!out) return false;
+    line += "+,f," + CMd5().MDFile(path.c_str()) + "," + std::to_string(kLargeSize) + " " + name + "|";
+  }
+  line += "\n";
+  writeFile(folder + "2/patchlist.ver", line);
+  writeFile(folder + "2/patchlist_md5.ver", digestOf(line));
+  const std::string version = "2 1 http://127.0.0.1/\n";
+  writeFile(folder + "version.ver", version);
+  writeFile(folder + "version_md5.ver", digestOf(version));
+  made = true;
+  return true;
+}
+
+// A figure of this process from /proc/self/status, in bytes.
+double statusBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) * 1024;
+  return 0;
 }
 
 // Steps a manager run to its end like the engine's frames; returns the
 // longest frame in seconds (and the whole run's into *total).
 double runManager(const std::string& cache, int* error, double* total = nullptr,
-                  std::map<int, double>* longestByState = nullptr) {
+                  std::map<int, double>* longestByState = nullptr, const std::string& op = "") {
   auto* manager = new VersionUpdateMgr();
   VersionUpdateMgr::ms_pInstance = manager;
   manager->LoadPackVerison();
   manager->Initialize(cache, cache);
+  manager->SetOperatorName(op);
   bool ended = false;
   manager->SetGameStarter([&ended] { ended = true; });
   const auto begin = Clock::now();
@@ -209,6 +268,29 @@ void BM_FullUpdate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Peak memory an update adds while it fetches 400 MiB, and its longest frame.
+void BM_UpdateOfLargeFiles(benchmark::State& state) {
+  if (!makeLargeFiles()) {
+    state.SkipWithError("cannot write the large files");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    runProgram({"rm", "-rf", g_dir + "largefilescache"});
+    engine::FileUtils::getInstance()->createDirectory(g_dir + "largefilescache");
+    const double before = statusBytes("VmRSS:");
+    // Resets the peak to the present size, so the peak read after is this run's.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    state.ResumeTiming();
+    int error = -1;
+    double longest = runManager(g_dir + "largefilescache/", &error, nullptr, nullptr, "largefiles");
+    g_longestLargeFilesFrame = std::max(g_longestLargeFilesFrame, longest);
+    g_largeFilesPeakGrowth = std::max(g_largeFilesPeakGrowth, statusBytes("VmHWM:") - before);
+    if (error != 0) state.SkipWithError(("the update of large files failed with " + std::to_string(error)).c_str());
+  }
+}
+BENCHMARK(BM_UpdateOfLargeFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CurlParallel(benchmark::State& state) {
   for (auto _ : state) {
@@ -318,6 +400,13 @@ int main(int argc, char** argv) {
   std::printf(" ms\n");
   std::printf("whole check run / md5sum of the cache: %.2f\n",
               reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
+  if (reporter.seconds("BM_UpdateOfLargeFiles/iterations:1/real_time") > 0) {
+    std::printf("update of large files: peak memory added / bytes fetched: %.3f (%.1f MiB for %d MiB)\n",
+                g_largeFilesPeakGrowth / (double(kLargeSize) * kLargeFiles), g_largeFilesPeakGrowth / (1 << 20),
+                int(kLargeSize * kLargeFiles >> 20));
+    std::printf("update of large files: longest frame %.1f ms (%.2f of a 30 fps frame)\n", g_longestLargeFilesFrame * 1e3,
+                g_longestLargeFilesFrame * 30);
+  }
   FileDownloader::ms_pInstance->release();
   FileDownloader::ms_pInstance = nullptr;
   kill(g_server, SIGTERM);

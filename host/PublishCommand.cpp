@@ -18,6 +18,7 @@
 #include "host/ResourceFolder.h"
 #include "src/update/Md5.h"
 #include "src/update/UpdateSignature.h"
+#include "src/update/VersionUpdateList.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +101,8 @@ std::string pathProblem(const std::string& path) {
   }
   static const char* const kReserved[] = {"check.ver",   "VersionUpdateList.ver", "VersionUpdateList_md5.ver",
                                           "version.ver", "version_md5.ver",       "patchlist.ver",
-                                          "patchlist_md5.ver", "version.ver.sig", "patchlist.ver.sig"};
+                                          "patchlist_md5.ver", "version.ver.sig", "patchlist.ver.sig",
+                                          kPartialFolderName};
   // The updater refuses these names as any segment of a listed path.
   size_t start = 0;
   while (start <= path.size()) {

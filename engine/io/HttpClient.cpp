@@ -1,8 +1,11 @@
 #include "engine/io/HttpClient.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -127,10 +130,74 @@ struct HttpClient::Transfer {
   char error[CURL_ERROR_SIZE] = {};
   std::vector<char> received;
   ProgressWatch watch;
+  // The response file, when the body goes to disk; the partial file holds
+  // it until the transfer has succeeded.
+  std::string responseFile;
+  std::string partialFolder;
+  std::string partialPath;
+  int partialFd = -1;
+  bool sinkChosen = false;
+  bool toFile = false;
+  int64_t written = 0;
+  bool writeFailed = false;
+  std::string writeError;
 
   ~Transfer() {
+    discardPartial();
     if (easy) curl().curl_easy_cleanup(easy);
     if (headers) curl().curl_slist_free_all(headers);
+  }
+
+  void failWrite(int error) {
+    writeFailed = true;
+    writeError = "Cannot write " + responseFile + ": " + std::strerror(error);
+  }
+  void discardPartial() {
+    if (partialFd >= 0) ::close(partialFd);
+    partialFd = -1;
+    if (!partialPath.empty()) ::unlink(partialPath.c_str());
+    partialPath.clear();
+  }
+  bool openPartial() {
+    std::string pattern = partialFolder.empty() ? responseFile + ".part-XXXXXX"
+                          : partialFolder.back() == '/' ? partialFolder + "XXXXXX"
+                                                        : partialFolder + "/XXXXXX";
+    partialFd = mkostemp(&pattern[0], O_CLOEXEC);
+    if (partialFd < 0) {
+      failWrite(errno);
+      return false;
+    }
+    partialPath = pattern;
+    fchmod(partialFd, 0644);  // what a cache file written in one piece gets
+    return true;
+  }
+  bool writePartial(const char* data, size_t size) {
+    while (size > 0) {
+      ssize_t n = ::write(partialFd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failWrite(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+      written += n;
+    }
+    return true;
+  }
+  // Closes the partial file (creating it for an empty body) and moves it
+  // over the response file.
+  bool finishPartial() {
+    if (partialFd < 0 && !openPartial()) return false;
+    int closed = ::close(partialFd);
+    partialFd = -1;
+    if (closed != 0 || ::rename(partialPath.c_str(), responseFile.c_str()) != 0) {
+      failWrite(errno);
+      discardPartial();
+      return false;
+    }
+    partialPath.clear();
+    return true;
   }
 };
 
@@ -139,10 +206,21 @@ namespace {
 size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
   auto* transfer = static_cast<HttpClient::Transfer*>(userdata);
   size_t bytes = size * count;
-  if (static_cast<uint64_t>(transfer->received.size()) + bytes > static_cast<uint64_t>(transfer->maxBody)) {
+  const uint64_t stored = static_cast<uint64_t>(transfer->written) + transfer->received.size();
+  if (stored + bytes > static_cast<uint64_t>(transfer->maxBody)) {
     transfer->tooLarge = true;
     return 0;  // curl ends the transfer with a write error
   }
+  if (!transfer->sinkChosen && !transfer->responseFile.empty()) {
+    // Only a body that can succeed goes to disk; an error page stays in
+    // memory, where its status and text are read.
+    long status = 0;
+    curl().curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer->toFile = transfer->isFile || status == 200;
+    if (transfer->toFile && !transfer->openPartial()) return 0;
+  }
+  transfer->sinkChosen = true;
+  if (transfer->toFile) return transfer->writePartial(data, bytes) ? bytes : 0;
   try {
     transfer->received.insert(transfer->received.end(), data, data + bytes);
   } catch (const std::bad_alloc&) {
@@ -220,6 +298,8 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   transfer->target = request->getTarget();
   transfer->body = request->getRequestData();
   transfer->bodyFilter = request->getBodyFilter();
+  transfer->responseFile = request->getResponseFile();
+  transfer->partialFolder = request->getPartialFolder();
   transfer->maxBody = request->getMaxBodySize() > 0 ? request->getMaxBodySize() : m_maxBodySize.load();
   transfer->connectTimeout = m_connectTimeout;
   transfer->watch.limit = m_readTimeout;
@@ -417,9 +497,10 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
   HttpResponse* response = transfer->response;
   transfer->response = nullptr;
   response->m_data = std::move(transfer->received);
-  if (result == CURLE_OK) {
+  if (result == CURLE_OK || transfer->writeFailed) {
     // A file that was read counts as found; a completed HTTP transfer without
-    // a status line has no verdict to give.
+    // a status line has no verdict to give. A body that could not be stored
+    // keeps the server's verdict: the failure is this side's.
     response->m_code = isFile ? 200 : status > 0 ? static_cast<int>(status) : -1;
   } else if (isFile && result == CURLE_FILE_COULDNT_READ_FILE) {
     response->m_code = 404;
@@ -428,9 +509,15 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
     response->m_code = -1;
   }
   response->m_succeed = result == CURLE_OK && response->m_code == 200;
+  if (response->m_succeed && !transfer->responseFile.empty()) response->m_succeed = transfer->finishPartial();
+  // Nothing of a failed body stays on disk once the main thread hears of it.
+  transfer->discardPartial();
   if (response->m_succeed) {
     response->m_error.clear();
-    if (transfer->bodyFilter) transfer->bodyFilter(response->m_data);
+    if (transfer->bodyFilter && transfer->responseFile.empty()) transfer->bodyFilter(response->m_data);
+  } else if (transfer->writeFailed) {
+    response->m_writeFailed = true;
+    response->m_error = transfer->writeError;
   } else if (transfer->tooLarge) {
     response->m_limit = HttpResponse::Limit::BodySize;
     response->m_data.clear();

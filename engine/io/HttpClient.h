@@ -53,6 +53,20 @@ class HttpRequest : public Ref {
   // slow decoding keeps off the main thread. It must not touch engine objects.
   void setBodyFilter(std::function<void(std::vector<char>&)> filter) { m_bodyFilter = std::move(filter); }
   const std::function<void(std::vector<char>&)>& getBodyFilter() const { return m_bodyFilter; }
+  // Receives a status-200 body (or a file:// body) into the file at `path`
+  // instead of memory: the worker writes each piece as it arrives to a
+  // partial file and moves it over `path` before the response is delivered.
+  // On any failure `path` is left as it was and no partial file remains.
+  // Partial files go into `partialFolder` (which must exist, on the file
+  // system of `path`) under names of their own, else beside `path` with
+  // ".part-" and six characters appended. The body bound still applies; the
+  // body filter does not. Bodies of other statuses stay in memory.
+  void setResponseFile(const std::string& path, const std::string& partialFolder = "") {
+    m_responseFile = path;
+    m_partialFolder = partialFolder;
+  }
+  const std::string& getResponseFile() const { return m_responseFile; }
+  const std::string& getPartialFolder() const { return m_partialFolder; }
 
   // The request keeps a reference on the target until the request itself
   // goes, which is after its response has been delivered.
@@ -68,6 +82,8 @@ class HttpRequest : public Ref {
   Channel m_channel = Channel::Script;
   int64_t m_maxBodySize = 0;
   std::function<void(std::vector<char>&)> m_bodyFilter;
+  std::string m_responseFile;
+  std::string m_partialFolder;
   Ref* m_target = nullptr;
   HttpResponseCallback m_callback;
 };
@@ -91,12 +107,17 @@ class HttpResponse : public Ref {
   const std::string& getErrorBuffer() const { return m_error; }
   // A transfer cut by a bound has status -1 and says which bound.
   Limit getLimitHit() const { return m_limit; }
+  // The body could not be stored in the request's response file (full
+  // disk, read-only or missing folder, a folder at the path): a failure that
+  // keeps the server's status, with the reason in the error text.
+  bool isWriteFailed() const { return m_writeFailed; }
 
  private:
   friend class HttpClient;
 
   HttpRequest* m_request;
   Limit m_limit = Limit::None;
+  bool m_writeFailed = false;
   bool m_succeed = false;
   int m_code = -1;
   std::vector<char> m_data;

@@ -1,8 +1,13 @@
 #include "src/update/FileDownloader.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
+#include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
 #include "src/update/VersionUpdateMgr.h"
@@ -55,6 +60,30 @@ void FileDownloader::Reset() {
   m_undone = 0;
 }
 
+void FileDownloader::SetPartialFolder(const std::string& folder) {
+  m_partialFolder = StringTool::AddBackslashToFileFolderPathStrEnd(folder);
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  // A file in the folder's place would fail every download of every run.
+  const std::string bare = m_partialFolder.substr(0, m_partialFolder.size() - 1);
+  struct stat info;
+  if (::lstat(bare.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(bare.c_str());
+  files->createDirectory(m_partialFolder);
+  // Only files of our own naming live here; a transfer that ends removes its
+  // own, so whatever is found was left by a process that was killed.
+  DIR* dir = ::opendir(m_partialFolder.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = m_partialFolder + name;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      files->removeDirectory(path);
+    else
+      ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 void FileDownloader::CancelPending() { engine::HttpClient::getInstance()->cancelQueued(this); }
 
 bool FileDownloader::IsAllFileDownloadedSuccessfully() const {
@@ -82,12 +111,16 @@ void FileDownloader::PrepareFileFolders(const std::string& filePath) {
 
 void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
                           bool first) {
+  // The worker moves the body into place, so its folder must be there first.
+  PrepareFileFolders(localPath);
+  if (!m_partialFolder.empty()) engine::FileUtils::getInstance()->createDirectory(m_partialFolder);
   auto* request = new engine::HttpRequest();
   request->setRequestType(engine::HttpRequest::Type::Get);
   request->setChannel(engine::HttpRequest::Channel::Update);
   request->setMaxBodySize(maxBodyBytes);
   request->setUrl(OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(serverPath));
   request->setTag(localPath);
+  request->setResponseFile(localPath, m_partialFolder);
   FileDownloader* target = m_sender.target;
   auto callback = m_sender.callback;
   request->setResponseCallback(target, [target, callback](engine::HttpClient*, engine::HttpResponse* response) {
@@ -113,16 +146,18 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
 
   if (response->isSucceed()) {
-    const std::vector<char>& body = response->getResponseData();
-    PrepareFileFolders(localPath);
-    bool written = engine::FileUtils::getInstance()->writeStringToFile(std::string(body.begin(), body.end()), localPath);
-    // A body that cannot be stored is a failure of this file; retrying
-    // would meet the same full or read-only disk.
-    if (written && found != m_requests.end() && !found->second.done) {
+    if (found != m_requests.end() && !found->second.done) {
       found->second.done = true;
       --m_undone;
     }
-    Notify({localPath, response->getResponseCode(), written, userValue, false});
+    Notify({localPath, response->getResponseCode(), true, userValue, false});
+    return;
+  }
+  if (response->isWriteFailed()) {
+    // A body that cannot be stored is a failure of this file; retrying
+    // would meet the same full or read-only disk.
+    engine::log("FileDownloader: %s", response->getErrorBuffer().c_str());
+    Notify({localPath, response->getResponseCode(), false, userValue, false});
     return;
   }
 

@@ -66,6 +66,11 @@ class FileDownloader : public engine::Ref {
   // Requests still waiting for a transfer slot are dropped: an ended phase
   // sends nothing more.
   void CancelPending();
+  // Where bodies wait while they arrive, on the file system of the local
+  // paths; the folder is made, and emptied of what a run that was killed
+  // left there. Before it is set, partial files go beside their targets.
+  void SetPartialFolder(const std::string& folder);
+  const std::string& GetPartialFolder() const { return m_partialFolder; }
   // The body bound of requests that name none: list files are small.
   void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
   int64_t GetDefaultMaxBodyBytes() const { return m_defaultMaxBody; }
@@ -73,8 +78,9 @@ class FileDownloader : public engine::Ref {
   bool IsFileDownloadedSuccessfully(const std::string& localPath) const;
   void PrepareFileFolders(const std::string& filePath);
 
-  // The body is written beside the target and renamed over it, so a cache
-  // file is either its old content or the whole new body.
+  // The HTTP worker has written the body as it arrived and moved it over the
+  // local path before this runs, so a cache file is either its old content
+  // or the whole new body.
   void ReceiveFile(engine::Node* node, engine::HttpResponse* response);
 
   const std::map<std::string, DownloadState>& GetRequests() const { return m_requests; }
@@ -88,5 +94,6 @@ class FileDownloader : public engine::Ref {
   size_t m_undone = 0;  // requests not done: asked every step while files come in
   engine::Ref* m_callbackTarget = nullptr;
   SEL_FileReceived m_callback = nullptr;
+  std::string m_partialFolder;
   int64_t m_defaultMaxBody = int64_t{16} << 20;
 };

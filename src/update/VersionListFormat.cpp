@@ -91,11 +91,11 @@ namespace {
 // The update and the package extraction keep their own files in the cache
 // folder, and patch lists in numbered folders beside the resources; a
 // listed resource of such a name, at any depth, would overwrite one of them
-// or turn its place into a folder.
+// or turn its place into a folder; the folder of partial downloads likewise.
 bool isOwnName(std::string_view segment) {
   for (std::string_view own : {"VersionUpdateList.ver", "VersionUpdateList_md5.ver", "version.ver", "version_md5.ver",
                                "check.ver", "patchlist.ver", "patchlist_md5.ver", "version.ver.sig",
-                               "patchlist.ver.sig"})
+                               "patchlist.ver.sig", kPartialFolderName})
     if (segment == own) return true;
   return false;
 }

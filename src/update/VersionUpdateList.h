@@ -27,6 +27,8 @@ char ConvertFileUpdateTypeFlag(FileUpdateType type);
 // segment, no backslash, no NUL, no segment named like one of the update's
 // own files, and short enough that its local-list line is always written whole.
 bool IsSafeListPath(const std::string& path);
+// The folder of the cache where downloads wait while they arrive.
+inline constexpr char kPartialFolderName[] = ".partial";
 constexpr size_t kMaxListPathLength = 440;
 
 class VersionUpdateList {

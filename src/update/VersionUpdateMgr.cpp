@@ -120,6 +120,8 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
   stateMonitor.ClearState(UpdateIdle);
   cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(cachePath);
   downloadFolder = StringTool::AddBackslashToFileFolderPathStrEnd(downloadPath);
+  // Before any request: what a killed run left half-written goes now.
+  if (downloader()) downloader()->SetPartialFolder(cacheFolder + kPartialFolderName);
   errorCode = ErrorNone;
   skipped = false;
 }

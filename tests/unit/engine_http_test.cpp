@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -290,6 +293,7 @@ class Recorder : public engine::Ref {
     std::string data;
     std::string error;
     std::thread::id thread;
+    bool writeFailed;
   };
 
   Recorder() = default;
@@ -302,7 +306,8 @@ class Recorder : public engine::Ref {
                       std::string(response->getResponseData().begin(),
                                   response->getResponseData().end()),
                       response->getErrorBuffer(),
-                      std::this_thread::get_id()};
+                      std::this_thread::get_id(),
+                      response->isWriteFailed()};
     m_deliveries.push_back(delivery);
   }
 
@@ -550,6 +555,125 @@ TEST_F(HttpClientFileTest, FileAddressesGiveTwoHundredOrFourHundredFour) {
       EXPECT_NE(d->error, "") << c.path;
     }
   }
+}
+
+// The names in a folder.
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(HttpClientFileTest, FileBodiesArriveWholeOrLeaveTheTargetAsItWas) {
+  const std::string source = m_dir + "/source.bin";
+  test_support::writeFile(source, patternBytes(70000));
+  const std::string partials = m_dir + "/partial";
+  mkdir(partials.c_str(), 0700);
+  m_client->setTimeoutForRead(1);
+  struct Case {
+    std::string url;
+    int64_t bound;
+    int code;  // 200: the body is the file's new content
+    std::string body;
+  } cases[] = {
+      {m_server.url("/bytes/300001"), 0, 200, patternBytes(300001)},
+      {m_server.url("/bytes/0"), 0, 200, ""},
+      {"file://" + source, 0, 200, patternBytes(70000)},
+      // An error page is no file: it stays in memory.
+      {m_server.url("/status/404"), 0, 404, "status 404"},
+      {"file://" + m_dir + "/missing.bin", 0, 404, ""},
+      {m_server.url("/bytes/5001"), 5000, -1, ""},
+      {m_server.url("/endless"), 200000, -1, ""},
+      {m_server.url("/stall-body"), 0, -1, ""},
+  };
+  std::vector<std::string> targets;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    // Half of them beside their targets, half in a folder of partial files.
+    targets.push_back(m_dir + "/targets" + std::to_string(i % 2) + "/" + std::to_string(i));
+    test_support::writeFile(targets[i], "old");
+    auto* request = makeRequest(cases[i].url, std::to_string(i), m_recorder);
+    request->setMaxBodySize(cases[i].bound);
+    request->setResponseFile(targets[i], i % 2 ? partials : "");
+    m_client->send(request);
+    request->release();
+  }
+  deliver(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Recorder::Delivery& d = deliveryOf(std::to_string(i));
+    EXPECT_EQ(d.code, c.code) << c.url << ": " << d.error;
+    EXPECT_EQ(d.succeed, c.code == 200) << c.url;
+    EXPECT_FALSE(d.writeFailed) << c.url;
+    EXPECT_TRUE(test_support::readFile(targets[i]) == (c.code == 200 ? c.body : "old")) << c.url;
+    if (c.code == 200 || !c.body.empty()) EXPECT_EQ(d.data, c.code == 200 ? "" : c.body) << c.url;
+  }
+  EXPECT_EQ(entries(partials), std::set<std::string>{});
+  EXPECT_EQ(entries(m_dir + "/targets0"), (std::set<std::string>{"0", "2", "4", "6"}));
+  EXPECT_EQ(entries(m_dir + "/targets1"), (std::set<std::string>{"1", "3", "5", "7"}));
+}
+
+TEST_F(HttpClientFileTest, BodyThatCannotBeStoredFailsWithTheServersStatusAndTheReason) {
+  const std::string partials = m_dir + "/partial";
+  mkdir(partials.c_str(), 0700);
+  mkdir((m_dir + "/in the way").c_str(), 0700);
+  test_support::writeFile(m_dir + "/no folder", "a file");
+  mkdir((m_dir + "/read-only").c_str(), 0500);
+  struct Case {
+    std::string target;
+    std::string partialFolder;
+    std::string url;
+    bool needsNonRoot;  // permissions do not bind root
+  } cases[] = {
+      {m_dir + "/absent/x", "", m_server.url("/bytes/1000"), false},
+      {m_dir + "/in the way", partials, m_server.url("/bytes/1000"), false},
+      {m_dir + "/y", m_dir + "/no folder", m_server.url("/bytes/1000"), false},
+      {m_dir + "/read-only/x", "", m_server.url("/bytes/1000"), true},
+      // Past the file size limit below, as on a disk that fills up.
+      {m_dir + "/full", partials, m_server.url("/bytes/300001"), false},
+      {m_dir + "/full from a file", "", "file://" + m_dir + "/big.bin", false},
+  };
+  test_support::writeFile(m_dir + "/big.bin", patternBytes(300001));
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100000;
+  auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    if (c.needsNonRoot && geteuid() == 0) continue;
+    auto* request = makeRequest(c.url, c.target, m_recorder);
+    request->setResponseFile(c.target, c.partialFolder);
+    m_client->send(request);
+    request->release();
+    ++sent;
+  }
+  deliver(sent);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  for (const Recorder::Delivery& d : m_recorder->deliveries()) {
+    EXPECT_FALSE(d.succeed) << d.tag;
+    EXPECT_TRUE(d.writeFailed) << d.tag;
+    EXPECT_EQ(d.code, 200) << d.tag;
+    EXPECT_EQ(d.error.rfind("Cannot write " + d.tag + ": ", 0), 0u) << d.error;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/in the way"));
+  EXPECT_EQ(entries(partials), std::set<std::string>{});
+  EXPECT_EQ(entries(m_dir), (std::set<std::string>{"partial", "in the way", "no folder", "read-only", "big.bin"}));
+}
+
+TEST_F(HttpClientFileTest, DestroyRemovesThePartialFileOfACutTransfer) {
+  m_client->setTimeoutForRead(0);
+  auto* request = makeRequest(m_server.url("/stall-body"), "cut", m_recorder);
+  request->setResponseFile(m_dir + "/target");
+  m_client->send(request);
+  request->release();
+  // Half the body is on disk once the server stalls.
+  ASSERT_TRUE(waitUntil([this] { return m_server.stalling() == 1 && entries(m_dir).size() == 1; }));
+  HttpClient::destroyInstance();
+  m_client = nullptr;
+  EXPECT_EQ(entries(m_dir), std::set<std::string>{});
 }
 
 TEST_F(HttpClientTest, DestroyCutsTransfersAndDropsUndeliveredResponses) {

@@ -226,6 +226,7 @@ TEST_F(PublishTest, RefusedInputWritesNothing) {
       {"root patch list", {"-o", "OUT"}, "patchlist_md5.ver"},
       {"own name deeper down", {"-o", "OUT"}, "sub/version.ver"},
       {"a signature's name", {"-o", "OUT"}, "4/patchlist.ver.sig"},
+      {"the folder of partial downloads", {"-o", "OUT"}, ".partial/x.png"},
       {"a key that is no key", {"-o", "OUT", "--sign", "BADKEY"}, nullptr},
       {"a missing key", {"-o", "OUT", "--sign", "MISSING"}, nullptr},
       {"too long", {"-o", "OUT"}, nullptr},

@@ -68,7 +68,7 @@ TEST(UpdateFlags, Conversions) {
 
 TEST(UpdateFlags, SafeListPaths) {
   for (const char* good : {"a.png", "a/b.png", "CCB/Game Res/x y.png", "a..b/c", "..a", ".a/b", "a/b.", "x/patchlist.verx",
-                           "check.ver.png", "sub/my_version.ver"})
+                           "check.ver.png", "sub/my_version.ver", "a.partial", ".partial.png"})
     EXPECT_TRUE(IsSafeListPath(good)) << good;
   for (const std::string& bad : {std::string(""), std::string("/etc/passwd"), std::string(".."),
                                  std::string("../x"), std::string("a/../../x"), std::string("a/.."),
@@ -79,7 +79,9 @@ TEST(UpdateFlags, SafeListPaths) {
                                  // turned into a folder a file the update or the extraction keeps.
                                  std::string("5/patchlist.ver/x"), std::string("x/patchlist.ver"),
                                  std::string("sub/version.ver"), std::string("a/check.ver"), std::string("./check.ver"),
-                                 std::string("."), std::string("./a"), std::string("a/./b"), std::string("a/.")})
+                                 std::string("."), std::string("./a"), std::string("a/./b"), std::string("a/."),
+                                 // The folder where downloads wait while they arrive.
+                                 std::string(".partial"), std::string(".partial/x"), std::string("a/.partial/b")})
     EXPECT_FALSE(IsSafeListPath(bad)) << bad;
   EXPECT_TRUE(IsSafeListPath(std::string(440, 'a')));
 }

@@ -156,6 +156,7 @@ class UpdateTest : public ::testing::Test {
       else
         EXPECT_EQ(CMd5().MDFile((m_cache + path).c_str()), info.md5) << path;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(m_cache + kPartialFolderName)) << "a partial download was left";
   }
   std::string LocalListText() { return readFile(m_cache + "VersionUpdateList.ver"); }
 
@@ -555,6 +556,35 @@ TEST_F(UpdateTest, RestartErrorOrEndDuringACheckEndsIt) {
   }
 }
 
+TEST_F(UpdateTest, PartialDownloadsOfAKilledRunGoWhenTheManagerStarts) {
+  const std::string partials = m_cache + kPartialFolderName;
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  } cases[] = {
+      {"files and a folder", [&] {
+         writeFile(partials + "/Ab12Cd", "half a body");
+         writeFile(partials + "/odd/x", "x");
+       }},
+      {"a file in the folder's place", [&] {
+         std::filesystem::remove_all(partials);
+         writeFile(partials, "not a folder");
+       }},
+  };
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  for (const Case& c : cases) {
+    c.leave();
+    NewManager();
+    EXPECT_TRUE(std::filesystem::is_directory(partials)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(partials)) << c.name;
+    std::filesystem::remove(m_cache + "a.png");
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), 0) << c.name;
+    ExpectCacheMatchesList();
+  }
+}
+
 class DownloaderTest : public UpdateTest {
  protected:
   void Receive(engine::Node*, void* data) { m_received.push_back(*static_cast<FileReceivedInfo*>(data)); }
@@ -632,6 +662,10 @@ TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   Settle();
   ASSERT_EQ(m_received.size(), 1u);
   EXPECT_FALSE(m_received[0].succeeded);
+  // The server gave the file: no resend, and the status is the server's.
+  EXPECT_EQ(m_received[0].httpCode, 200);
+  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "blocker/a.png").retries, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(m_cache + kPartialFolderName));
   EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
   Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   receiver->release();

@@ -13,6 +13,7 @@ logged.
 """
 import http.server
 import os
+import shutil
 import threading
 import urllib.parse
 
@@ -67,6 +68,9 @@ class FaultServer:
                 if not os.path.isfile(local):
                     self._answer(404, b"not found")
                     return
+                if fault is None:
+                    self._send_file(local)
+                    return
                 with open(local, "rb") as f:
                     body = f.read()
                 if fault == "corrupt":
@@ -84,6 +88,19 @@ class FaultServer:
                     self.close_connection = True
                     return
                 self._answer(200, body)
+
+            def _send_file(self, local):
+                # Streamed, so large files cost the server no memory.
+                self.send_response(200)
+                self.send_header("Content-Length", str(os.path.getsize(local)))
+                self.send_header("Connection", "close")
+                self.end_headers()
+                with open(local, "rb") as f:
+                    try:
+                        shutil.copyfileobj(f, self.wfile, 1 << 20)
+                    except OSError:
+                        pass
+                self.close_connection = True
 
             def _answer(self, status, body):
                 self.send_response(status)

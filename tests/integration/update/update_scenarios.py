@@ -81,6 +81,26 @@ def publish(root, newest, min_base, releases, base=1, op=""):
     return folder
 
 
+def wait_with_peak_memory(pid):
+    """Waits for the process; returns its wait status and its peak resident
+    memory in KiB. The peak is the process's own high-water mark, read while
+    it runs: the usage that wait4 reports counts the forking parent's memory
+    too, since exec takes over the high-water mark of the copied memory."""
+    peak = 0
+    while True:
+        done, status, _ = os.wait4(pid, os.WNOHANG)
+        if done:
+            return status, peak
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.01)
+
+
 class Failure(Exception):
     pass
 
@@ -119,12 +139,13 @@ class Harness:
     def command(self):
         return [self.vantor, "run", self.game, "--writable", self.writable, "--timeout", "90"]
 
-    def run(self):
+    def run(self, env=None):
         started = time.monotonic()
         with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
-            process = subprocess.Popen(self.command(), stdout=out, stderr=err, text=True)
+            process = subprocess.Popen(self.command(), stdout=out, stderr=err, text=True,
+                                       env=dict(os.environ, **env) if env else None)
             try:
-                _, status, usage = os.wait4(process.pid, 0)
+                status, peak_kb = wait_with_peak_memory(process.pid)
             except BaseException:
                 process.kill()
                 raise
@@ -133,7 +154,7 @@ class Harness:
             err.seek(0)
             stdout, stderr = out.read(), err.read()
         self.last_seconds = time.monotonic() - started
-        self.last_rss_mb = usage.ru_maxrss / 1024.0
+        self.last_rss_mb = peak_kb / 1024.0
         found = re.search(r"^RESULT error=(-?\d+) state=(-?\d+) skipped=(\d+) version=(-?\d+) left=(-?\d+) "
                           r"received=(\d+) requested=(\d+)$", stdout, re.M)
         if process.returncode != 0 or not found:
@@ -144,6 +165,11 @@ class Harness:
         result["notifications"] = re.findall(r"^NOTIFY (\w+)$", stdout, re.M)
         expect(result["state"] == 16, "the run did not end in state 16: %s" % result)
         return result
+
+    def partials(self):
+        """What waits in the folder of partial downloads."""
+        folder = os.path.join(self.cache, ".partial")
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
     def list_text(self):
         return read(os.path.join(self.cache, "VersionUpdateList.ver"))
@@ -164,6 +190,7 @@ class Harness:
                 expect(data is None, "a deleted file is still there: %s" % path)
             else:
                 expect(data is not None and md5(data) == digest, "cache file does not match: %s" % path)
+        expect(self.partials() == [], "partial downloads were left: %s" % self.partials())
 
     def resources_requested(self, folder_prefix="/vantor/1/"):
         return [r for r in self.server.logged()
@@ -364,6 +391,55 @@ def killed_mid_run(h):
     h.server.reset()
 
 
+def killed_mid_body(h):
+    # Killed while half a large body is on disk: only its partial file may
+    # stay, and the next run (the repair run after this scenario) removes it.
+    h.fresh("killed_mid_body")
+    h.configure()
+    publish(h.server_root, 2, 1, [(2, {"k/small.bin": b"s", "k/big.bin": os.urandom(8 << 20)}, [])])
+    h.server.fail("/vantor/1/2/k/big.bin", "stall-body")
+    process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def partial_size():
+        total = 0
+        for name in h.partials():
+            try:
+                total += os.path.getsize(os.path.join(h.cache, ".partial", name))
+            except OSError:
+                pass  # a small file's partial, moved into place meanwhile
+        return total
+
+    deadline = time.time() + 60
+    while time.time() < deadline and partial_size() < (4 << 20):
+        time.sleep(0.02)
+    process.send_signal(signal.SIGKILL)
+    process.wait()
+    expect(partial_size() == 4 << 20, "half the body was not on disk: %d bytes" % partial_size())
+    expect(read(os.path.join(h.cache, "k", "big.bin")) is None, "a half body reached its place")
+    h.server.reset()
+
+
+def large_resources(h):
+    # Bodies go to disk as they arrive: three 40 MiB files in parallel cost
+    # the run no more memory than a few small ones.
+    h.fresh("large_resources")
+    h.configure()
+    # Under AddressSanitizer freed memory waits in a quarantine of up to
+    # 256 MiB that counts as resident; a small one keeps the figure about
+    # what the run holds.
+    env = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=4"]))}
+    publish(h.server_root, 2, 1, [(2, files("small", 3), [])])
+    within_bounds(h, h.run(env), 0)
+    small_rss = h.last_rss_mb
+    large = {"large/f%d.bin" % i: os.urandom(40 << 20) for i in range(3)}
+    publish(h.server_root, 3, 1, [(2, files("small", 3), []), (3, large, [])])
+    h.server.reset()
+    within_bounds(h, h.run(env), 0, seconds=60)
+    expect(h.last_rss_mb < small_rss + 32, "peak memory %.0f MB against %.0f MB for small files" %
+           (h.last_rss_mb, small_rss))
+    h.verify_cache()
+
+
 # Hostile servers and damaged caches: each case ends with a clear code within
 # bounded time and memory, and the healthy server then repairs the cache.
 
@@ -426,15 +502,20 @@ def hostile_patch_lists(h):
 
 
 def hostile_bodies(h):
-    # Endless and trickling bodies, of a resource and of the version file.
-    for path, fault, error in [("2/b/f001.bin", "endless", 99022), ("2/b/f001.bin", "trickle", 99022),
-                               ("version.ver", "endless", 99022), ("2/patchlist.ver", "trickle", 99022)]:
+    # Endless and trickling bodies, of a resource and of the version file;
+    # none leaves a file at its place or a partial one.
+    for path, fault, error, local in [("2/b/f001.bin", "endless", 99022, "b/f001.bin"),
+                                      ("2/b/f001.bin", "trickle", 99022, "b/f001.bin"),
+                                      ("version.ver", "endless", 99022, "version.ver"),
+                                      ("2/patchlist.ver", "trickle", 99022, "2/patchlist.ver")]:
         h.fresh("hostile_body_" + fault)
         h.configure(deadline=3)
         healthy = lambda: publish(h.server_root, 2, 1, [(2, files("b", 3), [])])
         healthy()
         h.server.fail_always("/vantor/1/" + path, fault)
         within_bounds(h, h.run(), error)
+        expect(read(os.path.join(h.cache, local)) is None, "%s %s left a file" % (path, fault))
+        expect(h.partials() == [], "%s %s left a partial file: %s" % (path, fault, h.partials()))
         # A transfer that passed a bound is not tried again.
         expect(len([p for p in h.server.logged() if p.startswith("/vantor/1/" + path)]) == 1, h.server.logged())
         repaired(h, healthy)
@@ -536,11 +617,11 @@ def signed_updates(h):
 SCENARIOS = [fresh_run_then_skip, versions_three_to_five, package_versions, base_too_old, version_not_found,
              lambda h: resource_fails(h, 3, "fails_three_times"), lambda h: resource_fails(h, 4, "fails_four_times"),
              delete_entries, operator_folder, connection_refused, stalled_server, corrupted_body,
-             truncated_patch_list, killed_mid_run, hostile_versions, hostile_patch_lists, hostile_bodies,
+             truncated_patch_list, killed_mid_run, killed_mid_body, large_resources, hostile_versions, hostile_patch_lists, hostile_bodies,
              script_requests_beside, damaged_cache, signed_updates]
 NAMES = ["fresh_then_skip", "versions_3_to_5", "pack_versions", "base_too_old", "version_404",
          "fails_three_times", "fails_four_times", "delete_entries", "operator", "refused", "stall", "corrupt",
-         "truncated_patch_list", "killed", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "script_requests_beside", "damaged_cache",
+         "truncated_patch_list", "killed", "killed_mid_body", "large_resources", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "script_requests_beside", "damaged_cache",
          "signed"]
 
 
