@@ -23,12 +23,12 @@ Texture2D::~Texture2D() {
   if (m_name) GLStateCache::deleteTexture(m_name);
 }
 
-bool Texture2D::initWithImage(const Image& image) {
+bool Texture2D::initWithImage(const Image& image, PixelAlpha alpha) {
   if (image.getWidth() <= 0 || image.getHeight() <= 0) {
     log("Texture2D: empty picture");
     return false;
   }
-  return initWithRGBA(image.getData().data(), image.getWidth(), image.getHeight());
+  return initWithRGBA(image.getData().data(), image.getWidth(), image.getHeight(), alpha);
 }
 
 int Texture2D::getMaxTextureSize() {
@@ -40,15 +40,17 @@ int Texture2D::getMaxTextureSize() {
   return size > 0 ? size : 2048;
 }
 
-bool Texture2D::initWithRGBA(const unsigned char* rgba, int width, int height) {
+bool Texture2D::initWithRGBA(const unsigned char* rgba, int width, int height, PixelAlpha alpha) {
   if (!rgba || width <= 0 || height <= 0) {
     log("Texture2D: no pixels");
     return false;
   }
   std::vector<unsigned char> pixels(rgba, rgba + static_cast<size_t>(width) * height * 4);
-  for (size_t i = 0; i < pixels.size(); i += 4) {
-    const unsigned a = pixels[i + 3];
-    for (size_t c = 0; c < 3; ++c) pixels[i + c] = static_cast<unsigned char>((pixels[i + c] * a + 127) / 255);
+  if (alpha == PixelAlpha::Straight) {
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      const unsigned a = pixels[i + 3];
+      for (size_t c = 0; c < 3; ++c) pixels[i + c] = static_cast<unsigned char>((pixels[i + c] * a + 127) / 255);
+    }
   }
   GLuint name = 0;
   glGenTextures(1, &name);

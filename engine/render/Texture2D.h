@@ -17,6 +17,12 @@ struct TexParams {
   GLenum wrapT = GL_CLAMP_TO_EDGE;
 };
 
+// What the colours of pixels handed to a texture hold.
+enum class PixelAlpha {
+  Straight,       // colour and alpha apart: the texture premultiplies
+  Premultiplied,  // colour already times alpha (e.g. a skeleton page marked so)
+};
+
 class Texture2D : public Ref {
  public:
   static Texture2D* create();
@@ -28,9 +34,9 @@ class Texture2D : public Ref {
   static int getMaxTextureSize();
 
   // False (logged) for an empty picture or without a GL context.
-  bool initWithImage(const Image& image);
-  // rgba: width * height straight-alpha pixels, top row first.
-  bool initWithRGBA(const unsigned char* rgba, int width, int height);
+  bool initWithImage(const Image& image, PixelAlpha alpha = PixelAlpha::Straight);
+  // rgba: width * height pixels, top row first.
+  bool initWithRGBA(const unsigned char* rgba, int width, int height, PixelAlpha alpha = PixelAlpha::Straight);
 
   GLuint getName() const { return m_name; }
   int getPixelsWide() const { return m_width; }

@@ -32,9 +32,9 @@ std::string TextureCache::keyFor(const std::string& path) const {
   return full.empty() ? path : full;
 }
 
-Texture2D* TextureCache::addImage(const std::string& path) {
+Texture2D* TextureCache::addImage(const std::string& path, PixelAlpha alpha) {
   if (path.empty()) return nullptr;
-  const std::string key = keyFor(path);
+  const std::string key = keyFor(path) + (alpha == PixelAlpha::Premultiplied ? "#premultiplied" : "");
   if (Texture2D* cached = getTextureForKey(key)) return cached;
   Image image;
   if (!image.initWithFile(path)) {
@@ -42,7 +42,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     return nullptr;
   }
   Texture2D* texture = Texture2D::create();
-  if (!texture->initWithImage(image)) return nullptr;
+  if (!texture->initWithImage(image, alpha)) return nullptr;
   addTexture(texture, key);
   return texture;
 }

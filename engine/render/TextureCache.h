@@ -23,7 +23,9 @@ class TextureCache {
 
   // The cached texture of the file, or a new one loaded through the file
   // utilities; nullptr (logged) when the file cannot be read or decoded.
-  Texture2D* addImage(const std::string& path);
+  // A file read as already premultiplied is a texture of its own, cached
+  // under the file's key with "#premultiplied" after it.
+  Texture2D* addImage(const std::string& path, PixelAlpha alpha = PixelAlpha::Straight);
   // Retains; nullptr or an empty key is refused.
   void addTexture(Texture2D* texture, const std::string& key);
   Texture2D* getTextureForKey(const std::string& key) const;

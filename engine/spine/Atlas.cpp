@@ -232,7 +232,9 @@ std::unique_ptr<Atlas> Atlas::createFromFile(const std::string& path) {
       log("skeleton atlas %s: page name %s refused", path.c_str(), name.c_str());
       return nullptr;
     }
-    Texture2D* texture = TextureCache::getInstance()->addImage(folder + name);
+    // A page marked premultiplied is not multiplied a second time.
+    Texture2D* texture = TextureCache::getInstance()->addImage(
+        folder + name, atlas->m_pages[i].premultipliedAlpha ? PixelAlpha::Premultiplied : PixelAlpha::Straight);
     if (!texture) {
       log("skeleton atlas %s: page %s cannot be loaded", path.c_str(), name.c_str());
       return nullptr;

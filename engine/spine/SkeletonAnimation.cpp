@@ -22,7 +22,8 @@ float SkeletonAnimation::s_globalTimeScale = 1.f;
 
 namespace {
 
-// Page pictures hold premultiplied colours (the texture loader premultiplies).
+// Page pictures hold premultiplied colours (the texture loader premultiplies
+// those that are not so already).
 BlendFunc blendFor(BlendMode mode) {
   switch (mode) {
     case BlendMode::Additive: return {GL_ONE, GL_ONE};

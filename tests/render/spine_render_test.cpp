@@ -184,3 +184,44 @@ TEST_F(SpineRenderTest, ABoundNodeFollowsItsSlot) {
   EXPECT_TRUE(near(f.at(int(at.x), int(at.y)), kWhite));
   EXPECT_TRUE(near(f.at(int(at.x) + 3, int(at.y) - 4), kGreen));
 }
+
+// A page marked "pma: true" already holds colour times alpha: it shows what
+// the same picture with its alpha apart shows on an unmarked page.
+TEST_F(SpineRenderTest, APremultipliedPageIsNotMultipliedAgain) {
+  struct Page {
+    const char* name;
+    const char* pmaLine;
+    Color4B pixel;
+  };
+  const Page pages[] = {{"straight", "", Color4B(255, 0, 0, 128)}, {"pma", "pma: true\n", Color4B(128, 0, 0, 128)}};
+  const char* const skeleton = R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "a"}],
+    "skins": [{"name": "default", "attachments": {"s": {"a": {"path": "half", "width": 8, "height": 8}}}}]})";
+  scene->removeAllChildren();
+  std::vector<std::unique_ptr<Atlas>> atlases;
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    const Page& page = pages[i];
+    std::vector<unsigned char> pixels;
+    for (int p = 0; p < 16; ++p) pixels.insert(pixels.end(), {page.pixel.r, page.pixel.g, page.pixel.b, page.pixel.a});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 4;
+    image.height = 4;
+    image.format = PNG_FORMAT_RGBA;
+    const std::string png = folder.dir() + page.name + ".png";
+    ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, pixels.data(), 0, nullptr));
+    test_support::writeFile(folder.dir() + page.name + ".atlas", std::string(page.name) + ".png\nsize: 4, 4\n" +
+                                                                   page.pmaLine + "half\n  bounds: 0, 0, 4, 4\n");
+    atlases.push_back(Atlas::createFromFile(folder.dir() + page.name + ".atlas"));
+    ASSERT_NE(atlases.back(), nullptr);
+    SkeletonJson reader(atlases.back().get());
+    std::shared_ptr<SkeletonData> pageData = reader.readSkeletonData(skeleton, "half.json");
+    ASSERT_NE(pageData, nullptr) << reader.getError();
+    SkeletonAnimation* shown = SkeletonAnimation::createWithData(pageData);
+    shown->setPosition(16.f + 24.f * float(i), 16.f);
+    scene->addChild(shown);
+  }
+  const Frame f = drawFrame();
+  EXPECT_TRUE(near(f.at(16, 16), Color4B(128, 0, 0, 255)));
+  EXPECT_TRUE(near(f.at(40, 16), f.at(16, 16))) << "the marked page is darker: multiplied twice";
+  scene->removeAllChildren();
+}
