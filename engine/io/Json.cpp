@@ -46,26 +46,28 @@ void appendUtf8(std::string* s, unsigned cp) {
 }
 }  // namespace
 
-const std::string& Value::string() const { return m_type == Type::String ? m_string : kEmptyString; }
-const std::vector<Value>& Value::items() const { return m_type == Type::Array ? m_items : kNoItems; }
-const std::vector<Member>& Value::members() const { return m_type == Type::Object ? m_members : kNoMembers; }
+const std::string& Value::string() const { return isString() ? std::get<std::string>(m_body) : kEmptyString; }
+const std::vector<Value>& Value::items() const { return isArray() ? std::get<std::vector<Value>>(m_body) : kNoItems; }
+const std::vector<Member>& Value::members() const { return isObject() ? std::get<Object>(m_body).members : kNoMembers; }
 
 size_t Value::size() const {
-  if (m_type == Type::Array) return m_items.size();
-  if (m_type == Type::Object) return m_members.size();
+  if (isArray()) return items().size();
+  if (isObject()) return members().size();
   return 0;
 }
 
 const Value* Value::find(std::string_view name) const {
-  if (m_type != Type::Object) return nullptr;
-  if (m_byName.empty()) {
-    for (const Member& m : m_members)
+  if (!isObject()) return nullptr;
+  const Object& object = std::get<Object>(m_body);
+  const std::vector<Member>& members = object.members;
+  if (object.byName.empty()) {
+    for (const Member& m : members)
       if (m.name == name) return &m.value;
     return nullptr;
   }
-  auto it = std::lower_bound(m_byName.begin(), m_byName.end(), name,
-                             [this](uint32_t place, std::string_view n) { return m_members[place].name < n; });
-  return it != m_byName.end() && m_members[*it].name == name ? &m_members[*it].value : nullptr;
+  auto it = std::lower_bound(object.byName.begin(), object.byName.end(), name,
+                             [&members](uint32_t place, std::string_view n) { return members[place].name < n; });
+  return it != object.byName.end() && members[*it].name == name ? &members[*it].value : nullptr;
 }
 
 const Value& Value::operator[](std::string_view name) const {
@@ -125,22 +127,19 @@ class Parser {
 
   bool value(Value* out, int depth) {
     if (depth > kMaxDepth) return fail("nested too deeply");
+    if (++m_values > kMaxValues) return fail(("more than " + std::to_string(kMaxValues) + " values").c_str());
     if (m_pos >= m_text.size()) return fail("value expected");
     const char c = m_text[m_pos];
     if (c == '{') return object(out, depth);
     if (c == '[') return array(out, depth);
-    if (c == '"') {
-      out->m_type = Value::Type::String;
-      return string(&out->m_string);
-    }
+    if (c == '"') return string(&out->m_body.emplace<std::string>());
     if (m_lenient) return (c == '-' || (c >= '0' && c <= '9')) ? lenientNumber(out) : bareWord(out);
     switch (c) {
       case 't':
-        out->m_type = Value::Type::Boolean;
-        out->m_boolean = true;
+        out->m_body = true;
         return literal("true");
       case 'f':
-        out->m_type = Value::Type::Boolean;
+        out->m_body = false;
         return literal("false");
       case 'n':
         return literal("null");
@@ -173,16 +172,18 @@ class Parser {
   bool number(Value* out) {
     const std::string_view digits = scan(isNumberChar);
     if (digits.empty() || digits == "-") return fail("value expected");
-    if (!toNumber(digits, &out->m_number, false)) return fail("malformed number");
-    out->m_type = Value::Type::Number;
+    double number = 0;
+    if (!toNumber(digits, &number, false)) return fail("malformed number");
+    out->m_body = number;
     return true;
   }
 
   // Exporters write bare values such as 4.1.20 where a number could start.
   bool lenientNumber(Value* out) {
     const size_t start = m_pos;
-    if (toNumber(scan(isNumberChar), &out->m_number, true)) {
-      out->m_type = Value::Type::Number;
+    double number = 0;
+    if (toNumber(scan(isNumberChar), &number, true)) {
+      out->m_body = number;
       return true;
     }
     m_pos = start;
@@ -192,13 +193,10 @@ class Parser {
   bool bareWord(Value* out) {
     const std::string_view word = scan(isWordChar);
     if (word.empty()) return fail("value expected");
-    if (word == "true" || word == "false") {
-      out->m_type = Value::Type::Boolean;
-      out->m_boolean = word == "true";
-    } else if (word != "null") {
-      out->m_type = Value::Type::String;
-      out->m_string.assign(word);
-    }
+    if (word == "true" || word == "false")
+      out->m_body = word == "true";
+    else if (word != "null")
+      out->m_body.emplace<std::string>(word);
     return true;
   }
 
@@ -287,7 +285,7 @@ class Parser {
   }
 
   bool array(Value* out, int depth) {
-    out->m_type = Value::Type::Array;
+    std::vector<Value>& items = out->m_body.emplace<std::vector<Value>>();
     ++m_pos;
     skipSpace();
     if (at(']')) {
@@ -304,7 +302,7 @@ class Parser {
       if (m_pos >= m_text.size()) return fail("unterminated array");
       const char c = m_text[m_pos++];
       if (c == ']' || (c == ',' && closesAfterComma(']'))) {
-        takeFrom(&m_items, first, &out->m_items);
+        takeFrom(&m_items, first, &items);
         return true;
       }
       if (c != ',') return fail("',' or ']' expected");
@@ -313,14 +311,21 @@ class Parser {
 
   // Items and members gather on the parser's stacks, so that each array or
   // object gets one allocation of its final size.
+  // A container that owns the whole stack takes it as it is, with no second
+  // copy (the top-level array of a large file).
   template <class T>
   static void takeFrom(std::vector<T>* stack, size_t first, std::vector<T>* out) {
+    if (first == 0) {
+      out->swap(*stack);
+      stack->clear();
+      return;
+    }
     out->assign(std::make_move_iterator(stack->begin() + long(first)), std::make_move_iterator(stack->end()));
     stack->erase(stack->begin() + long(first), stack->end());
   }
 
   bool object(Value* out, int depth) {
-    out->m_type = Value::Type::Object;
+    Value::Object& body = out->m_body.emplace<Value::Object>();
     ++m_pos;
     skipSpace();
     if (at('}')) {
@@ -342,8 +347,8 @@ class Parser {
       if (m_pos >= m_text.size()) return fail("unterminated object");
       const char c = m_text[m_pos++];
       if (c == '}' || (c == ',' && closesAfterComma('}'))) {
-        takeFrom(&m_members, first, &out->m_members);
-        return finishObject(out);
+        takeFrom(&m_members, first, &body.members);
+        return finishObject(&body);
       }
       if (c != ',') return fail("',' or '}' expected");
     }
@@ -351,15 +356,15 @@ class Parser {
 
   // One member for each name: a repeated name keeps its first place and its
   // last value. Large objects keep their index by name.
-  static bool finishObject(Value* out) {
-    const std::vector<Member>& members = out->m_members;
+  static bool finishObject(Value::Object* out) {
+    const std::vector<Member>& members = out->members;
     if (members.size() <= kLinearMembers) {
       for (size_t i = 1; i < members.size(); ++i)
         for (size_t j = 0; j < i; ++j)
           if (members[j].name == members[i].name) {
             indexByName(out);
             mergeRepeats(out);
-            out->m_byName.clear();
+            out->byName.clear();
             return true;
           }
       return true;
@@ -373,9 +378,9 @@ class Parser {
 
   // Orders the member places by name (the first place first among equal
   // names); true when a name repeats.
-  static bool indexByName(Value* out) {
-    const std::vector<Member>& members = out->m_members;
-    std::vector<uint32_t>& index = out->m_byName;
+  static bool indexByName(Value::Object* out) {
+    const std::vector<Member>& members = out->members;
+    std::vector<uint32_t>& index = out->byName;
     index.resize(members.size());
     for (size_t i = 0; i < index.size(); ++i) index[i] = uint32_t(i);
     std::stable_sort(index.begin(), index.end(),
@@ -387,9 +392,9 @@ class Parser {
 
   // With the index in place: each run of one name leaves its first member,
   // holding the last one's value.
-  static void mergeRepeats(Value* out) {
-    std::vector<Member>& members = out->m_members;
-    const std::vector<uint32_t>& index = out->m_byName;
+  static void mergeRepeats(Value::Object* out) {
+    std::vector<Member>& members = out->members;
+    const std::vector<uint32_t>& index = out->byName;
     std::vector<bool> dropped(members.size(), false);
     for (size_t i = 0; i < index.size();) {
       size_t j = i + 1;
@@ -414,6 +419,7 @@ class Parser {
   size_t m_pos = 0;
   std::string m_error;
   size_t m_errorPos = 0;
+  size_t m_values = 0;
   std::vector<Value> m_items;
   std::vector<Member> m_members;
 };

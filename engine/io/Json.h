@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace engine {
@@ -18,19 +19,19 @@ class Value {
  public:
   enum class Type { Null, Boolean, Number, String, Array, Object };
 
-  Type type() const { return m_type; }
-  bool isNull() const { return m_type == Type::Null; }
-  bool isNumber() const { return m_type == Type::Number; }
-  bool isString() const { return m_type == Type::String; }
-  bool isArray() const { return m_type == Type::Array; }
-  bool isObject() const { return m_type == Type::Object; }
-  bool isBoolean() const { return m_type == Type::Boolean; }
+  Type type() const { return static_cast<Type>(m_body.index()); }
+  bool isNull() const { return type() == Type::Null; }
+  bool isNumber() const { return type() == Type::Number; }
+  bool isString() const { return type() == Type::String; }
+  bool isArray() const { return type() == Type::Array; }
+  bool isObject() const { return type() == Type::Object; }
+  bool isBoolean() const { return type() == Type::Boolean; }
 
   // Each gives the fallback when the value is of another type.
-  double number(double fallback = 0) const { return m_type == Type::Number ? m_number : fallback; }
-  bool boolean(bool fallback = false) const { return m_type == Type::Boolean ? m_boolean : fallback; }
+  double number(double fallback = 0) const { return isNumber() ? std::get<double>(m_body) : fallback; }
+  bool boolean(bool fallback = false) const { return isBoolean() ? std::get<bool>(m_body) : fallback; }
   const std::string& string() const;
-  std::string stringOr(const std::string& fallback) const { return isString() ? m_string : fallback; }
+  std::string stringOr(const std::string& fallback) const { return isString() ? string() : fallback; }
 
   // Array items; empty for other types.
   const std::vector<Value>& items() const;
@@ -45,14 +46,14 @@ class Value {
 
  private:
   friend class Parser;
-  Type m_type = Type::Null;
-  bool m_boolean = false;
-  double m_number = 0;
-  std::string m_string;
-  std::vector<Value> m_items;
-  std::vector<Member> m_members;
-  // Large objects only: member places ordered by name, searched by halving.
-  std::vector<uint32_t> m_byName;
+  struct Object {
+    std::vector<Member> members;
+    // Large objects only: member places ordered by name, searched by halving.
+    std::vector<uint32_t> byName;
+  };
+  // One alternative for each type, in the order of Type: a value holds only
+  // what its type needs, so the many numbers of a large file take little room.
+  std::variant<std::monostate, bool, double, std::string, std::vector<Value>, Object> m_body;
 };
 
 struct Member {
@@ -68,9 +69,13 @@ enum class Syntax { Strict, Lenient };
 
 constexpr size_t kMaxDocumentBytes = 16u << 20;
 constexpr int kMaxDepth = 64;
+// Values of one document (items, members and everything in them): with the
+// size bound alone, 16 MiB of "0," would make 8 M values.
+constexpr size_t kMaxValues = size_t{2} << 20;
 
 // False with a message ("line L: ...") for text that is not one value of the
-// syntax, is larger than kMaxDocumentBytes or nests deeper than kMaxDepth.
+// syntax, is larger than kMaxDocumentBytes, nests deeper than kMaxDepth or
+// holds more than kMaxValues values.
 // A name repeated in one object keeps the place of its first member and the
 // value of its last.
 bool parse(std::string_view text, Value* out, std::string* error, Syntax syntax = Syntax::Strict);

@@ -110,6 +110,13 @@ TEST(JsonTest, LargeObjectsFindEveryMemberAndMergeRepeats) {
   for (const char* absent : {"k500", "k", "k00", "z", " "}) EXPECT_EQ(v.find(absent), nullptr) << absent;
 }
 
+// An array of n zeros.
+std::string zeros(size_t n) {
+  std::string text = "[";
+  for (size_t i = 0; i < n; ++i) text += i ? ",0" : "0";
+  return text + "]";
+}
+
 TEST(JsonTest, RefusesBrokenAndHostileText) {
   using engine::json::Syntax;
   const struct {
@@ -150,6 +157,9 @@ TEST(JsonTest, RefusesBrokenAndHostileText) {
       {Syntax::Lenient, "\"\\q\"", "bad escape"},
       {Syntax::Lenient, std::string(200, '['), "nested too deeply"},
       {Syntax::Lenient, std::string(engine::json::kMaxDocumentBytes + 1, ' '), "larger than"},
+      // Small values under the size bound: the count bound holds memory down.
+      {Syntax::Strict, zeros(engine::json::kMaxValues), "more than 2097152 values"},
+      {Syntax::Lenient, "{a: " + zeros(engine::json::kMaxValues - 1) + "}", "more than 2097152 values"},
   };
   for (const auto& c : cases) {
     Value v;
@@ -157,6 +167,11 @@ TEST(JsonTest, RefusesBrokenAndHostileText) {
     EXPECT_FALSE(engine::json::parse(c.text, &v, &error, c.syntax)) << c.text.substr(0, 40);
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text.substr(0, 40) << " gave: " << error;
   }
+  // The array and its items make exactly the bound.
+  Value full;
+  std::string error;
+  ASSERT_TRUE(engine::json::parse(zeros(engine::json::kMaxValues - 1), &full, &error)) << error;
+  EXPECT_EQ(full.size(), engine::json::kMaxValues - 1);
 }
 
 TEST(Base64Test, DecodesStrictlyAndRoundTrips) {
