@@ -1,6 +1,5 @@
 #include "engine/audio/AudioEngine.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -114,7 +113,8 @@ void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
   if (!m_outputOpen) return;
   freeMusic();
   if (!readSound(path, &m_musicData)) return;
-  m_music = sdlMixer().Mix_LoadMUS_RW(sdl().SDL_RWFromConstMem(m_musicData.data(), static_cast<int>(m_musicData.size())), 1);
+  m_music = sdlMixer().Mix_LoadMUS_RW(
+      sdl().SDL_RWFromConstMem(m_musicData.data(), static_cast<int>(m_musicData.size())), 1);
   if (!m_music) {
     if (m_reportedPaths.insert(path).second)
       log("AudioEngine: cannot decode '%s': %s", path.c_str(), sdl().SDL_GetError());

@@ -106,8 +106,9 @@ bool WindowGLView::init(const std::string& title, int width, int height) {
   // Clipping uses the stencil.
   sdl().SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   sdl().SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window = sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+  SDL_Window* window =
+      sdl().SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!window) {
     log("WindowGLView: SDL_CreateWindow %dx%d failed: %s", width, height, sdl().SDL_GetError());
     return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/render/SpriteBatcher.h"
 #include "engine/spine/Atlas.h"
 #include "engine/spine/Skeleton.h"
 
@@ -9,7 +10,8 @@ namespace engine {
 namespace spine {
 
 namespace {
-constexpr size_t kMaxRunVertices = 65535;
+// A run is drawn with one call, by the sprite batcher or on its own.
+constexpr size_t kMaxRunVertices = SpriteBatcher::kMaxVerticesPerCall;
 
 // NaN (from infinite keyed colours) counts as 0.
 uint8_t byte(float v) {

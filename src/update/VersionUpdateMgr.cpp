@@ -459,7 +459,8 @@ void VersionUpdateMgr::RequireResources() {
     }
     FlashUpdateingPercent();
   }
-  const bool allSent = WalkListSliced(deadline, [&](const std::string& path, const VersionUpdateList::FileUpdateInfo& info) {
+  using Info = VersionUpdateList::FileUpdateInfo;
+  const bool allSent = WalkListSliced(deadline, [&](const std::string& path, const Info& info) {
     if (!WantsDownload(info)) return false;
     int64_t announced = info.size < 0 ? 0 : std::min(info.size, m_limits.maxResourceBytes);
     files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size,
@@ -473,7 +474,8 @@ void VersionUpdateMgr::RequireResources() {
 void VersionUpdateMgr::ProcessToDeleteFile() {
   const Clock::time_point deadline = Clock::now() + checkSliceBudget;
   engine::FileUtils* files = engine::FileUtils::getInstance();
-  const bool allDone = WalkListSliced(deadline, [&](const std::string& path, VersionUpdateList::FileUpdateInfo& info) {
+  using Info = VersionUpdateList::FileUpdateInfo;
+  const bool allDone = WalkListSliced(deadline, [&](const std::string& path, Info& info) {
     if (info.updateType != FileDelete || info.done) return false;
     if (files->removeFile(cacheFolder + path)) info.done = true;
     return true;
