@@ -5,22 +5,28 @@
 
 namespace {
 
-// One line without its end, at most `limit` bytes kept; false at the end of
-// the input. *tooLong when the line had more.
-bool readLine(std::istream& in, size_t limit, std::string* line, bool* tooLong) {
-  line->clear();
+// One line without its end; false at the end of the input. *tooLong, and
+// nothing more read, as soon as the line passes `limit` bytes. *read counts
+// the bytes taken.
+bool readLine(std::istream& in, size_t limit, std::string* line, bool* tooLong, size_t* read) {
   *tooLong = false;
-  int c;
-  bool any = false;
-  while ((c = in.get()) != std::char_traits<char>::eof()) {
-    any = true;
-    if (c == '\n') return true;
-    if (line->size() < limit)
-      line->push_back(static_cast<char>(c));
-    else
-      *tooLong = true;
+  line->clear();
+  if (in.peek() == std::char_traits<char>::eof()) return false;
+  line->resize(limit + 2);
+  in.get(&(*line)[0], static_cast<std::streamsize>(limit + 2), '\n');
+  const size_t got = static_cast<size_t>(in.gcount());
+  line->resize(got);
+  *read += got;
+  if (got > limit) {
+    *tooLong = true;
+    return true;
   }
-  return any;
+  if (got == 0 && !in.eof()) in.clear();  // an empty line: nothing taken before its end
+  if (in.peek() == '\n') {
+    in.get();
+    ++*read;
+  }
+  return true;
 }
 
 bool parsePhase(const std::string& word, InputEvent::Phase* phase) {
@@ -51,11 +57,16 @@ bool InputScript::load(const std::string& path, std::string* error) {
   bool tooLong = false;
   int number = 0;
   long lastFrame = 0;
-  while (readLine(in, kMaxLineBytes, &line, &tooLong)) {
+  size_t read = 0;
+  while (readLine(in, kMaxLineBytes, &line, &tooLong, &read)) {
     ++number;
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (tooLong) {
       *error = where + "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
+      return false;
+    }
+    if (read > kMaxInputBytes) {
+      *error = where + "the input goes on past " + std::to_string(kMaxInputBytes >> 20) + " MiB";
       return false;
     }
     size_t start = line.find_first_not_of(" \t\r");

@@ -311,11 +311,12 @@ class Parser {
 
   // Items and members gather on the parser's stacks, so that each array or
   // object gets one allocation of its final size.
-  // A container that owns the whole stack takes it as it is, with no second
-  // copy (the top-level array of a large file).
+  // A container that owns the whole stack, and fills most of it, takes it as
+  // it is, with no second copy (the top-level array of a large file); one
+  // that would keep room grown for what was nested in it takes a copy.
   template <class T>
   static void takeFrom(std::vector<T>* stack, size_t first, std::vector<T>* out) {
-    if (first == 0) {
+    if (first == 0 && stack->capacity() - stack->size() <= stack->size() / 2) {
       out->swap(*stack);
       stack->clear();
       return;

@@ -63,8 +63,9 @@ struct Member {
 
 // Strict: JSON as written by any JSON writer. Lenient adds the spellings
 // skeleton exporters write: unquoted member names, bare words as text values
-// (4.1.20, additive), // comments to the end of the line, a comma before the
-// closing bracket, and control characters inside quoted text.
+// (a version such as 4.1.20, a blend name such as additive), // comments to
+// the end of the line, a comma before the closing bracket, and control
+// characters inside quoted text.
 enum class Syntax { Strict, Lenient };
 
 constexpr size_t kMaxDocumentBytes = 16u << 20;

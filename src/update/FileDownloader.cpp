@@ -58,6 +58,7 @@ void FileDownloader::SetCallBackOnFileReceived(engine::Ref* target, SEL_FileRece
 void FileDownloader::Reset() {
   m_requests.clear();
   m_undone = 0;
+  m_madeFolders.clear();
 }
 
 void FileDownloader::SetPartialFolder(const std::string& folder) {
@@ -111,9 +112,11 @@ void FileDownloader::PrepareFileFolders(const std::string& filePath) {
 
 void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
                           bool first) {
-  // The worker moves the body into place, so its folder must be there first.
-  PrepareFileFolders(localPath);
-  if (!m_partialFolder.empty()) engine::FileUtils::getInstance()->createDirectory(m_partialFolder);
+  // The worker moves the body into place, so its folder must be there first;
+  // many files share a folder, made once a phase.
+  if (m_madeFolders.insert(StringTool::GetFilePathWithoutFileName(localPath)).second) PrepareFileFolders(localPath);
+  if (!m_partialFolder.empty() && m_madeFolders.insert(m_partialFolder).second)
+    engine::FileUtils::getInstance()->createDirectory(m_partialFolder);
   auto* request = new engine::HttpRequest();
   request->setRequestType(engine::HttpRequest::Type::Get);
   request->setChannel(engine::HttpRequest::Channel::Update);
@@ -153,6 +156,8 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
     Notify({localPath, response->getResponseCode(), true, userValue, false});
     return;
   }
+  // An answer to a request of an ended phase or run is no news to this one.
+  if (found == m_requests.end()) return;
   if (response->isWriteFailed()) {
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.
@@ -161,7 +166,6 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
     return;
   }
 
-  if (found == m_requests.end()) return;
   // A bound that was hit would be hit again: the file fails at once.
   const bool limitHit = response->getLimitHit() != engine::HttpResponse::Limit::None;
   if (!limitHit && found->second.retries < kMaxRetries) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 
 #include "engine/base/Ref.h"
 
@@ -95,5 +96,6 @@ class FileDownloader : public engine::Ref {
   engine::Ref* m_callbackTarget = nullptr;
   SEL_FileReceived m_callback = nullptr;
   std::string m_partialFolder;
+  std::unordered_set<std::string> m_madeFolders;  // by Send since the last Reset
   int64_t m_defaultMaxBody = int64_t{16} << 20;
 };

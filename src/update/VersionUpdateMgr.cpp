@@ -390,7 +390,7 @@ void VersionUpdateMgr::CombineVersionPatchLists() {
     for (const auto& [path, patch] : list->patches) {
       auto found = localList->files.find(path);
       if (found != localList->files.end() && found->second.fileVersion >= list->version) continue;
-      VersionUpdateList::VersionUpdateList::FileUpdateInfo& info = localList->files[path];
+      VersionUpdateList::FileUpdateInfo& info = localList->files[path];
       info.updateType = patch.updateType;
       info.fileVersion = list->version;
       info.md5 = patch.md5;

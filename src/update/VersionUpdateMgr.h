@@ -188,7 +188,7 @@ class VersionUpdateMgr : public engine::Ref {
   UpdateState integrityCheckState = UpdateIdle;  // the state whose step runs the check
   IntegrityCheck::Duration checkSliceBudget = std::chrono::milliseconds(8);
   // A walk through the local list spread over the steps of one state: the
-  // requests of state 11, the deletions of state 13.
+  // requests of RequestResources, the deletions of DeleteFiles.
   struct ListWalk {
     UpdateState state = UpdateIdle;
     std::string next;  // the path the next step starts at

@@ -172,6 +172,10 @@ TEST(JsonTest, RefusesBrokenAndHostileText) {
   std::string error;
   ASSERT_TRUE(engine::json::parse(zeros(engine::json::kMaxValues - 1), &full, &error)) << error;
   EXPECT_EQ(full.size(), engine::json::kMaxValues - 1);
+  // A small array around a large one keeps no room grown for the large one.
+  ASSERT_TRUE(engine::json::parse("[0, " + zeros(100000) + "]", &full, &error)) << error;
+  EXPECT_EQ(full.items()[1].size(), 100000u);
+  EXPECT_LT(full.items().capacity(), 100u);
 }
 
 TEST(Base64Test, DecodesStrictlyAndRoundTrips) {

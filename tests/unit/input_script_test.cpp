@@ -91,6 +91,16 @@ TEST(InputScriptTest, NamesTheLineOfAFault) {
   std::string error;
   EXPECT_FALSE(script.load("/no/such/input.txt", &error));
   EXPECT_EQ(error, "cannot read the input file '/no/such/input.txt'");
+  // Endless input ends at a bound instead of holding the run: a device
+  // without line ends, and lines without end.
+  EXPECT_FALSE(script.load("/dev/zero", &error));
+  EXPECT_EQ(error.find("/dev/zero:1: a line longer than 4096 bytes"), 0u) << error;
+  std::string comments;
+  const std::string comment = "#" + std::string(4000, 'c') + "\n";
+  while (comments.size() <= InputScript::kMaxInputBytes) comments += comment;
+  std::string path;
+  EXPECT_FALSE(loadText(comments, &script, &path, &error));
+  EXPECT_NE(error.find(": the input goes on past 64 MiB"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -667,6 +667,12 @@ TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "blocker/a.png").retries, 0);
   EXPECT_TRUE(std::filesystem::is_empty(m_cache + kPartialFolderName));
   EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
+  // The same failure after the phase ended is no news to the next one.
+  m_received.clear();
+  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker/b.png", 0);
+  Downloader()->Reset();
+  Settle();
+  EXPECT_TRUE(m_received.empty());
   Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   receiver->release();
 }
