@@ -86,6 +86,22 @@ bool runProgram(std::vector<std::string> args) {
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// One record of a patch list: a file added at version 2.
+std::string patchRecord(const std::string& digest, size_t size, const std::string& name) {
+  return "+,f," + digest + "," + std::to_string(size) + " " + name + "|";
+}
+
+// The operator folder's version file (newest 2, base 1) and version 2's
+// patch list of `records`, each with its digest file.
+void publishVersion2(const std::string& folder, const std::string& records) {
+  const std::string line = records + "\n";
+  writeFile(folder + "2/patchlist.ver", line);
+  writeFile(folder + "2/patchlist_md5.ver", digestOf(line));
+  const std::string version = "2 1 http://127.0.0.1/\n";
+  writeFile(folder + "version.ver", version);
+  writeFile(folder + "version_md5.ver", digestOf(version));
+}
+
 // Server folder with version 2 holding the small files; and the big cache.
 bool makeData() {
   std::mt19937_64 random(4242);
@@ -96,16 +112,11 @@ bool makeData() {
     std::string name = "res/f" + std::to_string(i) + ".bin";
     std::string data = randomBytes(random, kSmallSize);
     writeFile(folder + "2/" + name, data);
-    line += "+,f," + digestOf(data) + "," + std::to_string(data.size()) + " " + name + "|";
+    line += patchRecord(digestOf(data), data.size(), name);
     urls << "url = \"http://127.0.0.1:" << g_port << "/vantor/1/2/" << name << "?ver2\"\n"
          << "output = \"" << g_dir << "curl/" << name << "\"\n";
   }
-  line += "\n";
-  writeFile(folder + "2/patchlist.ver", line);
-  writeFile(folder + "2/patchlist_md5.ver", digestOf(line));
-  const std::string version = "2 1 http://127.0.0.1/\n";
-  writeFile(folder + "version.ver", version);
-  writeFile(folder + "version_md5.ver", digestOf(version));
+  publishVersion2(folder, line);
 
   const std::string large = g_dir + "server/large/vantor/1/";
   line.clear();
@@ -113,13 +124,9 @@ bool makeData() {
     std::string name = "many/f" + std::to_string(i) + ".bin";
     std::string data = randomBytes(random, 64);
     writeFile(large + "2/" + name, data);
-    line += "+,f," + digestOf(data) + "," + std::to_string(data.size()) + " " + name + "|";
+    line += patchRecord(digestOf(data), data.size(), name);
   }
-  line += "\n";
-  writeFile(large + "2/patchlist.ver", line);
-  writeFile(large + "2/patchlist_md5.ver", digestOf(line));
-  writeFile(large + "version.ver", version);
-  writeFile(large + "version_md5.ver", digestOf(version));
+  publishVersion2(large, line);
 
   std::string list = "2\n";
   for (int i = 0; i < kBigFiles; ++i) {
@@ -203,14 +210,9 @@ bool makeLargeFiles() {
     }
     out.close();
     if (!out) return false;
-    line += "+,f," + CMd5().MDFile(path.c_str()) + "," + std::to_string(kLargeSize) + " " + name + "|";
+    line += patchRecord(CMd5().MDFile(path.c_str()), kLargeSize, name);
   }
-  line += "\n";
-  writeFile(folder + "2/patchlist.ver", line);
-  writeFile(folder + "2/patchlist_md5.ver", digestOf(line));
-  const std::string version = "2 1 http://127.0.0.1/\n";
-  writeFile(folder + "version.ver", version);
-  writeFile(folder + "version_md5.ver", digestOf(version));
+  publishVersion2(folder, line);
   made = true;
   return true;
 }
