@@ -103,7 +103,8 @@ bool FileDownloader::IsFileDownloadedSuccessfully(const std::string& localPath) 
 
 void FileDownloader::PrepareFileFolders(const std::string& filePath) {
   std::string folder = StringTool::GetFilePathWithoutFileName(filePath);
-  if (folder.empty()) return;
+  // Many files share a folder: each is made once between resets.
+  if (folder.empty() || !m_madeFolders.insert(folder).second) return;
   if (!engine::FileUtils::getInstance()->createDirectory(folder)) {
     cPriorityLogAssert::PreSetting(__FUNCTION__, __LINE__, 3, false);
     cPriorityLogAssert::AssertLog(false, "dir is not existed, %s", folder.c_str());
@@ -112,9 +113,8 @@ void FileDownloader::PrepareFileFolders(const std::string& filePath) {
 
 void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
                           bool first) {
-  // The worker moves the body into place, so its folder must be there first;
-  // many files share a folder, made once a phase.
-  if (m_madeFolders.insert(StringTool::GetFilePathWithoutFileName(localPath)).second) PrepareFileFolders(localPath);
+  // The worker moves the body into place, so its folder must be there first.
+  PrepareFileFolders(localPath);
   if (!m_partialFolder.empty() && m_madeFolders.insert(m_partialFolder).second)
     engine::FileUtils::getInstance()->createDirectory(m_partialFolder);
   auto* request = new engine::HttpRequest();

@@ -96,6 +96,6 @@ class FileDownloader : public engine::Ref {
   engine::Ref* m_callbackTarget = nullptr;
   SEL_FileReceived m_callback = nullptr;
   std::string m_partialFolder;
-  std::unordered_set<std::string> m_madeFolders;  // by Send since the last Reset
+  std::unordered_set<std::string> m_madeFolders;  // since the last Reset
   int64_t m_defaultMaxBody = int64_t{16} << 20;
 };

@@ -12,7 +12,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
@@ -445,8 +444,8 @@ void VersionUpdateMgr::RequireResources() {
       ChangeState(FinishUpdate);
       return;
     }
-    MakeDirForNewResourceFiles();
     files->Reset();
+    MakeDirForNewResourceFiles();
     files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnResFileReveived));
     receivedBytes = totalBytes = leftKBytes = 0;
     requestedFileCount = receivedFileCount = 0;
@@ -518,12 +517,7 @@ void VersionUpdateMgr::FlashUpdateingPercent() {
 }
 
 void VersionUpdateMgr::MakeDirForNewResourceFiles() {
-  // Many files share a folder: each folder is made once.
-  std::unordered_set<std::string> made;
-  for (const auto& entry : localList->files) {
-    const std::string path = cacheFolder + entry.first;
-    if (made.insert(StringTool::GetFilePathWithoutFileName(path)).second) downloader()->PrepareFileFolders(path);
-  }
+  for (const auto& entry : localList->files) downloader()->PrepareFileFolders(cacheFolder + entry.first);
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {
