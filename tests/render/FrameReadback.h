@@ -63,15 +63,22 @@ std::vector<unsigned char> pixels(int w, int h, F colour) {
   return out;
 }
 
-// Writes the picture as a PNG under the test's temporary folder; gives its path.
-inline std::string writePng(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
-  const std::string path = ::testing::TempDir() + "vantor_" + std::to_string(getpid()) + "_" + name;
+// Writes the picture as a PNG at `path`; false (and a test failure) when it cannot.
+inline bool writePngAt(const std::string& path, int w, int h, const std::vector<unsigned char>& rgba) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(w);
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGBA;
-  EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+  const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  EXPECT_TRUE(written) << path;
+  return written;
+}
+
+// Writes the picture as a PNG under the test's temporary folder; gives its path.
+inline std::string writePng(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
+  const std::string path = ::testing::TempDir() + "vantor_" + std::to_string(getpid()) + "_" + name;
+  writePngAt(path, w, h, rgba);
   return path;
 }
 

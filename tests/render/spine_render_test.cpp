@@ -3,7 +3,6 @@
 // rotated in its atlas, a mesh, a skin switch, and a node bound to a slot.
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <memory>
 #include <string>
@@ -74,24 +73,13 @@ const char* const kSkeleton = R"({
 })";
 
 void writeFiles(const std::string& dir) {
-  std::vector<unsigned char> rgba;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 16; ++x) {
-      Color4B c(0, 0, 0, 0);
-      if (y < 4) {
-        if (x < 4) c = kRed;
-        else if (x < 8) c = kGreen;
-        else if (x < 12 && y < 2) c = x < 10 ? kBlue : kRed;
-        else if (x >= 12) c = kBlue;
-      }
-      rgba.insert(rgba.end(), {c.r, c.g, c.b, c.a});
-    }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = 16;
-  image.height = 8;
-  image.format = PNG_FORMAT_RGBA;
-  EXPECT_TRUE(png_image_write_to_file(&image, (dir + "page.png").c_str(), 0, rgba.data(), 0, nullptr));
+  writePngAt(dir + "page.png", 16, 8, pixels(16, 8, [](int x, int y) {
+               if (y >= 4) return Color4B(0, 0, 0, 0);
+               if (x < 4) return kRed;
+               if (x < 8) return kGreen;
+               if (x < 12) return y < 2 ? (x < 10 ? kBlue : kRed) : Color4B(0, 0, 0, 0);
+               return kBlue;
+             }));
   test_support::writeFile(dir + "hero.atlas", kAtlas);
 }
 
@@ -200,15 +188,7 @@ TEST_F(SpineRenderTest, APremultipliedPageIsNotMultipliedAgain) {
   std::vector<std::unique_ptr<Atlas>> atlases;
   for (size_t i = 0; i < std::size(pages); ++i) {
     const Page& page = pages[i];
-    std::vector<unsigned char> pixels;
-    for (int p = 0; p < 16; ++p) pixels.insert(pixels.end(), {page.pixel.r, page.pixel.g, page.pixel.b, page.pixel.a});
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 4;
-    image.height = 4;
-    image.format = PNG_FORMAT_RGBA;
-    const std::string png = folder.dir() + page.name + ".png";
-    ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, pixels.data(), 0, nullptr));
+    ASSERT_TRUE(writePngAt(folder.dir() + page.name + ".png", 4, 4, pixels(4, 4, [&](int, int) { return page.pixel; })));
     test_support::writeFile(folder.dir() + page.name + ".atlas", std::string(page.name) + ".png\nsize: 4, 4\n" +
                                                                    page.pmaLine + "half\n  bounds: 0, 0, 4, 4\n");
     atlases.push_back(Atlas::createFromFile(folder.dir() + page.name + ".atlas"));
