@@ -1,8 +1,8 @@
 #pragma once
 // The libcurl functions of the HTTP client, opened by the client's worker
-// thread when it starts, so that neither the process start nor the main
-// thread pays for loading curl and the libraries it needs. Names are curl's
-// own: `curl().curl_easy_init()`.
+// thread, which starts with the first request, so that neither the process
+// start nor the main thread pays for loading curl and the libraries it needs.
+// Names are curl's own: `curl().curl_easy_init()`.
 // Calls go through the table's typed pointers instead of curl's
 // type-checking macros, which would take the member names for themselves.
 #define CURL_DISABLE_TYPECHECK

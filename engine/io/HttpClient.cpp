@@ -245,8 +245,6 @@ void HttpClient::destroyInstance() {
 
 HttpClient::HttpClient() : m_gate(std::make_shared<Gate>(this)) {
   MainThreadQueue::getInstance();  // exists before the worker posts to it
-  expectCurlLoad();
-  m_worker = std::thread(&HttpClient::run, this);
 }
 
 HttpClient::~HttpClient() {
@@ -318,6 +316,14 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   }
   if (transfer) {
     fail(std::move(transfer));
+    return;
+  }
+  // The worker, and with it curl and its libraries, comes with the first
+  // request: a game that sends none never loads them, and loading them
+  // cannot hold up the start of one that does.
+  if (!m_worker.joinable()) {
+    expectCurlLoad();
+    m_worker = std::thread(&HttpClient::run, this);
     return;
   }
   // Before the worker has its handle it has not looked at the queue yet.

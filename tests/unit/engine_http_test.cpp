@@ -1,6 +1,7 @@
 #include "engine/io/HttpClient.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
@@ -808,22 +809,55 @@ TEST(HttpClientSettingsTest, TimeOutsDefaultAndClamp) {
   HttpClient::destroyInstance();
 }
 
-// The transport opens on the worker; a process may exit at once (a script's
-// exit does), while that worker is still setting curl up, and with the
-// crypto library already in use (as the updater's digests have it).
-TEST(HttpClientProcessTest, ExitRightAfterTheClientStartsEndsCleanly) {
+bool curlIsLoaded() { return dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+
+// The transport opens on the worker of the first request; a process may exit
+// at once (a script's exit does), while that worker is still setting curl
+// up, and with the crypto library already in use (as the updater's digests
+// have it).
+TEST(HttpClientProcessTest, ExitRightAfterTheFirstRequestEndsCleanly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each child a fresh process, curl not yet open
   // The exits fall at steps across the worker's set-up.
   for (int run = 0; run < 40; ++run)
     EXPECT_EXIT(
         {
           OPENSSL_init_crypto(0, nullptr);
-          HttpClient::getInstance();
+          auto* request = new HttpRequest();
+          request->setUrl("file:///nonexistent/vantor-exit-test");
+          HttpClient::getInstance()->send(request);
+          request->release();
           std::this_thread::sleep_for(std::chrono::microseconds(run * 500));
           std::exit(0);
         },
         ::testing::ExitedWithCode(0), "")
         << "run " << run;
+}
+
+// A client that is never asked for anything loads no transport; the first
+// request loads it and is answered.
+TEST(HttpClientProcessTest, CurlLoadsWithTheFirstRequestOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (curlIsLoaded()) std::exit(3);  // linked in: nothing to show here
+        engine::MainThreadQueue::markMainThread();
+        HttpClient* client = HttpClient::getInstance();
+        client->setTimeoutForRead(5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (curlIsLoaded()) std::exit(1);
+        auto* request = new HttpRequest();
+        request->setUrl("file:///nonexistent/vantor-load-test");
+        int code = -1;
+        request->setResponseCallback(nullptr, [&code](HttpClient*, HttpResponse* r) { code = r->getResponseCode(); });
+        client->send(request);
+        request->release();
+        for (int i = 0; i < 1000 && code < 0; ++i) {
+          engine::MainThreadQueue::getInstance()->drain();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::exit(code >= 0 && curlIsLoaded() ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
