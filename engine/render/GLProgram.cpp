@@ -1,11 +1,13 @@
 #include "engine/render/GLProgram.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/ProgramBinaryCache.h"
 
 namespace engine {
 
@@ -67,6 +69,22 @@ bool GLProgram::compile(GLuint* shader, GLenum type, const char* header, const c
 }
 
 bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmentSource) {
+  const std::pair<const char*, GLuint> bindings[] = {{kAttributeNamePosition, kVertexAttribPosition},
+                                                    {kAttributeNameColor, kVertexAttribColor},
+                                                    {kAttributeNameTexCoord, kVertexAttribTexCoord}};
+  std::string key;
+  if (vertexSource && fragmentSource) {
+    // Everything that decides the linked program: both texts and the bindings below.
+    std::string text = std::string(vertexHeader()) + vertexSource + '\0' + fragmentHeader() + fragmentSource + '\0';
+    for (const auto& [name, index] : bindings) text += std::string(name) + '=' + std::to_string(index) + ' ';
+    key = ProgramBinaryCache::keyFor(text);
+  }
+  m_program = ProgramBinaryCache::load(key);
+  if (m_program) {
+    m_loadedFromBinary = true;
+    prepareLinked();
+    return true;
+  }
   m_program = glCreateProgram();
   if (!m_program) {
     log("GLProgram: glCreateProgram failed (no GL context?)");
@@ -79,10 +97,10 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
   }
   glAttachShader(m_program, m_vertShader);
   glAttachShader(m_program, m_fragShader);
-  bindAttribLocation(kAttributeNamePosition, kVertexAttribPosition);
-  bindAttribLocation(kAttributeNameColor, kVertexAttribColor);
-  bindAttribLocation(kAttributeNameTexCoord, kVertexAttribTexCoord);
-  return link();
+  for (const auto& [name, index] : bindings) bindAttribLocation(name, index);
+  if (!link()) return false;
+  ProgramBinaryCache::store(m_program, key);
+  return true;
 }
 
 void GLProgram::bindAttribLocation(const std::string& name, GLuint index) {
@@ -102,6 +120,11 @@ bool GLProgram::link() {
     log("GLProgram: link failed: %s", m_log.c_str());
     return false;
   }
+  prepareLinked();
+  return true;
+}
+
+void GLProgram::prepareLinked() {
   m_uniformValues.clear();
   m_uniformP = glGetUniformLocation(m_program, kUniformNamePMatrix);
   m_uniformMV = glGetUniformLocation(m_program, kUniformNameMVMatrix);
@@ -111,7 +134,6 @@ bool GLProgram::link() {
     use();
     setUniformLocationWith1i(m_uniformSampler, 0);
   }
-  return true;
 }
 
 void GLProgram::use() { GLStateCache::useProgram(m_program); }

@@ -29,14 +29,19 @@ class GLProgram : public Ref {
   static const char* fragmentHeader();
 
   // Compiles, binds the three standard attributes and links; nullptr (logged
-  // with the compiler's message) on failure. Autoreleased.
+  // with the compiler's message) on failure. Autoreleased. With a program
+  // binary folder set, a program linked before from the same texts by the
+  // same driver is loaded instead (see ProgramBinaryCache).
   static GLProgram* createWithByteArrays(const char* vertexSource, const char* fragmentSource);
   bool initWithByteArrays(const char* vertexSource, const char* fragmentSource);
   ~GLProgram() override;
 
-  // Extra attributes for a custom vertex layout; take effect at the next link().
+  // Extra attributes for a custom vertex layout; take effect at the next
+  // link(), which a program loaded from a binary (no shaders attached)
+  // cannot do.
   void bindAttribLocation(const std::string& name, GLuint index);
   bool link();
+  bool isLoadedFromBinary() const { return m_loadedFromBinary; }
 
   // Through the GL state cache.
   void use();
@@ -69,6 +74,8 @@ class GLProgram : public Ref {
  private:
   GLProgram() = default;
   bool compile(GLuint* shader, GLenum type, const char* header, const char* source);
+  // The built-in uniforms' places and the sampler's unit, after a link.
+  void prepareLinked();
   bool setCachedUniform(GLint location, const void* data, size_t bytes);
 
   GLuint m_program = 0;
@@ -79,6 +86,7 @@ class GLProgram : public Ref {
   GLint m_uniformMVP = -1;
   GLint m_uniformSampler = -1;
   bool m_batchable = false;
+  bool m_loadedFromBinary = false;
   std::string m_log;
   std::unordered_map<GLint, std::string> m_uniformValues;
 };

@@ -17,6 +17,7 @@
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
 #include "engine/render/GLProgramCache.h"
+#include "engine/render/ProgramBinaryCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/BMFontConfiguration.h"
@@ -162,6 +163,8 @@ void GameApp::PrepareRenderSystem() {
   engine::Director* director = engine::Director::getInstance();
   director->setOpenGLView(engine::GLView::getSharedView());
   director->setAnimationInterval(1.0 / 30);
+  // Programs linked in an earlier run load instead of compiling again.
+  engine::ProgramBinaryCache::setFolder(withSlash(engine::FileUtils::getInstance()->getWritablePath()) + "programs/");
 }
 
 void GameApp::PrepareAssertSystem() {

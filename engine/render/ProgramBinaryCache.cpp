@@ -1,0 +1,211 @@
+#include "engine/render/ProgramBinaryCache.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/io/FileUtils.h"
+#include "engine/io/RegularFile.h"
+
+namespace engine {
+namespace ProgramBinaryCache {
+
+namespace {
+
+// A file: the magic, the key (length and bytes), the driver's binary format,
+// the binary (length and bytes), and a CRC-32 of all before it. Numbers are
+// 32-bit in the machine's order: the files never leave the machine.
+constexpr char kMagic[8] = {'V', 'N', 'T', 'P', 'R', 'G', '1', '\n'};
+
+std::string g_folder;
+// Files in the folder, counted when the first file is stored; -1 before.
+long g_files = -1;
+bool g_fullSaid = false;
+
+struct BinaryFunctions {
+  PFNGLGETPROGRAMBINARYOESPROC get = nullptr;
+  PFNGLPROGRAMBINARYOESPROC give = nullptr;
+};
+
+// Null members when the current context has no binary format to give.
+BinaryFunctions binaryFunctions() {
+  BinaryFunctions f;
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (!extensions || !std::strstr(extensions, "GL_OES_get_program_binary")) return f;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &formats);
+  if (formats <= 0) return f;
+  f.get = reinterpret_cast<PFNGLGETPROGRAMBINARYOESPROC>(eglGetProcAddress("glGetProgramBinaryOES"));
+  f.give = reinterpret_cast<PFNGLPROGRAMBINARYOESPROC>(eglGetProcAddress("glProgramBinaryOES"));
+  if (!f.get || !f.give) f = BinaryFunctions{};
+  return f;
+}
+
+std::string glText(GLenum name) {
+  const char* text = reinterpret_cast<const char*>(glGetString(name));
+  return text ? text : "";
+}
+
+// FNV-1a: names files only; the key inside decides a hit.
+std::string fileFor(const std::string& key) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
+  return g_folder + name;
+}
+
+void putNumber(std::string* out, uint32_t value) { out->append(reinterpret_cast<const char*>(&value), 4); }
+
+// Reads a number at *at, moving past it; false past the end.
+bool takeNumber(const std::vector<char>& data, size_t* at, uint32_t* value) {
+  if (data.size() - *at < 4) return false;
+  std::memcpy(value, data.data() + *at, 4);
+  *at += 4;
+  return true;
+}
+
+uint32_t crcOf(const char* data, size_t size) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data),
+                                     static_cast<uInt>(size)));
+}
+
+bool readBounded(const std::string& path, std::vector<char>* data) {
+  const int fd = openRegularFile(path.c_str());
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= kMaxFileBytes;
+  if (ok) {
+    data->resize(static_cast<size_t>(info.st_size));
+    ok = read(fd, data->data(), data->size()) == static_cast<ssize_t>(data->size());
+  }
+  close(fd);
+  return ok;
+}
+
+// Files already there, and leftovers of writers that died, removed.
+long countFiles() {
+  long count = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(g_folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".tmp") != std::string::npos)
+      std::filesystem::remove(it->path(), error);
+    else
+      ++count;
+    error.clear();
+  }
+  return count;
+}
+
+}  // namespace
+
+void setFolder(const std::string& folder) {
+  g_folder = folder;
+  if (!g_folder.empty() && g_folder.back() != '/') g_folder += '/';
+  g_files = -1;
+  g_fullSaid = false;
+}
+
+const std::string& getFolder() { return g_folder; }
+
+std::string keyFor(const std::string& programText) {
+  if (g_folder.empty() || !binaryFunctions().get) return "";
+  std::string key = programText;
+  for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+    key += '\0';
+    key += glText(name);
+  }
+  return key;
+}
+
+GLuint load(const std::string& key) {
+  if (key.empty()) return 0;
+  std::vector<char> data;
+  if (!readBounded(fileFor(key), &data) || data.size() < sizeof kMagic + 4 ||
+      std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
+    return 0;
+  uint32_t storedCrc = 0;
+  std::memcpy(&storedCrc, data.data() + data.size() - 4, 4);
+  if (crcOf(data.data(), data.size() - 4) != storedCrc) return 0;
+  data.resize(data.size() - 4);
+
+  size_t at = sizeof kMagic;
+  uint32_t keyLength = 0, format = 0, length = 0;
+  if (!takeNumber(data, &at, &keyLength) || data.size() - at < keyLength ||
+      key.compare(0, std::string::npos, data.data() + at, keyLength) != 0)
+    return 0;
+  at += keyLength;
+  if (!takeNumber(data, &at, &format) || !takeNumber(data, &at, &length) || data.size() - at != length ||
+      length == 0)
+    return 0;
+
+  const BinaryFunctions f = binaryFunctions();
+  GLuint program = f.give ? glCreateProgram() : 0;
+  if (!program) return 0;
+  f.give(program, format, data.data() + at, static_cast<GLint>(length));
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked == GL_TRUE) return program;
+  // A refusal leaves an error behind, which the compile that follows must not see.
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  glDeleteProgram(program);
+  return 0;
+}
+
+void store(GLuint program, const std::string& key) {
+  if (key.empty()) return;
+  const BinaryFunctions f = binaryFunctions();
+  if (!f.get) return;
+  GLint length = 0;
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH_OES, &length);
+  if (length <= 0 || key.size() + static_cast<size_t>(length) + 64 > kMaxFileBytes) return;
+  std::vector<char> binary(static_cast<size_t>(length));
+  GLenum format = 0;
+  GLsizei written = 0;
+  f.get(program, length, &written, &format, binary.data());
+  if (glGetError() != GL_NO_ERROR || written <= 0) return;
+
+  FileUtils::getInstance()->createDirectory(g_folder);
+  const std::string path = fileFor(key);
+  const bool replacing = access(path.c_str(), F_OK) == 0;
+  if (g_files < 0) g_files = countFiles();
+  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles) {
+    if (!g_fullSaid) log("ProgramBinaryCache: %s holds %zu programs; no more are kept", g_folder.c_str(), kMaxFiles);
+    g_fullSaid = true;
+    return;
+  }
+
+  std::string file(kMagic, sizeof kMagic);
+  putNumber(&file, static_cast<uint32_t>(key.size()));
+  file += key;
+  putNumber(&file, format);
+  putNumber(&file, static_cast<uint32_t>(written));
+  file.append(binary.data(), static_cast<size_t>(written));
+  putNumber(&file, crcOf(file.data(), file.size()));
+
+  const std::string aside = path + ".tmp" + std::to_string(getpid());
+  std::FILE* out = std::fopen(aside.c_str(), "wb");
+  bool ok = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  if (out && std::fclose(out) != 0) ok = false;
+  if (ok && std::rename(aside.c_str(), path.c_str()) == 0) {
+    if (!replacing) ++g_files;
+    return;
+  }
+  std::remove(aside.c_str());
+  logVerbose("ProgramBinaryCache: cannot write %s: %s", path.c_str(), std::strerror(errno));
+}
+
+}  // namespace ProgramBinaryCache
+}  // namespace engine

@@ -1,0 +1,183 @@
+#include "engine/render/ProgramBinaryCache.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLStateCache.h"
+#include "engine/render/MatrixStack.h"
+#include "tests/render/FrameReadback.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kVertex = "attribute vec4 a_position; void main() { gl_Position = CC_MVPMatrix * a_position; }";
+const char* const kFragment =
+    "uniform vec4 u_tint; void main() { gl_FragColor = u_tint * vec4(0.5, 1.0, 0.25, 1.0); }";
+const char* const kOtherFragment = "uniform vec4 u_tint; void main() { gl_FragColor = u_tint.bgra; }";
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) out.push_back(entry.path());
+  return out;
+}
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+class ProgramBinaryCacheTest : public HeadlessSceneTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(openStage(16, 16));
+    folder = fs::path(::testing::TempDir()) / ("vantor_programs_" + std::to_string(getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    ProgramBinaryCache::setFolder(folder.string());
+  }
+  void TearDown() override {
+    ProgramBinaryCache::setFolder("");
+    fs::remove_all(folder);
+    closeStage();
+  }
+
+  // Builds the program and draws the whole view with it; the colour at the
+  // centre, or (0,0,0,0) when no program could be built.
+  Color4B drawWith(const char* fragment, bool* fromBinary = nullptr) {
+    GLProgram* program = GLProgram::createWithByteArrays(kVertex, fragment);
+    EXPECT_NE(program, nullptr);
+    if (!program) return Color4B(0, 0, 0, 0);
+    if (fromBinary) *fromBinary = program->isLoadedFromBinary();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    MatrixStack::reset();
+    GLStateCache::blendFunc(GL_ONE, GL_ZERO);
+    program->use();
+    program->setUniformsForBuiltins();
+    program->setUniformLocationWith4f(program->getUniformLocation("u_tint"), 0.8f, 0.6f, 0.4f, 1.f);
+    const GLfloat corners[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosition);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glVertexAttribPointer(GLProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    unsigned char p[4] = {};
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    return Color4B(p[0], p[1], p[2], p[3]);
+  }
+
+  fs::path folder;
+};
+
+TEST_F(ProgramBinaryCacheTest, ALinkedProgramLoadsFromItsFileNextTimeAndDrawsTheSame) {
+  bool fromBinary = true;
+  const Color4B compiled = drawWith(kFragment, &fromBinary);
+  EXPECT_FALSE(fromBinary);
+  EXPECT_TRUE(nearWithin(compiled, Color4B(102, 153, 26, 255), 1));
+  ASSERT_EQ(filesIn(folder).size(), 1u);
+
+  EXPECT_EQ(drawWith(kFragment, &fromBinary), compiled);
+  EXPECT_TRUE(fromBinary);
+
+  // Other sources are another program: compiled, and kept beside the first.
+  const Color4B other = drawWith(kOtherFragment, &fromBinary);
+  EXPECT_FALSE(fromBinary);
+  EXPECT_TRUE(nearWithin(other, Color4B(102, 153, 204, 255), 1));
+  EXPECT_EQ(filesIn(folder).size(), 2u);
+  EXPECT_EQ(drawWith(kOtherFragment, &fromBinary), other);
+  EXPECT_TRUE(fromBinary);
+
+  // Without a folder nothing is loaded or kept.
+  ProgramBinaryCache::setFolder("");
+  EXPECT_EQ(drawWith(kFragment, &fromBinary), compiled);
+  EXPECT_FALSE(fromBinary);
+}
+
+// Whatever the file holds, the program compiles and draws; where the file
+// can be replaced, the compile's binary replaces it and loads next time.
+TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
+  bool fromBinary = false;
+  const Color4B want = drawWith(kFragment);
+  drawWith(kOtherFragment);
+  ASSERT_EQ(filesIn(folder).size(), 2u);
+  const fs::path mine = [&] {
+    for (const fs::path& p : filesIn(folder))
+      if (readAll(p).find(kFragment) != std::string::npos) return p;
+    return fs::path();
+  }();
+  const fs::path others = filesIn(folder)[0] == mine ? filesIn(folder)[1] : filesIn(folder)[0];
+  const std::string good = readAll(mine);
+  ASSERT_GT(good.size(), 100u);
+
+  // The driver's binary sits before the last four bytes (our checksum).
+  const size_t inBinary = good.size() - 40;
+  auto withChecksum = [](std::string data) {
+    data.resize(data.size() - 4);
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    data.append(reinterpret_cast<const char*>(&crc), 4);
+    return data;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    bool replaced;  // the next build loads again
+  };
+  const std::vector<Case> cases = {
+      {"empty", [&] { writeAll(mine, ""); }, true},
+      {"cut short", [&] { writeAll(mine, good.substr(0, good.size() / 2)); }, true},
+      {"a byte flipped", [&] { std::string d = good; d[inBinary] ^= 0x40; writeAll(mine, d); }, true},
+      {"another program's file", [&] { fs::copy_file(others, mine, fs::copy_options::overwrite_existing); }, true},
+      {"the driver's binary damaged under a right checksum",
+       [&] { std::string d = good; d[inBinary] ^= 0x40; writeAll(mine, withChecksum(d)); }, true},
+      {"larger than the bound", [&] { fs::resize_file(mine, ProgramBinaryCache::kMaxFileBytes + 1); }, true},
+      {"a folder in its place", [&] { fs::remove(mine); fs::create_directory(mine); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(mine);
+    writeAll(mine, good);
+    c.damage();
+    EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+    EXPECT_FALSE(fromBinary);
+    EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+    EXPECT_EQ(fromBinary, c.replaced);
+  }
+}
+
+TEST_F(ProgramBinaryCacheTest, AFullFolderOrNoFolderKeepsNothingMore) {
+  fs::create_directories(folder);
+  for (size_t i = 0; i < ProgramBinaryCache::kMaxFiles; ++i) writeAll(folder / ("other" + std::to_string(i)), "x");
+  bool fromBinary = true;
+  const Color4B want = drawWith(kFragment, &fromBinary);
+  EXPECT_FALSE(fromBinary);
+  EXPECT_EQ(filesIn(folder).size(), ProgramBinaryCache::kMaxFiles);
+
+  // A file where the folder should be: programs still build, nothing is kept.
+  fs::remove_all(folder);
+  writeAll(folder, "not a folder");
+  ProgramBinaryCache::setFolder(folder.string());
+  EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+  EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+  EXPECT_FALSE(fromBinary);
+}
+
+}  // namespace
