@@ -1,11 +1,13 @@
 #include "engine/io/Crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "engine/io/RegularFile.h"
 
@@ -43,6 +45,11 @@ struct ContextFree {
 
 }  // namespace
 
+void setUpLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); });
+}
+
 bool digestFromName(const std::string& name, Digest* out) {
   std::string lower;
   for (char c : name) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
@@ -54,6 +61,7 @@ bool digestFromName(const std::string& name, Digest* out) {
 }
 
 std::string hexDigest(Digest digest, const std::string& data) {
+  setUpLibrary();
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned length = 0;
   EVP_Digest(data.data(), data.size(), out, &length, algorithm(digest), nullptr);
@@ -61,6 +69,7 @@ std::string hexDigest(Digest digest, const std::string& data) {
 }
 
 bool hexDigestOfFile(Digest digest, const std::string& path, std::string* hex) {
+  setUpLibrary();
   // Only a regular file: a device or a pipe would never end.
   std::unique_ptr<FILE, int (*)(FILE*)> file(openRegularFileStream(path.c_str()), &std::fclose);
   if (!file) return false;
@@ -78,6 +87,7 @@ bool hexDigestOfFile(Digest digest, const std::string& path, std::string* hex) {
 }
 
 std::string hmacHex(Digest digest, const std::string& key, const std::string& data) {
+  setUpLibrary();
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned length = 0;
   HMAC(algorithm(digest), key.data(), static_cast<int>(key.size()),
@@ -86,6 +96,7 @@ std::string hmacHex(Digest digest, const std::string& key, const std::string& da
 }
 
 std::string base64Encode(const std::string& data) {
+  setUpLibrary();
   std::string out(4 * ((data.size() + 2) / 3), '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
                                 reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));

@@ -8,6 +8,12 @@ namespace crypto {
 
 enum class Digest { MD5, SHA1, SHA256 };
 
+// Sets the crypto library up once for the process with its own exit
+// clean-up off: at exit, transfers still running on the HTTP worker use it,
+// and the process's end frees its memory. Every user of the library calls
+// this before its first call into it (the functions here do).
+void setUpLibrary();
+
 // "md5", "sha1", "sha256" (any case); false for another name.
 bool digestFromName(const std::string& name, Digest* out);
 

@@ -1,10 +1,10 @@
 #include "engine/io/CurlLibrary.h"
 
-#include <openssl/crypto.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+
+#include "engine/io/Crypto.h"
 
 namespace engine {
 
@@ -30,9 +30,8 @@ void expectCurlLoad() {
   static std::once_flag once;
   std::call_once(once, [] {
     // curl's set-up initializes the crypto library, whose own exit clean-up
-    // would then be registered after this handler and run before it; set up
-    // here, its clean-up stays off: the process's end frees its memory.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    // would then be registered after this handler and run before it.
+    crypto::setUpLibrary();
     std::atexit(waitForPendingLoad);
   });
   std::lock_guard<std::mutex> lock(g_loadMutex);

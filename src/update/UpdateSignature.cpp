@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/io/Crypto.h"
+
 namespace {
 
 constexpr size_t kSignatureBytes = 64;
@@ -54,6 +56,7 @@ void UpdateSignature::ClearKey() {
 
 bool UpdateSignature::SetPublicKey(const std::string& pem) {
   ClearKey();
+  engine::crypto::setUpLibrary();
   BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
   BIO_free(bio);
@@ -83,6 +86,7 @@ bool UpdateSignature::Verify(const std::string& message, const std::string& sign
 }
 
 std::string UpdateSignature::Sign(const std::string& privatePem, const std::string& message, std::string* error) {
+  engine::crypto::setUpLibrary();
   BIO* bio = BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size()));
   EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
   BIO_free(bio);

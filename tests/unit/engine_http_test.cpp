@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/base/MainThreadQueue.h"
+#include "engine/io/Crypto.h"
 #include "tests/unit/TestSupport.h"
 
 namespace {
@@ -831,6 +832,24 @@ TEST(HttpClientProcessTest, ExitRightAfterTheFirstRequestEndsCleanly) {
         },
         ::testing::ExitedWithCode(0), "")
         << "run " << run;
+}
+
+// Whichever comes first, a digest or the first request, the crypto library's
+// own exit clean-up stays off: it would free the library under transfers
+// still running on the worker when the game exits.
+TEST(HttpClientProcessTest, TheCryptoLibraryIsNotCleanedUpAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        engine::crypto::hexDigest(engine::crypto::Digest::MD5, "before any request");
+        OPENSSL_atexit([] { _exit(7); });
+        auto* request = new HttpRequest();
+        request->setUrl("file:///nonexistent/vantor-crypto-test");
+        HttpClient::getInstance()->send(request);
+        request->release();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // A client that is never asked for anything loads no transport; the first
