@@ -5,10 +5,7 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +14,6 @@
 #include "engine/base/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
-#include "engine/render/ProgramBinaryCache.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -80,28 +76,16 @@ void BM_EffectSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_EffectSprites)->Arg(kSprites)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// One effect sprite made and dropped; the first argument is its mask, the
-// second 1 when programs are kept as binaries (as a game's are) and load
-// from there after the first.
+// One effect sprite made and dropped; the second argument is its mask.
 void BM_CreateEffectSprite(benchmark::State& state) {
   const int mask = int(state.range(0));
-  const std::string folder = "/tmp/vantor_effect_bench_programs_" + std::to_string(getpid()) + "/";
-  if (state.range(1)) ProgramBinaryCache::setFolder(folder);
   for (auto _ : state) {
     MultiEffectSprite* sprite = MultiEffectSprite::create(Sprite::createWithTexture(g_texture), mask);
     benchmark::DoNotOptimize(sprite);
     AutoreleasePool::getInstance()->clear();
   }
-  ProgramBinaryCache::setFolder("");
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
 }
-BENCHMARK(BM_CreateEffectSprite)
-    ->Args({kFadingMask, 0})
-    ->Args({0xFF, 0})
-    ->Args({kFadingMask, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CreateEffectSprite)->Arg(kFadingMask)->Arg(0xFF)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Made, drawn once in a frame of its own and dropped: the software renderer
 // finishes compiling a program when it is first drawn.
@@ -171,15 +155,12 @@ int main(int argc, char** argv) {
   if (drawn > 0 && empty > 0)
     std::printf("frame that creates and first draws one effect sprite (0x0E) / empty frame: %.2f (%.3f ms more)\n",
                 drawn / empty, drawn - empty);
-  const double create = reporter.ms("BM_CreateEffectSprite/14/0/"), createAll = reporter.ms("BM_CreateEffectSprite/255/0/");
-  const double createKept = reporter.ms("BM_CreateEffectSprite/14/1/");
+  const double create = reporter.ms("BM_CreateEffectSprite/14/"), createAll = reporter.ms("BM_CreateEffectSprite/255/");
   const double createPlain = reporter.ms("BM_CreatePlainSprite");
   if (create > 0 && createPlain > 0)
     std::printf("creating one effect sprite (0x0E) / one plain sprite: %.0f (%.3f ms); "
                 "with all eight modules: %.3f ms\n",
                 create / createPlain, create, createAll);
-  if (create > 0 && createKept > 0)
-    std::printf("creating one effect sprite (0x0E) with program binaries kept / without: %.2f\n", createKept / create);
   g_texture->release();
   Director::destroyInstance();
   AutoreleasePool::getInstance()->clear();

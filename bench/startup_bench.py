@@ -7,7 +7,8 @@ window, all in the same run on one Xvfb server that this script starts.
 
 Each run is timed from just before the process is started until its mark
 line ("first frame presented") is read; the runs of the kinds alternate,
-and the medians and their ratios to LÖVE's are printed. --baseline adds
+and the medians and their ratios to LÖVE's are printed. "programs compiled"
+is the headless start without the GL programs an earlier run kept. --baseline adds
 another build's headless run (e.g. the previous commit's) to the same
 alternation, for a before/after in one run.
 """
@@ -62,11 +63,17 @@ def main():
 
     xvfb, display = start_xvfb()
     writable = tempfile.mkdtemp(prefix="vantor-startup-")
+    # The same start with no program kept from an earlier run: a file where
+    # the programs folder would be.
+    compiling = tempfile.mkdtemp(prefix="vantor-startup-")
+    open(os.path.join(compiling, "programs"), "w").close()
     # No sound device here: both engines get the same silent driver.
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
     vantor = [a.vantor, "run", a.game, "--writable", writable, "-v", "--frames", "2"]
     kinds = {
         "vantor headless": vantor + ["--headless"],
+        "vantor headless, programs compiled": [a.vantor, "run", a.game, "--writable", compiling, "-v", "--frames", "2",
+                                               "--headless"],
         "vantor window": vantor,
         "love window (empty game)": [a.love, os.path.join(HERE, "love-empty")],
     }
@@ -83,12 +90,13 @@ def main():
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(writable, ignore_errors=True)
+        shutil.rmtree(compiling, ignore_errors=True)
 
     love = statistics.median(times["love window (empty game)"])
     print("start to first presented frame, median of %d runs (ratio to LÖVE; below 1 is faster):" % a.runs)
     for kind, values in times.items():
         m = statistics.median(values)
-        print("  %-26s %7.1f ms   %.2f" % (kind, m * 1000, m / love))
+        print("  %-36s %7.1f ms   %.2f" % (kind, m * 1000, m / love))
 
 
 if __name__ == "__main__":

@@ -68,17 +68,24 @@ bool GLProgram::compile(GLuint* shader, GLenum type, const char* header, const c
   return false;
 }
 
+namespace {
+const std::pair<const char*, GLuint> kBindings[] = {{GLProgram::kAttributeNamePosition, GLProgram::kVertexAttribPosition},
+                                                   {GLProgram::kAttributeNameColor, GLProgram::kVertexAttribColor},
+                                                   {GLProgram::kAttributeNameTexCoord, GLProgram::kVertexAttribTexCoord}};
+}  // namespace
+
 bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmentSource) {
-  const std::pair<const char*, GLuint> bindings[] = {{kAttributeNamePosition, kVertexAttribPosition},
-                                                    {kAttributeNameColor, kVertexAttribColor},
-                                                    {kAttributeNameTexCoord, kVertexAttribTexCoord}};
-  std::string key;
-  if (vertexSource && fragmentSource) {
-    // Everything that decides the linked program: both texts and the bindings below.
-    std::string text = std::string(vertexHeader()) + vertexSource + '\0' + fragmentHeader() + fragmentSource + '\0';
-    for (const auto& [name, index] : bindings) text += std::string(name) + '=' + std::to_string(index) + ' ';
-    key = ProgramBinaryCache::keyFor(text);
+  if (!vertexSource || !fragmentSource) {
+    m_log = "no shader source";
+    log("GLProgram: compile failed: %s", m_log.c_str());
+    return false;
   }
+  m_vertexSource = vertexSource;
+  m_fragmentSource = fragmentSource;
+  // Everything that decides the linked program: both texts and the bindings.
+  std::string text = vertexHeader() + m_vertexSource + '\0' + fragmentHeader() + m_fragmentSource + '\0';
+  for (const auto& [name, index] : kBindings) text += std::string(name) + '=' + std::to_string(index) + ' ';
+  const std::string key = ProgramBinaryCache::keyFor(text);
   m_program = ProgramBinaryCache::load(key);
   if (m_program) {
     m_loadedFromBinary = true;
@@ -90,16 +97,20 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
     log("GLProgram: glCreateProgram failed (no GL context?)");
     return false;
   }
-  if (!compile(&m_vertShader, GL_VERTEX_SHADER, vertexHeader(), vertexSource) ||
-      !compile(&m_fragShader, GL_FRAGMENT_SHADER, fragmentHeader(), fragmentSource)) {
+  if (!attachShaders() || !link()) return false;
+  ProgramBinaryCache::store(m_program, key);
+  return true;
+}
+
+bool GLProgram::attachShaders() {
+  if (!compile(&m_vertShader, GL_VERTEX_SHADER, vertexHeader(), m_vertexSource.c_str()) ||
+      !compile(&m_fragShader, GL_FRAGMENT_SHADER, fragmentHeader(), m_fragmentSource.c_str())) {
     log("GLProgram: compile failed: %s", m_log.c_str());
     return false;
   }
   glAttachShader(m_program, m_vertShader);
   glAttachShader(m_program, m_fragShader);
-  for (const auto& [name, index] : bindings) bindAttribLocation(name, index);
-  if (!link()) return false;
-  ProgramBinaryCache::store(m_program, key);
+  for (const auto& [name, index] : kBindings) bindAttribLocation(name, index);
   return true;
 }
 
@@ -108,6 +119,12 @@ void GLProgram::bindAttribLocation(const std::string& name, GLuint index) {
 }
 
 bool GLProgram::link() {
+  // A program loaded from a binary has no shaders to link again until its
+  // sources are compiled.
+  if (m_loadedFromBinary) {
+    if (!attachShaders()) return false;
+    m_loadedFromBinary = false;
+  }
   glLinkProgram(m_program);
   GLint ok = GL_FALSE;
   glGetProgramiv(m_program, GL_LINK_STATUS, &ok);

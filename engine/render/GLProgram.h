@@ -37,8 +37,8 @@ class GLProgram : public Ref {
   ~GLProgram() override;
 
   // Extra attributes for a custom vertex layout; take effect at the next
-  // link(), which a program loaded from a binary (no shaders attached)
-  // cannot do.
+  // link() (which compiles the sources first for a program loaded from a
+  // binary).
   void bindAttribLocation(const std::string& name, GLuint index);
   bool link();
   bool isLoadedFromBinary() const { return m_loadedFromBinary; }
@@ -74,6 +74,8 @@ class GLProgram : public Ref {
  private:
   GLProgram() = default;
   bool compile(GLuint* shader, GLenum type, const char* header, const char* source);
+  // Compiles both sources and attaches them with the standard bindings.
+  bool attachShaders();
   // The built-in uniforms' places and the sampler's unit, after a link.
   void prepareLinked();
   bool setCachedUniform(GLint location, const void* data, size_t bytes);
@@ -87,6 +89,8 @@ class GLProgram : public Ref {
   GLint m_uniformSampler = -1;
   bool m_batchable = false;
   bool m_loadedFromBinary = false;
+  std::string m_vertexSource;
+  std::string m_fragmentSource;
   std::string m_log;
   std::unordered_map<GLint, std::string> m_uniformValues;
 };

@@ -2,11 +2,13 @@
 
 #include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,10 @@ namespace {
 // the binary (length and bytes), and a CRC-32 of all before it. Numbers are
 // 32-bit in the machine's order: the files never leave the machine.
 constexpr char kMagic[8] = {'V', 'N', 'T', 'P', 'R', 'G', '1', '\n'};
+
+// The driver's vendor, renderer and version end every key.
+constexpr GLenum kDriverNames[] = {GL_VENDOR, GL_RENDERER, GL_VERSION};
+constexpr int kDriverFields = 3;
 
 std::string g_folder;
 // Files in the folder, counted when the first file is stored; -1 before.
@@ -56,10 +62,16 @@ std::string glText(GLenum name) {
   return text ? text : "";
 }
 
-// FNV-1a: names files only; the key inside decides a hit.
+// Named by the program's text alone, so that the file written after a
+// driver update replaces the one of the old driver. FNV-1a: a name only,
+// the key inside decides a hit.
 std::string fileFor(const std::string& key) {
+  size_t end = key.size();
+  for (int field = 0; field < kDriverFields && end != std::string::npos; ++field)
+    end = end == 0 ? std::string::npos : key.rfind('\0', end - 1);
+  if (end == std::string::npos) end = key.size();
   uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  for (size_t i = 0; i < end; ++i) hash = (hash ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
   return g_folder + name;
@@ -93,16 +105,30 @@ bool readBounded(const std::string& path, std::vector<char>* data) {
   return ok;
 }
 
-// Files already there, and leftovers of writers that died, removed.
-long countFiles() {
+// The programs in the folder, and the one used longest ago (loads touch
+// their file). Leftovers of writers that died a while ago are removed; a
+// fresh one may be another process's file being written.
+long scanFolder(std::filesystem::path* oldest) {
+  namespace fs = std::filesystem;
   long count = 0;
+  fs::file_time_type oldestTime = fs::file_time_type::max();
+  const auto stale = fs::file_time_type::clock::now() - std::chrono::minutes(1);
   std::error_code error;
-  for (std::filesystem::directory_iterator it(g_folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find(".tmp") != std::string::npos)
-      std::filesystem::remove(it->path(), error);
-    else
+  for (fs::directory_iterator it(g_folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::file_time_type written = it->last_write_time(error);
+    if (error) {
+      error.clear();
+      continue;
+    }
+    if (it->path().filename().string().find(".tmp") != std::string::npos) {
+      if (written < stale) fs::remove(it->path(), error);
+    } else {
       ++count;
+      if (written < oldestTime) {
+        oldestTime = written;
+        *oldest = it->path();
+      }
+    }
     error.clear();
   }
   return count;
@@ -122,7 +148,7 @@ const std::string& getFolder() { return g_folder; }
 std::string keyFor(const std::string& programText) {
   if (g_folder.empty() || !binaryFunctions().get) return "";
   std::string key = programText;
-  for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+  for (GLenum name : kDriverNames) {
     key += '\0';
     key += glText(name);
   }
@@ -156,12 +182,13 @@ GLuint load(const std::string& key) {
   f.give(program, format, data.data() + at, static_cast<GLint>(length));
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked == GL_TRUE) return program;
-  // A refusal leaves an error behind, which the compile that follows must not see.
-  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  if (linked != GL_TRUE) {
+    glDeleteProgram(program);
+    return 0;
   }
-  glDeleteProgram(program);
-  return 0;
+  // Used now: a full folder gives up the programs used longest ago.
+  utimensat(AT_FDCWD, fileFor(key).c_str(), nullptr, 0);
+  return program;
 }
 
 void store(GLuint program, const std::string& key) {
@@ -175,17 +202,22 @@ void store(GLuint program, const std::string& key) {
   GLenum format = 0;
   GLsizei written = 0;
   f.get(program, length, &written, &format, binary.data());
-  if (glGetError() != GL_NO_ERROR || written <= 0) return;
+  if (written <= 0 || written > length) return;
 
   FileUtils::getInstance()->createDirectory(g_folder);
   const std::string path = fileFor(key);
   const bool replacing = access(path.c_str(), F_OK) == 0;
-  if (g_files < 0) g_files = countFiles();
-  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles) {
-    if (!g_fullSaid) log("ProgramBinaryCache: %s holds %zu programs; no more are kept", g_folder.c_str(), kMaxFiles);
+  std::filesystem::path oldest;
+  if (g_files < 0 || (!replacing && static_cast<size_t>(g_files) >= kMaxFiles)) g_files = scanFolder(&oldest);
+  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles && !oldest.empty()) {
+    std::error_code error;
+    if (std::filesystem::remove(oldest, error)) --g_files;
+    if (!g_fullSaid)
+      logVerbose("ProgramBinaryCache: %s holds %zu programs; those used longest ago make room", g_folder.c_str(),
+                 kMaxFiles);
     g_fullSaid = true;
-    return;
   }
+  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles) return;
 
   std::string file(kMagic, sizeof kMagic);
   putNumber(&file, static_cast<uint32_t>(key.size()));

@@ -1,10 +1,10 @@
 #pragma once
 // Linked programs kept on disk from one run to the next, so that a start
 // loads each program the driver linked before instead of compiling its
-// sources again (a driver's first compile costs milliseconds, a load a
-// fraction of one). A file that is missing, damaged, written for other
-// sources or another driver, or refused by the driver only means a compile
-// from source, whose result replaces it.
+// sources again: a process's first compile sets the driver's compiler up,
+// milliseconds that a start made of loads never pays. A file that is
+// missing, damaged, written for other sources or another driver, or refused
+// by the driver only means a compile from source, whose result replaces it.
 #include <GLES2/gl2.h>
 
 #include <string>
@@ -12,8 +12,9 @@
 namespace engine {
 namespace ProgramBinaryCache {
 
-// At most this many files in the folder, each at most kMaxFileBytes: a game
-// that builds programs without end cannot fill the disk with them.
+// At most this many files in the folder (a new one takes the place of the
+// one used longest ago), each at most kMaxFileBytes: a game that builds
+// programs without end cannot fill the disk with them.
 constexpr size_t kMaxFiles = 256;
 constexpr size_t kMaxFileBytes = size_t{8} << 20;
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +54,8 @@ class ProgramBinaryCacheTest : public HeadlessSceneTest {
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     ProgramBinaryCache::setFolder(folder.string());
+    if (ProgramBinaryCache::keyFor("any").empty())
+      GTEST_SKIP() << "this GL context gives no program binaries (Mesa gives them with its shader cache on)";
   }
   void TearDown() override {
     ProgramBinaryCache::setFolder("");
@@ -97,6 +101,23 @@ TEST_F(ProgramBinaryCacheTest, ALinkedProgramLoadsFromItsFileNextTimeAndDrawsThe
   EXPECT_EQ(drawWith(kFragment, &fromBinary), compiled);
   EXPECT_TRUE(fromBinary);
 
+  // A loaded program links again (its sources compiled then) and still draws.
+  GLProgram* relinked = GLProgram::createWithByteArrays(kVertex, kFragment);
+  ASSERT_NE(relinked, nullptr);
+  ASSERT_TRUE(relinked->isLoadedFromBinary());
+  relinked->bindAttribLocation("a_extra", 3);
+  EXPECT_TRUE(relinked->link());
+  EXPECT_FALSE(relinked->isLoadedFromBinary());
+  EXPECT_GE(relinked->getUniformLocation("u_tint"), 0);
+
+  // An error the caller left pending is still there after a compile and store.
+  fs::remove_all(folder);
+  glEnable(0xFFFF);
+  GLProgram* stored = GLProgram::createWithByteArrays(kVertex, kFragment);
+  EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(filesIn(folder).size(), 1u);
+
   // Other sources are another program: compiled, and kept beside the first.
   const Color4B other = drawWith(kOtherFragment, &fromBinary);
   EXPECT_FALSE(fromBinary);
@@ -127,8 +148,13 @@ TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
   const std::string good = readAll(mine);
   ASSERT_GT(good.size(), 100u);
 
-  // The driver's binary sits before the last four bytes (our checksum).
+  // The driver's binary sits before the last four bytes (our checksum); the
+  // format field follows the magic, the key's length and the key.
   const size_t inBinary = good.size() - 40;
+  uint32_t keyLength = 0;
+  std::memcpy(&keyLength, good.data() + 8, 4);
+  const size_t inFormat = 8 + 4 + keyLength;
+  ASSERT_LT(inFormat, inBinary);
   auto withChecksum = [](std::string data) {
     data.resize(data.size() - 4);
     const uint32_t crc = static_cast<uint32_t>(
@@ -144,11 +170,12 @@ TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
   const std::vector<Case> cases = {
       {"empty", [&] { writeAll(mine, ""); }, true},
       {"cut short", [&] { writeAll(mine, good.substr(0, good.size() / 2)); }, true},
-      {"a byte flipped", [&] { std::string d = good; d[inBinary] ^= 0x40; writeAll(mine, d); }, true},
+      {"the format flipped", [&] { std::string d = good; d[inFormat] ^= 0x40; writeAll(mine, d); }, true},
+      {"a byte of the binary flipped", [&] { std::string d = good; d[inBinary] ^= 0x40; writeAll(mine, d); }, true},
       {"another program's file", [&] { fs::copy_file(others, mine, fs::copy_options::overwrite_existing); }, true},
       {"the driver's binary damaged under a right checksum",
        [&] { std::string d = good; d[inBinary] ^= 0x40; writeAll(mine, withChecksum(d)); }, true},
-      {"larger than the bound", [&] { fs::resize_file(mine, ProgramBinaryCache::kMaxFileBytes + 1); }, true},
+      {"larger than the bound", [&] { fs::resize_file(mine, uintmax_t{1} << 40); }, true},
       {"a folder in its place", [&] { fs::remove(mine); fs::create_directory(mine); }, false},
   };
   for (const Case& c : cases) {
@@ -163,13 +190,22 @@ TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
   }
 }
 
-TEST_F(ProgramBinaryCacheTest, AFullFolderOrNoFolderKeepsNothingMore) {
+TEST_F(ProgramBinaryCacheTest, AFullFolderGivesUpTheProgramUsedLongestAgo) {
   fs::create_directories(folder);
-  for (size_t i = 0; i < ProgramBinaryCache::kMaxFiles; ++i) writeAll(folder / ("other" + std::to_string(i)), "x");
+  const auto now = fs::file_time_type::clock::now();
+  for (size_t i = 0; i < ProgramBinaryCache::kMaxFiles; ++i) {
+    const fs::path other = folder / ("other" + std::to_string(i));
+    writeAll(other, "x");
+    fs::last_write_time(other, now - std::chrono::hours(1000 - i));
+  }
   bool fromBinary = true;
   const Color4B want = drawWith(kFragment, &fromBinary);
   EXPECT_FALSE(fromBinary);
   EXPECT_EQ(filesIn(folder).size(), ProgramBinaryCache::kMaxFiles);
+  EXPECT_FALSE(fs::exists(folder / "other0"));
+  EXPECT_TRUE(fs::exists(folder / "other1"));
+  EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+  EXPECT_TRUE(fromBinary);
 
   // A file where the folder should be: programs still build, nothing is kept.
   fs::remove_all(folder);
