@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
@@ -187,6 +188,8 @@ bool parseLove(const std::string& out, FrameFigures* figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As in the game's process (`vantor run`, the device's library).
+  mergeFreedBlocksAtOnce();
   int frames = 120;
   int rounds = 5;
   std::vector<int> counts = {1000, 5000, 20000};

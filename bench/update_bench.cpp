@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
@@ -381,6 +382,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   engine::MainThreadQueue::markMainThread();
+  // As in the game's process (`vantor run`, the device's library).
+  engine::mergeFreedBlocksAtOnce();
   if (!startServer() || !makeData()) {
     std::fprintf(stderr, "update_bench: cannot start the server or write the data under /tmp\n");
     return 1;

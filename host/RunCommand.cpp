@@ -15,6 +15,7 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/Application.h"
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
@@ -328,6 +329,7 @@ int runRunCommand(const std::vector<std::string>& args) {
   }
   RunOptions options;
   if (int status = parseOptions(args, &options); status >= 0) return status;
+  engine::mergeFreedBlocksAtOnce();
   engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
   InputScript input;

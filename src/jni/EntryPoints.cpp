@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Application.h"
 #include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
@@ -79,6 +80,7 @@ extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   return engine::jniBarrier("JNI_OnLoad", JNI_VERSION_1_4, [vm] {
+    engine::mergeFreedBlocksAtOnce();
     engine::JniHelper::setJavaVM(vm);
     engine::PluginJni::setJavaVM(vm);
     return JNI_VERSION_1_4;

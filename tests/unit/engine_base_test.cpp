@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Application.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
@@ -965,4 +967,30 @@ TEST_F(EngineTest, AudioRecordsRequestsAndKeepsState) {
   EXPECT_TRUE(audio->requests().empty());
   AudioEngine::end();
   EXPECT_FALSE(AudioEngine::getInstance()->isBackgroundMusicPlaying());
+}
+
+namespace {
+
+// Bytes of freed small blocks left unmerged after many small frees.
+size_t unmergedAfterSmallFrees() {
+  std::vector<void*> blocks(4000);
+  for (void*& b : blocks) b = std::malloc(48);
+  for (void* b : blocks) std::free(b);
+  return mallinfo2().fsmblks;
+}
+
+}  // namespace
+
+TEST(AllocatorPolicyTest, FreedSmallBlocksAreMergedAsTheyGo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (unmergedAfterSmallFrees() == 0) std::exit(3);  // nothing to show on this allocator
+        engine::mergeFreedBlocksAtOnce();
+        std::exit(unmergedAfterSmallFrees() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
