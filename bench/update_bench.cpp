@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   engine::MainThreadQueue::markMainThread();
   // As in the game's process (`vantor run`, the device's library).
-  engine::mergeFreedBlocksAtOnce();
+  engine::mergeFreedBlocksAsTheyGo();
   if (!startServer() || !makeData()) {
     std::fprintf(stderr, "update_bench: cannot start the server or write the data under /tmp\n");
     return 1;

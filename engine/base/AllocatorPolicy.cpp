@@ -4,7 +4,7 @@
 
 namespace engine {
 
-void mergeFreedBlocksAtOnce() {
+void mergeFreedBlocksAsTheyGo() {
 #ifdef M_MXFAST
   mallopt(M_MXFAST, 0);
 #endif

@@ -6,8 +6,9 @@ namespace engine {
 // glibc keeps freed small blocks unmerged in its fast bins until some later
 // large request merges them all at once: after an update freed its hundreds
 // of thousands of small request blocks, that one request (whoever makes it)
-// took 20-30 ms of a frame. Off, each free merges its block as it goes.
+// took 20-30 ms of a frame. With the fast bins off, each free merges its
+// block as it goes.
 // For the process that runs the game, once at its start; nothing elsewhere.
-void mergeFreedBlocksAtOnce();
+void mergeFreedBlocksAsTheyGo();
 
 }  // namespace engine

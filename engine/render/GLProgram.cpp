@@ -87,8 +87,11 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
   for (const auto& [name, index] : kBindings) text += std::string(name) + '=' + std::to_string(index) + ' ';
   const std::string key = ProgramBinaryCache::keyFor(text);
   m_program = ProgramBinaryCache::load(key);
+  // The standard bindings come first on either path, so a caller's own
+  // bindings before a later link() win over them.
   if (m_program) {
     m_loadedFromBinary = true;
+    for (const auto& [name, index] : kBindings) bindAttribLocation(name, index);
     prepareLinked();
     return true;
   }
@@ -97,6 +100,7 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
     log("GLProgram: glCreateProgram failed (no GL context?)");
     return false;
   }
+  for (const auto& [name, index] : kBindings) bindAttribLocation(name, index);
   if (!attachShaders() || !link()) return false;
   ProgramBinaryCache::store(m_program, key);
   return true;
@@ -110,7 +114,6 @@ bool GLProgram::attachShaders() {
   }
   glAttachShader(m_program, m_vertShader);
   glAttachShader(m_program, m_fragShader);
-  for (const auto& [name, index] : kBindings) bindAttribLocation(name, index);
   return true;
 }
 

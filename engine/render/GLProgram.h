@@ -74,7 +74,7 @@ class GLProgram : public Ref {
  private:
   GLProgram() = default;
   bool compile(GLuint* shader, GLenum type, const char* header, const char* source);
-  // Compiles both sources and attaches them with the standard bindings.
+  // Compiles both sources and attaches them.
   bool attachShaders();
   // The built-in uniforms' places and the sampler's unit, after a link.
   void prepareLinked();

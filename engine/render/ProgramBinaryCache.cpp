@@ -7,12 +7,15 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -31,10 +34,10 @@ constexpr char kMagic[8] = {'V', 'N', 'T', 'P', 'R', 'G', '1', '\n'};
 
 // The driver's vendor, renderer and version end every key.
 constexpr GLenum kDriverNames[] = {GL_VENDOR, GL_RENDERER, GL_VERSION};
-constexpr int kDriverFields = 3;
 
 std::string g_folder;
-// Files in the folder, counted when the first file is stored; -1 before.
+// Files in the folder, counted at the first store and again whenever the
+// count says full (other processes may have removed some); -1 before.
 long g_files = -1;
 bool g_fullSaid = false;
 
@@ -42,6 +45,19 @@ struct BinaryFunctions {
   PFNGLGETPROGRAMBINARYOESPROC get = nullptr;
   PFNGLPROGRAMBINARYOESPROC give = nullptr;
 };
+
+// Whether the current context reads binaries of this format: a format it
+// does not know would leave an error for the caller's next GL call.
+bool isKnownFormat(GLenum format) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &count);
+  if (count <= 0 || count > 64) return false;
+  std::vector<GLint> formats(static_cast<size_t>(count));
+  glGetIntegerv(GL_PROGRAM_BINARY_FORMATS_OES, formats.data());
+  for (GLint known : formats)
+    if (static_cast<GLenum>(known) == format) return true;
+  return false;
+}
 
 // Null members when the current context has no binary format to give.
 BinaryFunctions binaryFunctions() {
@@ -62,14 +78,21 @@ std::string glText(GLenum name) {
   return text ? text : "";
 }
 
+// The length of the key's program text: all before the driver's fields,
+// each of which follows a '\0'.
+size_t programTextLength(const std::string& key) {
+  size_t end = key.size();
+  for (size_t field = 0; field < std::size(kDriverNames); ++field) {
+    if (end == 0 || (end = key.rfind('\0', end - 1)) == std::string::npos) return key.size();
+  }
+  return end;
+}
+
 // Named by the program's text alone, so that the file written after a
 // driver update replaces the one of the old driver. FNV-1a: a name only,
 // the key inside decides a hit.
 std::string fileFor(const std::string& key) {
-  size_t end = key.size();
-  for (int field = 0; field < kDriverFields && end != std::string::npos; ++field)
-    end = end == 0 ? std::string::npos : key.rfind('\0', end - 1);
-  if (end == std::string::npos) end = key.size();
+  const size_t end = programTextLength(key);
   uint64_t hash = 14695981039346656037ull;
   for (size_t i = 0; i < end; ++i) hash = (hash ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
   char name[32];
@@ -105,13 +128,13 @@ bool readBounded(const std::string& path, std::vector<char>* data) {
   return ok;
 }
 
-// The programs in the folder, and the one used longest ago (loads touch
-// their file). Leftovers of writers that died a while ago are removed; a
-// fresh one may be another process's file being written.
-long scanFolder(std::filesystem::path* oldest) {
+// Counts the programs in the folder and, when there are kMaxFiles or more,
+// removes those used longest ago (a load touches its file) until one more
+// fits. Leftovers of writers that died a while ago go too; a fresh one may
+// be another process's file being written.
+long scanFolder() {
   namespace fs = std::filesystem;
-  long count = 0;
-  fs::file_time_type oldestTime = fs::file_time_type::max();
+  std::vector<std::pair<fs::file_time_type, fs::path>> programs;
   const auto stale = fs::file_time_type::clock::now() - std::chrono::minutes(1);
   std::error_code error;
   for (fs::directory_iterator it(g_folder, error), end; !error && it != end; it.increment(error)) {
@@ -123,14 +146,19 @@ long scanFolder(std::filesystem::path* oldest) {
     if (it->path().filename().string().find(".tmp") != std::string::npos) {
       if (written < stale) fs::remove(it->path(), error);
     } else {
-      ++count;
-      if (written < oldestTime) {
-        oldestTime = written;
-        *oldest = it->path();
-      }
+      programs.emplace_back(written, it->path());
     }
     error.clear();
   }
+  long count = static_cast<long>(programs.size());
+  if (programs.size() < kMaxFiles) return count;
+  std::sort(programs.begin(), programs.end());
+  for (size_t i = 0; i < programs.size() && static_cast<size_t>(count) >= kMaxFiles; ++i)
+    if (fs::remove(programs[i].second, error)) --count;
+  if (!g_fullSaid)
+    logVerbose("ProgramBinaryCache: %s holds %zu programs; those used longest ago make room", g_folder.c_str(),
+               kMaxFiles);
+  g_fullSaid = true;
   return count;
 }
 
@@ -177,7 +205,7 @@ GLuint load(const std::string& key) {
     return 0;
 
   const BinaryFunctions f = binaryFunctions();
-  GLuint program = f.give ? glCreateProgram() : 0;
+  GLuint program = f.give && isKnownFormat(format) ? glCreateProgram() : 0;
   if (!program) return 0;
   f.give(program, format, data.data() + at, static_cast<GLint>(length));
   GLint linked = GL_FALSE;
@@ -207,16 +235,7 @@ void store(GLuint program, const std::string& key) {
   FileUtils::getInstance()->createDirectory(g_folder);
   const std::string path = fileFor(key);
   const bool replacing = access(path.c_str(), F_OK) == 0;
-  std::filesystem::path oldest;
-  if (g_files < 0 || (!replacing && static_cast<size_t>(g_files) >= kMaxFiles)) g_files = scanFolder(&oldest);
-  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles && !oldest.empty()) {
-    std::error_code error;
-    if (std::filesystem::remove(oldest, error)) --g_files;
-    if (!g_fullSaid)
-      logVerbose("ProgramBinaryCache: %s holds %zu programs; those used longest ago make room", g_folder.c_str(),
-                 kMaxFiles);
-    g_fullSaid = true;
-  }
+  if (g_files < 0 || (!replacing && static_cast<size_t>(g_files) >= kMaxFiles)) g_files = scanFolder();
   if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles) return;
 
   std::string file(kMagic, sizeof kMagic);

@@ -80,7 +80,7 @@ extern "C" {
 
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   return engine::jniBarrier("JNI_OnLoad", JNI_VERSION_1_4, [vm] {
-    engine::mergeFreedBlocksAtOnce();
+    engine::mergeFreedBlocksAsTheyGo();
     engine::JniHelper::setJavaVM(vm);
     engine::PluginJni::setJavaVM(vm);
     return JNI_VERSION_1_4;

@@ -101,14 +101,21 @@ TEST_F(ProgramBinaryCacheTest, ALinkedProgramLoadsFromItsFileNextTimeAndDrawsThe
   EXPECT_EQ(drawWith(kFragment, &fromBinary), compiled);
   EXPECT_TRUE(fromBinary);
 
-  // A loaded program links again (its sources compiled then) and still draws.
-  GLProgram* relinked = GLProgram::createWithByteArrays(kVertex, kFragment);
-  ASSERT_NE(relinked, nullptr);
-  ASSERT_TRUE(relinked->isLoadedFromBinary());
-  relinked->bindAttribLocation("a_extra", 3);
-  EXPECT_TRUE(relinked->link());
-  EXPECT_FALSE(relinked->isLoadedFromBinary());
-  EXPECT_GE(relinked->getUniformLocation("u_tint"), 0);
+  // A program links again with a caller's own binding, loaded or compiled
+  // (a loaded one compiles its sources for it).
+  for (bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "loaded" : "compiled");
+    if (!loaded) ProgramBinaryCache::setFolder("");
+    GLProgram* relinked = GLProgram::createWithByteArrays(kVertex, kFragment);
+    ASSERT_NE(relinked, nullptr);
+    EXPECT_EQ(relinked->isLoadedFromBinary(), loaded);
+    relinked->bindAttribLocation(GLProgram::kAttributeNamePosition, 5);
+    EXPECT_TRUE(relinked->link());
+    EXPECT_FALSE(relinked->isLoadedFromBinary());
+    EXPECT_EQ(relinked->getAttribLocation(GLProgram::kAttributeNamePosition), 5);
+    EXPECT_GE(relinked->getUniformLocation("u_tint"), 0);
+  }
+  ProgramBinaryCache::setFolder(folder.string());
 
   // An error the caller left pending is still there after a compile and store.
   fs::remove_all(folder);
@@ -170,7 +177,10 @@ TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
   const std::vector<Case> cases = {
       {"empty", [&] { writeAll(mine, ""); }, true},
       {"cut short", [&] { writeAll(mine, good.substr(0, good.size() / 2)); }, true},
-      {"the format flipped", [&] { std::string d = good; d[inFormat] ^= 0x40; writeAll(mine, d); }, true},
+      {"a format the driver does not know", [&] { std::string d = good; d[inFormat] ^= 0x40; writeAll(mine, withChecksum(d)); }, true},
+      {"a byte of the header flipped", [&] { std::string d = good; d[inFormat] ^= 0x40; writeAll(mine, d); }, true},
+      {"another driver's file for this program",
+       [&] { std::string d = good; d[inFormat - 1] ^= 0x01; writeAll(mine, withChecksum(d)); }, true},
       {"a byte of the binary flipped", [&] { std::string d = good; d[inBinary] ^= 0x40; writeAll(mine, d); }, true},
       {"another program's file", [&] { fs::copy_file(others, mine, fs::copy_options::overwrite_existing); }, true},
       {"the driver's binary damaged under a right checksum",
@@ -187,6 +197,7 @@ TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
     EXPECT_FALSE(fromBinary);
     EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
     EXPECT_EQ(fromBinary, c.replaced);
+    EXPECT_EQ(filesIn(folder).size(), 2u);  // replaced in place
   }
 }
 
@@ -204,7 +215,26 @@ TEST_F(ProgramBinaryCacheTest, AFullFolderGivesUpTheProgramUsedLongestAgo) {
   EXPECT_EQ(filesIn(folder).size(), ProgramBinaryCache::kMaxFiles);
   EXPECT_FALSE(fs::exists(folder / "other0"));
   EXPECT_TRUE(fs::exists(folder / "other1"));
+
+  // Loading a program makes it the one used last, whatever its file's age.
+  fs::path mine;
+  for (const fs::path& p : filesIn(folder))
+    if (p.filename().string().rfind("other", 0) != 0) mine = p;
+  ASSERT_FALSE(mine.empty());
+  fs::last_write_time(mine, now - std::chrono::hours(5000));
   EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+  EXPECT_TRUE(fromBinary);
+  // A writer's leftover goes once stale; a fresh one may still be written.
+  writeAll(folder / "stale.bin.tmp1", "x");
+  fs::last_write_time(folder / "stale.bin.tmp1", now - std::chrono::minutes(2));
+  writeAll(folder / "fresh.bin.tmp2", "x");
+  drawWith(kOtherFragment, &fromBinary);
+  EXPECT_FALSE(fromBinary);
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_FALSE(fs::exists(folder / "other1"));
+  EXPECT_FALSE(fs::exists(folder / "stale.bin.tmp1"));
+  EXPECT_TRUE(fs::exists(folder / "fresh.bin.tmp2"));
+  drawWith(kOtherFragment, &fromBinary);
   EXPECT_TRUE(fromBinary);
 
   // A file where the folder should be: programs still build, nothing is kept.

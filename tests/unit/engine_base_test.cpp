@@ -988,8 +988,8 @@ TEST(AllocatorPolicyTest, FreedSmallBlocksAreMergedAsTheyGo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        if (unmergedAfterSmallFrees() == 0) std::exit(3);  // nothing to show on this allocator
-        engine::mergeFreedBlocksAtOnce();
+        if (unmergedAfterSmallFrees() == 0) std::exit(3);  // fails: this allocator keeps no fast bins to show
+        engine::mergeFreedBlocksAsTheyGo();
         std::exit(unmergedAfterSmallFrees() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

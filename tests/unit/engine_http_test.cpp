@@ -822,7 +822,7 @@ TEST(HttpClientProcessTest, ExitRightAfterTheFirstRequestEndsCleanly) {
   for (int run = 0; run < 40; ++run)
     EXPECT_EXIT(
         {
-          OPENSSL_init_crypto(0, nullptr);
+          engine::crypto::hexDigest(engine::crypto::Digest::MD5, "the updater's digests");
           auto* request = new HttpRequest();
           request->setUrl("file:///nonexistent/vantor-exit-test");
           HttpClient::getInstance()->send(request);
@@ -839,17 +839,29 @@ TEST(HttpClientProcessTest, ExitRightAfterTheFirstRequestEndsCleanly) {
 // still running on the worker when the game exits.
 TEST(HttpClientProcessTest, TheCryptoLibraryIsNotCleanedUpAtExit) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        engine::crypto::hexDigest(engine::crypto::Digest::MD5, "before any request");
-        OPENSSL_atexit([] { _exit(7); });
-        auto* request = new HttpRequest();
-        request->setUrl("file:///nonexistent/vantor-crypto-test");
-        HttpClient::getInstance()->send(request);
-        request->release();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  auto digest = [] { engine::crypto::hexDigest(engine::crypto::Digest::MD5, "a script's digest"); };
+  auto request = [] {
+    auto* r = new HttpRequest();
+    r->setUrl("file:///nonexistent/vantor-crypto-test");
+    HttpClient::getInstance()->send(r);
+    r->release();
+    // The worker sets curl (and with it the crypto library) up.
+    for (int i = 0; i < 500 && HttpClient::unfinishedTransfers() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  for (bool digestFirst : {true, false}) {
+    SCOPED_TRACE(digestFirst ? "digest first" : "request first");
+    EXPECT_EXIT(
+        {
+          void (*first)() = digestFirst ? +digest : +request;
+          void (*second)() = digestFirst ? +request : +digest;
+          first();
+          OPENSSL_atexit([] { _exit(7); });
+          second();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A client that is never asked for anything loads no transport; the first
