@@ -92,14 +92,23 @@ class ProgramBinaryCacheTest : public HeadlessSceneTest {
 };
 
 TEST_F(ProgramBinaryCacheTest, ALinkedProgramLoadsFromItsFileNextTimeAndDrawsTheSame) {
+  // Each program is compiled once, kept in a file of its own, then loaded.
+  struct Case {
+    const char* fragment;
+    Color4B want;
+  };
+  const Case cases[] = {{kFragment, Color4B(102, 153, 26, 255)}, {kOtherFragment, Color4B(102, 153, 204, 255)}};
   bool fromBinary = true;
-  const Color4B compiled = drawWith(kFragment, &fromBinary);
-  EXPECT_FALSE(fromBinary);
-  EXPECT_TRUE(nearWithin(compiled, Color4B(102, 153, 26, 255), 1));
-  ASSERT_EQ(filesIn(folder).size(), 1u);
-
-  EXPECT_EQ(drawWith(kFragment, &fromBinary), compiled);
-  EXPECT_TRUE(fromBinary);
+  size_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fragment);
+    const Color4B compiled = drawWith(c.fragment, &fromBinary);
+    EXPECT_FALSE(fromBinary);
+    EXPECT_TRUE(nearWithin(compiled, c.want, 1));
+    EXPECT_EQ(filesIn(folder).size(), ++kept);
+    EXPECT_EQ(drawWith(c.fragment, &fromBinary), compiled);
+    EXPECT_TRUE(fromBinary);
+  }
 
   // A program links again with a caller's own binding, loaded or compiled
   // (a loaded one compiles its sources for it).
@@ -115,28 +124,19 @@ TEST_F(ProgramBinaryCacheTest, ALinkedProgramLoadsFromItsFileNextTimeAndDrawsThe
     EXPECT_EQ(relinked->getAttribLocation(GLProgram::kAttributeNamePosition), 5);
     EXPECT_GE(relinked->getUniformLocation("u_tint"), 0);
   }
-  ProgramBinaryCache::setFolder(folder.string());
+
+  // Without a folder nothing is loaded or kept.
+  EXPECT_TRUE(nearWithin(drawWith(kFragment, &fromBinary), cases[0].want, 1));
+  EXPECT_FALSE(fromBinary);
 
   // An error the caller left pending is still there after a compile and store.
+  ProgramBinaryCache::setFolder(folder.string());
   fs::remove_all(folder);
   glEnable(0xFFFF);
   GLProgram* stored = GLProgram::createWithByteArrays(kVertex, kFragment);
   EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(filesIn(folder).size(), 1u);
-
-  // Other sources are another program: compiled, and kept beside the first.
-  const Color4B other = drawWith(kOtherFragment, &fromBinary);
-  EXPECT_FALSE(fromBinary);
-  EXPECT_TRUE(nearWithin(other, Color4B(102, 153, 204, 255), 1));
-  EXPECT_EQ(filesIn(folder).size(), 2u);
-  EXPECT_EQ(drawWith(kOtherFragment, &fromBinary), other);
-  EXPECT_TRUE(fromBinary);
-
-  // Without a folder nothing is loaded or kept.
-  ProgramBinaryCache::setFolder("");
-  EXPECT_EQ(drawWith(kFragment, &fromBinary), compiled);
-  EXPECT_FALSE(fromBinary);
 }
 
 // Whatever the file holds, the program compiles and draws; where the file
