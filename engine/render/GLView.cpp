@@ -209,6 +209,12 @@ bool GLView::initHeadless(float width, float height) {
   SpriteBatcher::contextLost();
   GLProgramCache::destroyInstance();
   updateDesignResolution();
+  // A new surface holds nothing defined. Cleared and flushed now, the
+  // driver's threads set themselves up for drawing while the game starts
+  // rather than in its first frame.
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glFlush();
   return true;
 }
 
