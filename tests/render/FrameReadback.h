@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,22 @@ inline bool writePngAt(const std::string& path, int w, int h, const std::vector<
   return written;
 }
 
-// Writes the picture as a PNG under the test's temporary folder; gives its path.
+// Writes the picture as a PNG under the test's temporary folder, removed
+// when the test program ends; gives its path.
 inline std::string writePng(const std::string& name, int w, int h, const std::vector<unsigned char>& rgba) {
+  // Removed by the process that wrote them, not by a forked child's exit.
+  struct Written {
+    pid_t writer = getpid();
+    std::vector<std::string> paths;
+    ~Written() {
+      if (getpid() == writer)
+        for (const std::string& p : paths) std::remove(p.c_str());
+    }
+  };
+  static Written written;
   const std::string path = ::testing::TempDir() + "vantor_" + std::to_string(getpid()) + "_" + name;
   writePngAt(path, w, h, rgba);
+  written.paths.push_back(path);
   return path;
 }
 

@@ -4,6 +4,7 @@
 // drawn on their own, in the sprite batcher's runs and in a batch node.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -65,7 +66,7 @@ class SpriteSheetTest : public HeadlessSceneTest {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(openStage(160, 120));
     const std::string png = writePng("sheet.png", 16, 8, pixels(16, 8, sheetPixel));
-    const std::string sheet = png.substr(0, png.size() - 3) + "json";
+    sheet = png.substr(0, png.size() - 3) + "json";
     std::ofstream(sheet) << kSheet;
     std::string error;
     added = SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet, png, &error);
@@ -74,12 +75,14 @@ class SpriteSheetTest : public HeadlessSceneTest {
   void TearDown() override {
     SpriteBatcher::setEnabled(true);
     closeStage();
+    std::remove(sheet.c_str());
   }
   void releaseGLObjects() override { SpriteFrameCache::destroyInstance(); }
 
   static SpriteFrame* frame(const char* name) { return SpriteFrameCache::getInstance()->getSpriteFrameByName(name); }
 
   int added = 0;
+  std::string sheet;
 };
 
 TEST_F(SpriteSheetTest, ReadsTheRotatedKey) {
