@@ -152,12 +152,13 @@ class SkeletonBatchTest : public HeadlessSceneTest {
                        uint8_t(96 + (x * 13 + y * 31) % 160));
       });
     };
-    const std::string page0 = writePng("skelbatch_page0.png", 32, 16, page(20));
-    const std::string page1 = writePng("skelbatch_page1.png", 32, 16, page(150));
-    const std::string dir = page0.substr(0, page0.find_last_of('/') + 1);
+    // A folder of the test's own: tests run side by side.
+    const std::string dir = folder.dir();
+    ASSERT_TRUE(writePngAt(dir + "skelbatch_page0.png", 32, 16, page(20)));
+    ASSERT_TRUE(writePngAt(dir + "skelbatch_page1.png", 32, 16, page(150)));
     std::string atlasText = kAtlas;
-    atlasText.replace(atlasText.find("%PAGE0%"), 7, page0.substr(dir.size()));
-    atlasText.replace(atlasText.find("%PAGE1%"), 7, page1.substr(dir.size()));
+    atlasText.replace(atlasText.find("%PAGE0%"), 7, "skelbatch_page0.png");
+    atlasText.replace(atlasText.find("%PAGE1%"), 7, "skelbatch_page1.png");
     test_support::writeFile(dir + "skelbatch.atlas", atlasText);
     atlas = Atlas::createFromFile(dir + "skelbatch.atlas");
     ASSERT_NE(atlas, nullptr);
@@ -233,6 +234,7 @@ class SkeletonBatchTest : public HeadlessSceneTest {
     return out;
   }
 
+  test_support::TempFolder folder{"vantor-skeleton-batch"};
   std::unique_ptr<Atlas> atlas;
   std::shared_ptr<SkeletonData> mixed, plain, empty;
   GLProgram* ownProgram = nullptr;
