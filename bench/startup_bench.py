@@ -69,16 +69,17 @@ def main():
     open(os.path.join(compiling, "programs"), "w").close()
     # No sound device here: both engines get the same silent driver.
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-    vantor = [a.vantor, "run", a.game, "--writable", writable, "-v", "--frames", "2"]
+    def run(binary, folder):
+        return [binary, "run", a.game, "--writable", folder, "-v", "--frames", "2"]
+
     kinds = {
-        "vantor headless": vantor + ["--headless"],
-        "vantor headless, programs compiled": [a.vantor, "run", a.game, "--writable", compiling, "-v", "--frames", "2",
-                                               "--headless"],
-        "vantor window": vantor,
+        "vantor headless": run(a.vantor, writable) + ["--headless"],
+        "vantor headless, programs compiled": run(a.vantor, compiling) + ["--headless"],
+        "vantor window": run(a.vantor, writable),
         "love window (empty game)": [a.love, os.path.join(HERE, "love-empty")],
     }
     if a.baseline:
-        kinds["baseline headless"] = [a.baseline] + vantor[1:] + ["--headless"]
+        kinds["baseline headless"] = run(a.baseline, writable) + ["--headless"]
     times = {k: [] for k in kinds}
     try:
         for cmd in kinds.values():  # warm the file cache and the shader caches

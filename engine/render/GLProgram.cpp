@@ -87,20 +87,19 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
   for (const auto& [name, index] : kBindings) text += std::string(name) + '=' + std::to_string(index) + ' ';
   const std::string key = ProgramBinaryCache::keyFor(text);
   m_program = ProgramBinaryCache::load(key);
-  // The standard bindings come first on either path, so a caller's own
-  // bindings before a later link() win over them.
-  if (m_program) {
-    m_loadedFromBinary = true;
-    for (const auto& [name, index] : kBindings) bindAttribLocation(name, index);
-    prepareLinked();
-    return true;
-  }
-  m_program = glCreateProgram();
+  m_loadedFromBinary = m_program != 0;
+  if (!m_program) m_program = glCreateProgram();
   if (!m_program) {
     log("GLProgram: glCreateProgram failed (no GL context?)");
     return false;
   }
+  // The standard bindings come first on either path, so a caller's own
+  // bindings before a later link() win over them.
   for (const auto& [name, index] : kBindings) bindAttribLocation(name, index);
+  if (m_loadedFromBinary) {
+    prepareLinked();
+    return true;
+  }
   if (!attachShaders() || !link()) return false;
   ProgramBinaryCache::store(m_program, key);
   return true;

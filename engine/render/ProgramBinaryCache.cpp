@@ -59,18 +59,26 @@ bool isKnownFormat(GLenum format) {
   return false;
 }
 
-// Null members when the current context has no binary format to give.
-BinaryFunctions binaryFunctions() {
-  BinaryFunctions f;
+// The entry points, looked up once: EGL gives them apart from any context.
+// Both null when either is missing.
+const BinaryFunctions& binaryFunctions() {
+  static const BinaryFunctions functions = [] {
+    BinaryFunctions f;
+    f.get = reinterpret_cast<PFNGLGETPROGRAMBINARYOESPROC>(eglGetProcAddress("glGetProgramBinaryOES"));
+    f.give = reinterpret_cast<PFNGLPROGRAMBINARYOESPROC>(eglGetProcAddress("glProgramBinaryOES"));
+    if (!f.get || !f.give) f = BinaryFunctions{};
+    return f;
+  }();
+  return functions;
+}
+
+// Whether the current context has a binary format to give programs in.
+bool contextGivesBinaries() {
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!extensions || !std::strstr(extensions, "GL_OES_get_program_binary")) return f;
+  if (!extensions || !std::strstr(extensions, "GL_OES_get_program_binary") || !binaryFunctions().get) return false;
   GLint formats = 0;
   glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS_OES, &formats);
-  if (formats <= 0) return f;
-  f.get = reinterpret_cast<PFNGLGETPROGRAMBINARYOESPROC>(eglGetProcAddress("glGetProgramBinaryOES"));
-  f.give = reinterpret_cast<PFNGLPROGRAMBINARYOESPROC>(eglGetProcAddress("glProgramBinaryOES"));
-  if (!f.get || !f.give) f = BinaryFunctions{};
-  return f;
+  return formats > 0;
 }
 
 std::string glText(GLenum name) {
@@ -174,7 +182,7 @@ void setFolder(const std::string& folder) {
 const std::string& getFolder() { return g_folder; }
 
 std::string keyFor(const std::string& programText) {
-  if (g_folder.empty() || !binaryFunctions().get) return "";
+  if (g_folder.empty() || !contextGivesBinaries()) return "";
   std::string key = programText;
   for (GLenum name : kDriverNames) {
     key += '\0';
@@ -185,8 +193,9 @@ std::string keyFor(const std::string& programText) {
 
 GLuint load(const std::string& key) {
   if (key.empty()) return 0;
+  const std::string path = fileFor(key);
   std::vector<char> data;
-  if (!readBounded(fileFor(key), &data) || data.size() < sizeof kMagic + 4 ||
+  if (!readBounded(path, &data) || data.size() < sizeof kMagic + 4 ||
       std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
     return 0;
   uint32_t storedCrc = 0;
@@ -204,10 +213,9 @@ GLuint load(const std::string& key) {
       length == 0)
     return 0;
 
-  const BinaryFunctions f = binaryFunctions();
-  GLuint program = f.give && isKnownFormat(format) ? glCreateProgram() : 0;
+  GLuint program = isKnownFormat(format) ? glCreateProgram() : 0;
   if (!program) return 0;
-  f.give(program, format, data.data() + at, static_cast<GLint>(length));
+  binaryFunctions().give(program, format, data.data() + at, static_cast<GLint>(length));
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (linked != GL_TRUE) {
@@ -215,21 +223,20 @@ GLuint load(const std::string& key) {
     return 0;
   }
   // Used now: a full folder gives up the programs used longest ago.
-  utimensat(AT_FDCWD, fileFor(key).c_str(), nullptr, 0);
+  utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
   return program;
 }
 
 void store(GLuint program, const std::string& key) {
+  // A key comes only from a context that gives binaries.
   if (key.empty()) return;
-  const BinaryFunctions f = binaryFunctions();
-  if (!f.get) return;
   GLint length = 0;
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH_OES, &length);
   if (length <= 0 || key.size() + static_cast<size_t>(length) + 64 > kMaxFileBytes) return;
   std::vector<char> binary(static_cast<size_t>(length));
   GLenum format = 0;
   GLsizei written = 0;
-  f.get(program, length, &written, &format, binary.data());
+  binaryFunctions().get(program, length, &written, &format, binary.data());
   if (written <= 0 || written > length) return;
 
   FileUtils::getInstance()->createDirectory(g_folder);

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -51,6 +52,20 @@ inline ::testing::AssertionResult nearWithin(const engine::Color4B& got, const e
                                        << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
                                        << int(want.b) << "," << int(want.a) << ")";
 }
+
+// Numbers below a bound from a fixed seed: scenes that look random and are
+// the same at every run.
+class SceneRandom {
+ public:
+  explicit SceneRandom(uint32_t seed) : m_state(seed) {}
+  uint32_t operator()(uint32_t bound) {
+    m_state = m_state * 1664525u + 1013904223u;
+    return (m_state >> 8) % bound;
+  }
+
+ private:
+  uint32_t m_state;
+};
 
 // A w x h picture, every pixel from colour(x, y) with y counted from the top.
 template <typename F>

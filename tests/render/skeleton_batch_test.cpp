@@ -290,11 +290,7 @@ TEST_F(SkeletonBatchTest, ManySkeletonsAndSpritesMatchNodeByNodeDrawingByteForBy
   for (const Mix& mix : mixes) {
     SCOPED_TRACE(mix.name);
     scene->removeAllChildren();
-    uint32_t rng = 2024;
-    auto next = [&rng](uint32_t bound) {
-      rng = rng * 1664525u + 1013904223u;
-      return (rng >> 8) % bound;
-    };
+    SceneRandom next(2024);
     std::string letters;
     for (int i = 0; i < mix.nodes; ++i) letters += mix.kinds[next(uint32_t(mix.kinds.size()))];
     const std::vector<Node*> nodes = build(letters);

@@ -94,11 +94,7 @@ TEST_F(SpriteBatchTest, TenThousandSpritesMatchUnbatchedDrawingInEveryTextureOrd
   for (const Order& order : orders) {
     SCOPED_TRACE(order.name);
     scene->removeAllChildren();
-    uint32_t rng = 12345;
-    auto next = [&rng](uint32_t bound) {
-      rng = rng * 1664525u + 1013904223u;
-      return (rng >> 8) % bound;
-    };
+    SceneRandom next(12345);
     // Texture and blend of each draw in drawing order: a run ends where either changes.
     std::vector<std::pair<Texture2D*, bool>> draws;
     for (int i = 0; i < kSprites; ++i) {
