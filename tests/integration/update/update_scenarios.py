@@ -401,13 +401,15 @@ def killed_mid_body(h):
     process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def partial_size():
-        total = 0
+        # The large body's partial: the small file's may still be there too,
+        # between its last byte and its move into place.
+        largest = 0
         for name in h.partials():
             try:
-                total += os.path.getsize(os.path.join(h.cache, ".partial", name))
+                largest = max(largest, os.path.getsize(os.path.join(h.cache, ".partial", name)))
             except OSError:
                 pass  # a small file's partial, moved into place meanwhile
-        return total
+        return largest
 
     deadline = time.time() + 60
     while time.time() < deadline and partial_size() < (4 << 20):
