@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -52,23 +51,38 @@ void clearNonFile(const std::string& path) {
     files->removeFile(path);
 }
 
-// The leading decimal number of a word; false when there is none or it
-// does not fit 32 bits.
-bool parseInt32(const std::string& word, int32_t* out) {
-  errno = 0;
-  char* end = nullptr;
-  long long value = std::strtoll(word.c_str(), &end, 10);
-  if (end == word.c_str() || errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
-      value > std::numeric_limits<int32_t>::max())
-    return false;
+// A version in version.ver is a whole word of decimal digits: "0x10" or
+// "-5" is a damaged file, not 0 or -5.
+enum class VersionWord { Valid, TooLarge, Malformed };
+
+VersionWord parseVersionWord(const std::string& word, int32_t* out) {
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return VersionWord::Malformed;
+  int64_t value = 0;
+  for (char digit : word) {
+    value = value * 10 + (digit - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return VersionWord::TooLarge;
+  }
   *out = static_cast<int32_t>(value);
-  return true;
+  return VersionWord::Valid;
 }
 
 // A signature that cannot be fetched is a missing signature.
 bool isSignatureFile(const std::string& path) {
   const std::string suffix = UpdateSignature::kSuffix;
   return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A PEM public key is a few hundred bytes.
+constexpr size_t kMaxPublicKeyBytes = 64 * 1024;
+
+// Whether the package holds anything at all under this name: a zip entry or
+// folder, or in a folder package any kind of file, a dangling link included.
+// A name that cannot be looked at counts as there.
+bool packageNames(const std::string& path) {
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  if (files->isPackageZip()) return files->isFileExist(path) || files->isDirectoryExist(path);
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 int64_t addClamped(int64_t total, int64_t amount) {
@@ -229,11 +243,16 @@ void VersionUpdateMgr::LoadPublicKey() {
   m_keyUnreadable = false;
   // From the package itself, never from the cache that the server fills.
   engine::FileUtils* files = engine::FileUtils::getInstance();
+  const std::string path = files->getDefaultResourceRootPath() + UpdateSignature::kPublicKeyFile;
+  if (!packageNames(path)) return;
+  // A package that means to check signatures must not fall back to none:
+  // a key that is there but cannot be read (a damaged entry, a folder, a
+  // link to a device) accepts no update.
   std::string pem;
-  if (!files->getContents(files->getDefaultResourceRootPath() + UpdateSignature::kPublicKeyFile, false, &pem)) return;
-  if (!m_signature.SetPublicKey(pem)) {
-    // A package that means to check signatures must not fall back to none.
-    engine::log("VersionUpdateMgr: %s is no Ed25519 public key; no update is accepted",
+  const bool read = files->isPackageZip() ? files->getContents(path, false, &pem)
+                                          : engine::readRegularFile(path, &pem, kMaxPublicKeyBytes);
+  if (!read || pem.size() > kMaxPublicKeyBytes || !m_signature.SetPublicKey(pem)) {
+    engine::log("VersionUpdateMgr: %s cannot be read as an Ed25519 public key; no update is accepted",
                 UpdateSignature::kPublicKeyFile);
     m_keyUnreadable = true;
   }
@@ -290,11 +309,16 @@ void VersionUpdateMgr::CheckServerNewestVersion() {
   words >> newest >> minBase >> url;
   // A number beyond 32 bits is no version: the newest counts as missing,
   // a lowest base as one that no package reaches.
-  if (!newest.empty() && !parseInt32(newest, &serverNewestVersion)) serverNewestVersion = -1;
-  if (!minBase.empty() && !parseInt32(minBase, &minBaseVersion))
-    minBaseVersion = minBase[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  if (!newest.empty() && parseVersionWord(newest, &serverNewestVersion) != VersionWord::Valid)
+    serverNewestVersion = -1;
+  bool damaged = false;
+  if (!minBase.empty()) {
+    const VersionWord read = parseVersionWord(minBase, &minBaseVersion);
+    if (read == VersionWord::TooLarge) minBaseVersion = std::numeric_limits<int32_t>::max();
+    damaged = read == VersionWord::Malformed;
+  }
   if (!url.empty()) webPageUrl = url.substr(0, 1023);
-  if (serverNewestVersion == -1) {
+  if (serverNewestVersion == -1 || damaged) {
     ForceEndUpdating(ErrorVersionContent, true);
     return;
   }

@@ -3,7 +3,9 @@
 #include "src/update/VersionUpdateMgr.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -261,6 +263,10 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
       {"digest mismatch", VersionUpdateMgr::ErrorVersionDigest, true},
       {"no newest version", VersionUpdateMgr::ErrorVersionContent, true},
       {"base too old", VersionUpdateMgr::ErrorBaseTooOld, true},
+      {"newest in hexadecimal", VersionUpdateMgr::ErrorVersionContent, true},
+      {"negative newest", VersionUpdateMgr::ErrorVersionContent, true},
+      {"lowest base in hexadecimal", VersionUpdateMgr::ErrorVersionContent, true},
+      {"negative lowest base", VersionUpdateMgr::ErrorVersionContent, true},
   };
   for (const ErrorCase& c : cases) {
     std::string name = c.name;
@@ -270,6 +276,10 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
     if (name == "digest mismatch") writeFile(server.folder() + "version.ver", "3 1 x\n");
     if (name == "no newest version") server.versionFile("none\n");
     if (name == "base too old") server.versionFile("2 3 x\n");
+    if (name == "newest in hexadecimal") server.versionFile("0x10 1 x\n");
+    if (name == "negative newest") server.versionFile("-5 1 x\n");
+    if (name == "lowest base in hexadecimal") server.versionFile("2 0x1 x\n");
+    if (name == "negative lowest base") server.versionFile("2 -5 x\n");
     NewManager();
     Run();
     EXPECT_EQ(m_manager->GetErrorCode(), c.error) << c.name;
@@ -290,6 +300,7 @@ TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
       {"patch list missing", VersionUpdateMgr::ErrorPatchListDownload, true},
       {"patch list digest", VersionUpdateMgr::ErrorPatchListDigest, true},
       {"patch list path leaves the cache", VersionUpdateMgr::ErrorPatchListContent, true},
+      {"patch list record of no known type", VersionUpdateMgr::ErrorPatchListContent, true},
       {"resource missing", VersionUpdateMgr::ErrorResourceDownload, true},
       {"resource corrupted", VersionUpdateMgr::ErrorResourceIntegrity, true},
   };
@@ -301,6 +312,7 @@ TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
     if (name == "patch list digest") writeFile(server.folder() + "3/patchlist_md5.ver", std::string(32, 'a'));
     if (name == "patch list path leaves the cache")
       server.patchList(3, "+,f," + digestOf("c") + ",1 ../../escape.png|\n");
+    if (name == "patch list record of no known type") server.patchList(3, "?,f," + digestOf("c") + ",1 c.png|\n");
     if (name == "resource missing") std::remove((server.folder() + "3/c.png").c_str());
     if (name == "resource corrupted") writeFile(server.folder() + "3/c.png", "not c");
     NewManager();
@@ -583,6 +595,70 @@ TEST_F(UpdateTest, PartialDownloadsOfAKilledRunGoWhenTheManagerStarts) {
     EXPECT_EQ(m_manager->GetErrorCode(), 0) << c.name;
     ExpectCacheMatchesList();
   }
+}
+
+// Entries stored uncompressed, so that a test can change their bytes.
+void WriteZip(const std::string& path, const std::map<std::string, std::string>& entries) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, content] : entries) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+TEST_F(UpdateTest, APackageKeyThatCannotBeReadAcceptsNoUpdate) {
+  // The server publishes without signatures: only a package without any
+  // key may take its files.
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  const std::string key = m_package + "update_public_key.pem";
+  const std::string zip = m_dir + "game.zip";
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // leaves the package to open in m_package or zip
+    bool zipped;
+    int32_t error;
+  } cases[] = {
+      {"no key", [] {}, false, 0},
+      {"a folder", [&] { std::filesystem::create_directory(key); }, false, VersionUpdateMgr::ErrorSignature},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", key); }, false,
+       VersionUpdateMgr::ErrorSignature},
+      {"a dangling link", [&] { std::filesystem::create_symlink(m_dir + "gone.pem", key); }, false,
+       VersionUpdateMgr::ErrorSignature},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(key.c_str(), 0600), 0); }, false, VersionUpdateMgr::ErrorSignature},
+      {"no key text", [&] { writeFile(key, "not a key\n"); }, false, VersionUpdateMgr::ErrorSignature},
+      {"a zip without a key", [&] { WriteZip(zip, {{"assets/script/x.lua", "x"}}); }, true, 0},
+      {"a damaged zip entry",
+       [&] {
+         WriteZip(zip, {{"assets/update_public_key.pem", "-----BEGIN PUBLIC KEY-----"}});
+         std::string bytes = readFile(zip);
+         bytes.replace(bytes.find("BEGIN"), 5, "BEGUN");  // the entry's CRC no longer matches
+         writeFile(zip, bytes);
+       },
+       true, VersionUpdateMgr::ErrorSignature},
+      {"a folder in the zip", [&] { WriteZip(zip, {{"assets/update_public_key.pem/x", "x"}}); }, true,
+       VersionUpdateMgr::ErrorSignature},
+  };
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  const std::string savedRoot = files->getDefaultResourceRootPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_package);
+    std::filesystem::remove(zip);
+    std::filesystem::remove_all(m_cache);
+    std::filesystem::create_directories(m_package);
+    c.make();
+    ASSERT_TRUE(files->openPackage(c.zipped ? zip : m_package));
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), c.error);
+    EXPECT_EQ(exists(m_cache + "a.png"), c.error == 0);
+  }
+  files->openPackage(savedRoot);
 }
 
 class DownloaderTest : public UpdateTest {
