@@ -1,6 +1,6 @@
 #pragma once
 // Folder creation for the log, the cache and the downloads: one level only,
-// open to every user (mode 0777, whatever the process's file-creation mask).
+// for the owner alone (mode 0700).
 #include "src/util/StringTool.h"
 
 class FileSystemUtil {
