@@ -51,6 +51,21 @@ void clearNonFile(const std::string& path) {
     files->removeFile(path);
 }
 
+// Something other than a folder where the cache folder should be (a file
+// left by a damaged disk, a link to nowhere) would fail every run with the
+// list that cannot be saved: it goes, and the folder is made.
+void repairFolder(const std::string& folder) {
+  std::string bare = folder;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  struct stat info;
+  if (::stat(bare.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  if (::lstat(bare.c_str(), &info) == 0) {
+    engine::log("VersionUpdateMgr: %s is no folder; it is replaced by an empty cache folder", bare.c_str());
+    ::unlink(bare.c_str());
+  }
+  engine::FileUtils::getInstance()->createDirectory(folder);
+}
+
 // A version in version.ver is a whole word of decimal digits: "0x10" or
 // "-5" is a damaged file, not 0 or -5.
 enum class VersionWord { Valid, TooLarge, Malformed };
@@ -133,6 +148,8 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
   stateMonitor.ClearState(UpdateIdle);
   cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(cachePath);
   downloadFolder = StringTool::AddBackslashToFileFolderPathStrEnd(downloadPath);
+  repairFolder(cacheFolder);
+  repairFolder(downloadFolder);
   // Before any request: what a killed run left half-written goes now.
   if (downloader()) downloader()->SetPartialFolder(cacheFolder + kPartialFolderName);
   errorCode = ErrorNone;

@@ -597,6 +597,30 @@ TEST_F(UpdateTest, PartialDownloadsOfAKilledRunGoWhenTheManagerStarts) {
   }
 }
 
+TEST_F(UpdateTest, SomethingElseInTheCacheFoldersPlaceIsReplaced) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  const std::string bare = m_cache.substr(0, m_cache.size() - 1);
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+  } cases[] = {
+      {"a file", [&] { writeFile(bare, "not a folder"); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(bare.c_str(), 0600), 0); }},
+      {"a dangling link", [&] { std::filesystem::create_symlink(m_dir + "gone", bare); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_cache);
+    c.put();
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), 0);
+    EXPECT_EQ(readFile(m_cache + "a.png"), "a");
+    ExpectCacheMatchesList();
+  }
+}
+
 // Entries stored uncompressed, so that a test can change their bytes.
 void WriteZip(const std::string& path, const std::map<std::string, std::string>& entries) {
   zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
