@@ -331,13 +331,14 @@ int runRunCommand(const std::vector<std::string>& args) {
   engine::mergeFreedBlocksAsTheyGo();
   engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
+  // From here on nothing may outlast the time-out, not even the set-up.
+  if (options.timeout > 0) startWatchdog(options.timeout);
   InputScript input;
   if (!options.inputFile.empty()) {
     std::string error;
     if (!input.load(options.inputFile, &error)) return fail(error);
   }
   if (std::string error; !HostSetPaths(options.package, options.writable, &error)) return fail(error);
-  if (options.timeout > 0) startWatchdog(options.timeout);
 
   // The desktop's channel SDK, made ready the way the device's main activity
   // does it: before the renderer starts.
