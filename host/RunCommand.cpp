@@ -372,7 +372,8 @@ int runRunCommand(const std::vector<std::string>& args) {
   else
     RendererNativeInit(options.width, options.height);
   if (!director->getOpenGLView()) {
-    std::fprintf(stderr, "vantor run: no GL view could be made\n");
+    std::fprintf(stderr, "vantor run: no GL view of %dx%d pixels could be made (see above)\n", options.width,
+                 options.height);
     return 2;
   }
   if (HostEntryScriptFailed()) {
