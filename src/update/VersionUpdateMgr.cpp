@@ -19,6 +19,7 @@
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"
+#include "src/util/FileSystemUtil.h"
 #include "src/util/PriorityLogAssert.h"
 #include "src/util/StringTool.h"
 
@@ -151,7 +152,10 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
   repairFolder(cacheFolder);
   repairFolder(downloadFolder);
   // Before any request: what a killed run left half-written goes now.
-  if (downloader()) downloader()->SetPartialFolder(cacheFolder + kPartialFolderName);
+  if (downloader()) {
+    downloader()->SetCacheFolder(cacheFolder);
+    downloader()->SetPartialFolder(cacheFolder + kPartialFolderName);
+  }
   errorCode = ErrorNone;
   skipped = false;
 }
@@ -513,11 +517,21 @@ void VersionUpdateMgr::RequireResources() {
 
 void VersionUpdateMgr::ProcessToDeleteFile() {
   const Clock::time_point deadline = Clock::now() + checkSliceBudget;
-  engine::FileUtils* files = engine::FileUtils::getInstance();
   using Info = VersionUpdateList::FileUpdateInfo;
   const bool allDone = WalkListSliced(deadline, [&](const std::string& path, Info& info) {
     if (info.updateType != FileDelete || info.done) return false;
-    if (files->removeFile(cacheFolder + path)) info.done = true;
+    // By the cache's one rule: a link on the way is not followed, and the
+    // final check then finds the entry not done.
+    const size_t slash = path.rfind('/');
+    const int folder =
+        FileSystemUtil::OpenFolderBelow(cacheFolder, slash == std::string::npos ? "" : path.substr(0, slash), false);
+    if (folder < 0) return true;
+    const std::string leaf = path.substr(slash + 1);
+    struct stat entry;
+    if (::fstatat(folder, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(entry.st_mode) &&
+        ::unlinkat(folder, leaf.c_str(), 0) == 0)
+      info.done = true;
+    ::close(folder);
     return true;
   });
   if (allDone) ChangeState(VerifyResources);

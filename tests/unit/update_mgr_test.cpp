@@ -621,6 +621,35 @@ TEST_F(UpdateTest, SomethingElseInTheCacheFoldersPlaceIsReplaced) {
   }
 }
 
+TEST_F(UpdateTest, ALinkInsideTheCacheIsNeitherWrittenNorDeletedThrough) {
+  // A release that adds one file and removes another, both below a folder
+  // that a link in the cache replaced.
+  const std::string outside = m_dir + "outside/";
+  struct Case {
+    const char* name;
+    Release release;
+    int32_t error;
+  } cases[] = {
+      {"an added file", {2, {{"data/a.png", "a"}}, {}}, VersionUpdateMgr::ErrorResourceDownload},
+      {"a removed file", {2, {{"b.png", "b"}}, {"data/keep.png"}}, VersionUpdateMgr::ErrorResourceIntegrity},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_server);
+    std::filesystem::remove_all(m_cache);
+    std::filesystem::remove_all(outside);
+    writeFile(outside + "keep.png", "the player's");
+    ServerFolder server(m_server, 1);
+    server.publish(2, 1, {c.release});
+    NewManager();
+    std::filesystem::create_directory_symlink(outside, m_cache + "data");
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), c.error);
+    EXPECT_EQ(readFile(outside + "keep.png"), "the player's");
+    EXPECT_FALSE(exists(outside + "a.png"));
+  }
+}
+
 // Entries stored uncompressed, so that a test can change their bytes.
 void WriteZip(const std::string& path, const std::map<std::string, std::string>& entries) {
   zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
@@ -755,24 +784,75 @@ TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
 
 TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   writeFile(m_server + "a.png", "a");
-  writeFile(m_cache + "blocker", "a file where a folder should be");
+  writeFile(m_cache + "blocker/inside", "a folder where the file should be");
   Receiver* receiver = new Receiver(&m_received);
   Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
-  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker/a.png", 0);
+  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker", 0);
   Settle();
   ASSERT_EQ(m_received.size(), 1u);
   EXPECT_FALSE(m_received[0].succeeded);
   // The server gave the file: no resend, and the status is the server's.
   EXPECT_EQ(m_received[0].httpCode, 200);
-  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "blocker/a.png").retries, 0);
+  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "blocker").retries, 0);
   EXPECT_TRUE(std::filesystem::is_empty(m_cache + kPartialFolderName));
   EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
   // The same failure after the phase ended is no news to the next one.
   m_received.clear();
-  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker/b.png", 0);
+  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker", 0);
   Downloader()->Reset();
   Settle();
   EXPECT_TRUE(m_received.empty());
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+TEST_F(DownloaderTest, ALinkOrAFileOnTheWayInTheCacheFailsTheFileUnsent) {
+  // The rule the package extraction keeps: nothing is written through a
+  // link inside the cache, wherever it points.
+  writeFile(m_server + "a.png", "a");
+  const std::string outside = m_dir + "outside/";
+  std::filesystem::create_directories(outside);
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+    std::string local;  // below the cache
+  } cases[] = {
+      {"a link as the folder", [&] { std::filesystem::create_directory_symlink(outside, m_cache + "data"); },
+       "data/a.png"},
+      {"a link further up", [&] { std::filesystem::create_directory_symlink(outside, m_cache + "data"); },
+       "data/deep/a.png"},
+      {"a file as the folder", [&] { writeFile(m_cache + "data", "x"); }, "data/a.png"},
+      {"a link to a file", [&] { std::filesystem::create_symlink(m_dir + "victim", m_cache + "data"); },
+       "data/a.png"},
+  };
+  writeFile(m_dir + "victim", "the player's");
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_cache + "data");
+    c.put();
+    m_received.clear();
+    Downloader()->Reset();
+    Downloader()->RequireDataFromServer("a.png", m_cache + c.local, 7);
+    EXPECT_TRUE(m_received.empty()) << "told between steps, not within the request";
+    Settle();
+    ASSERT_EQ(m_received.size(), 1u);
+    EXPECT_FALSE(m_received[0].succeeded);
+    EXPECT_EQ(m_received[0].httpCode, 0);
+    EXPECT_EQ(m_received[0].userValue, 7);
+    EXPECT_EQ(Downloader()->GetRequests().at(m_cache + c.local).retries, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_EQ(readFile(m_dir + "victim"), "the player's");
+  }
+  // Folders below the cache that are missing are made as before.
+  std::filesystem::remove_all(m_cache + "data");
+  m_received.clear();
+  Downloader()->RequireDataFromServer("a.png", m_cache + "data/new/a.png", 0);
+  Settle();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_EQ(readFile(m_cache + "data/new/a.png"), "a");
   Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   receiver->release();
 }
