@@ -260,6 +260,7 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
   ServerFolder server(m_server, 1);
   const ErrorCase cases[] = {
       {"version file missing", VersionUpdateMgr::ErrorVersionNotFound, false},
+      {"version file a FIFO", VersionUpdateMgr::ErrorVersionNotFound, false},
       {"digest mismatch", VersionUpdateMgr::ErrorVersionDigest, true},
       {"no newest version", VersionUpdateMgr::ErrorVersionContent, true},
       {"base too old", VersionUpdateMgr::ErrorBaseTooOld, true},
@@ -273,6 +274,10 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
     std::filesystem::remove_all(m_server);
     server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
     if (name == "version file missing") std::remove((server.folder() + "version.ver").c_str());
+    if (name == "version file a FIFO") {
+      std::remove((server.folder() + "version.ver").c_str());
+      ASSERT_EQ(mkfifo((server.folder() + "version.ver").c_str(), 0600), 0);
+    }
     if (name == "digest mismatch") writeFile(server.folder() + "version.ver", "3 1 x\n");
     if (name == "no newest version") server.versionFile("none\n");
     if (name == "base too old") server.versionFile("2 3 x\n");
