@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +29,7 @@
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"
 #include "tests/unit/TestSupport.h"
+#include "tests/unit/ZipWriter.h"
 
 namespace {
 
@@ -655,19 +655,6 @@ TEST_F(UpdateTest, ALinkInsideTheCacheIsNeitherWrittenNorDeletedThrough) {
   }
 }
 
-// Entries stored uncompressed, so that a test can change their bytes.
-void WriteZip(const std::string& path, const std::map<std::string, std::string>& entries) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, content] : entries) {
-    zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0), ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-}
-
 TEST_F(UpdateTest, APackageKeyThatCannotBeReadAcceptsNoUpdate) {
   // The server publishes without signatures: only a package without any
   // key may take its files.
@@ -689,16 +676,16 @@ TEST_F(UpdateTest, APackageKeyThatCannotBeReadAcceptsNoUpdate) {
        VersionUpdateMgr::ErrorSignature},
       {"a FIFO", [&] { ASSERT_EQ(mkfifo(key.c_str(), 0600), 0); }, false, VersionUpdateMgr::ErrorSignature},
       {"no key text", [&] { writeFile(key, "not a key\n"); }, false, VersionUpdateMgr::ErrorSignature},
-      {"a zip without a key", [&] { WriteZip(zip, {{"assets/script/x.lua", "x"}}); }, true, 0},
+      {"a zip without a key", [&] { test_support::writeZip(zip, {{"assets/script/x.lua", "x"}}); }, true, 0},
       {"a damaged zip entry",
        [&] {
-         WriteZip(zip, {{"assets/update_public_key.pem", "-----BEGIN PUBLIC KEY-----"}});
+         test_support::writeZip(zip, {{"assets/update_public_key.pem", "-----BEGIN PUBLIC KEY-----"}});
          std::string bytes = readFile(zip);
          bytes.replace(bytes.find("BEGIN"), 5, "BEGUN");  // the entry's CRC no longer matches
          writeFile(zip, bytes);
        },
        true, VersionUpdateMgr::ErrorSignature},
-      {"a folder in the zip", [&] { WriteZip(zip, {{"assets/update_public_key.pem/x", "x"}}); }, true,
+      {"a folder in the zip", [&] { test_support::writeZip(zip, {{"assets/update_public_key.pem/x", "x"}}); }, true,
        VersionUpdateMgr::ErrorSignature},
   };
   engine::FileUtils* files = engine::FileUtils::getInstance();
