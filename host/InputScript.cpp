@@ -1,14 +1,17 @@
 #include "host/InputScript.h"
 
-#include <fstream>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <sstream>
+
+#include "engine/io/FileUtils.h"
 
 namespace {
 
 // One line without its end; false at the end of the input. *tooLong, and
-// nothing more read, as soon as the line passes `limit` bytes. *read counts
-// the bytes taken.
-bool readLine(std::istream& in, size_t limit, std::string* line, bool* tooLong, size_t* read) {
+// nothing more read, as soon as the line passes `limit` bytes.
+bool readLine(std::istream& in, size_t limit, std::string* line, bool* tooLong) {
   *tooLong = false;
   line->clear();
   if (in.peek() == std::char_traits<char>::eof()) return false;
@@ -16,16 +19,12 @@ bool readLine(std::istream& in, size_t limit, std::string* line, bool* tooLong, 
   in.get(&(*line)[0], static_cast<std::streamsize>(limit + 2), '\n');
   const size_t got = static_cast<size_t>(in.gcount());
   line->resize(got);
-  *read += got;
   if (got > limit) {
     *tooLong = true;
     return true;
   }
   if (got == 0 && !in.eof()) in.clear();  // an empty line: nothing taken before its end
-  if (in.peek() == '\n') {
-    in.get();
-    ++*read;
-  }
+  if (in.peek() == '\n') in.get();
   return true;
 }
 
@@ -48,25 +47,29 @@ bool parsePhase(const std::string& word, InputEvent::Phase* phase) {
 }  // namespace
 
 bool InputScript::load(const std::string& path, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read the input file '" + path + "'";
+  // A regular file only, as every reader of the engine opens files: a FIFO
+  // would hold the run before it starts, a device would never end.
+  std::string text;
+  if (!engine::readRegularFile(path, &text, kMaxInputBytes)) {
+    struct stat info;
+    const bool there = ::stat(path.c_str(), &info) == 0;
+    if (there && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > kMaxInputBytes)
+      *error = path + ": the input goes on past " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+    else
+      *error = "cannot read the input file '" + path + "'" +
+               (there && !S_ISREG(info.st_mode) ? ": it is no regular file" : "");
     return false;
   }
+  std::istringstream in(text);
   std::string line;
   bool tooLong = false;
   int number = 0;
   long lastFrame = 0;
-  size_t read = 0;
-  while (readLine(in, kMaxLineBytes, &line, &tooLong, &read)) {
+  while (readLine(in, kMaxLineBytes, &line, &tooLong)) {
     ++number;
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (tooLong) {
       *error = where + "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
-      return false;
-    }
-    if (read > kMaxInputBytes) {
-      *error = where + "the input goes on past " + std::to_string(kMaxInputBytes >> 20) + " MiB";
       return false;
     }
     size_t start = line.find_first_not_of(" \t\r");
@@ -108,10 +111,6 @@ bool InputScript::load(const std::string& path, std::string* error) {
     lastFrame = event.frame;
     event.line = number;
     m_events.push_back(event);
-  }
-  if (in.bad()) {
-    *error = "cannot read the input file '" + path + "'";
-    return false;
   }
   return true;
 }

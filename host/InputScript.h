@@ -30,12 +30,11 @@ class InputScript {
  public:
   static constexpr size_t kMaxEvents = 1000000;
   static constexpr size_t kMaxLineBytes = 4096;
-  // Blank and comment lines count too: an endless stream (a pipe, a device)
-  // ends here rather than holding the run before it starts.
   static constexpr size_t kMaxInputBytes = size_t{64} << 20;
   // False with a message naming the line when the file cannot be read or a
   // line is malformed or longer than kMaxLineBytes; frames must not go
-  // backwards. At most kMaxEvents, from at most kMaxInputBytes.
+  // backwards. At most kMaxEvents, from a regular file of at most
+  // kMaxInputBytes: a FIFO or a device is refused at once, never waited on.
   bool load(const std::string& path, std::string* error);
   const std::vector<InputEvent>& events() const { return m_events; }
 

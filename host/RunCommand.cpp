@@ -61,7 +61,8 @@ void printRunUsage(FILE* out) {
   std::fprintf(out,
                "usage: vantor run PACKAGE [options]\n"
                "  PACKAGE               a game folder (resources at its root) or a zip made by vantor pack\n"
-               "  --writable DIR        the writable folder (log, local store, cache); created if missing\n"
+               "  --writable DIR        the writable folder (log, local store, cache); created if missing,\n"
+               "                        for the owner alone; refused when another user may write to it\n"
                "  --size WxH            frame size in pixels (default 1334x750); the window's size\n"
                "  --frames N            stop after N frames, exit status 0\n"
                "  --dt SECONDS          fixed frame time; frames run back to back, faster than real time\n"
@@ -120,19 +121,15 @@ std::string gameName(const std::string& package) {
   return name.substr(name.find_last_of('/') + 1);
 }
 
+// "" when the user has no data folder of their own.
 std::string defaultWritable(const std::string& package) {
+  const std::string base = engine::userDataFolder();
+  if (base.empty()) return "";
   std::string name = package;
   while (!name.empty() && name.back() == '/') name.pop_back();
   name = name.substr(name.find_last_of('/') + 1);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0) name.resize(name.size() - 4);
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    base = std::string(home) + "/.local/share";
-  else
-    base = "/tmp";
-  return base + "/vantor/" + name;
+  return base + name;
 }
 
 // Returns -1 when the options are good, else the exit status.
@@ -194,6 +191,8 @@ int parseOptions(const std::vector<std::string>& args, RunOptions* options) {
   }
   if (options->package.empty()) return fail("no package given");
   if (options->writable.empty()) options->writable = defaultWritable(options->package);
+  if (options->writable.empty())
+    return fail("no folder of the user's own to keep the game's data in (no HOME); give --writable DIR");
   // As on a device the writable folder is absolute: a relative one would be
   // taken for a resource name and searched for in the package, and the
   // updater's downloads would land nowhere it looks.
@@ -332,14 +331,14 @@ int runRunCommand(const std::vector<std::string>& args) {
   engine::mergeFreedBlocksAsTheyGo();
   engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
+  // From here on nothing may outlast the time-out, not even the set-up.
+  if (options.timeout > 0) startWatchdog(options.timeout);
   InputScript input;
   if (!options.inputFile.empty()) {
     std::string error;
     if (!input.load(options.inputFile, &error)) return fail(error);
   }
-  if (!HostSetPaths(options.package, options.writable))
-    return fail("cannot open the package '" + options.package + "'");
-  if (options.timeout > 0) startWatchdog(options.timeout);
+  if (std::string error; !HostSetPaths(options.package, options.writable, &error)) return fail(error);
 
   // The desktop's channel SDK, made ready the way the device's main activity
   // does it: before the renderer starts.
@@ -373,7 +372,8 @@ int runRunCommand(const std::vector<std::string>& args) {
   else
     RendererNativeInit(options.width, options.height);
   if (!director->getOpenGLView()) {
-    std::fprintf(stderr, "vantor run: no GL view could be made\n");
+    std::fprintf(stderr, "vantor run: no GL view of %dx%d pixels could be made (see above)\n", options.width,
+                 options.height);
     return 2;
   }
   if (HostEntryScriptFailed()) {

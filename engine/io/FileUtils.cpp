@@ -2,6 +2,7 @@
 #include "engine/io/RegularFile.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -42,15 +43,43 @@ std::string currentFolder() {
   return ec ? std::string("/") : withSlash(cwd.string());
 }
 
-std::string defaultWritablePath() {
+}  // namespace
+
+std::string userDataFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && data[0] == '/') return withSlash(data) + "vantor/";
   const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    const passwd* user = getpwuid(geteuid());
+    home = user ? user->pw_dir : nullptr;
+  }
   if (home && home[0] == '/') return withSlash(home) + ".local/share/vantor/";
-  return "/tmp/vantor-" + std::to_string(getuid()) + "/";
+  return "";
 }
 
-}  // namespace
+bool makePrivateFolder(const std::string& path, std::string* reason) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  auto refuse = [&](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (folder.empty()) return refuse("no folder is named");
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT) return refuse(std::strerror(errno));
+    std::error_code ec;
+    const fs::path parent = fs::path(folder).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return refuse(std::strerror(errno));
+    // Whoever made it, the checks below decide.
+    if (::stat(folder.c_str(), &st) != 0) return refuse(std::strerror(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) return refuse("it is no folder");
+  if (st.st_uid != geteuid()) return refuse("it belongs to another user");
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refuse("other users may write to it");
+  return true;
+}
 
 bool readRegularFile(const std::string& path, std::string* out, size_t maxBytes) {
   int fd = openRegularFile(path.c_str());
@@ -97,7 +126,7 @@ void FileUtils::destroyInstance() {
 
 FileUtils::FileUtils()
     : m_defaultRoot(currentFolder()),
-      m_writablePath(defaultWritablePath()),
+      m_writablePath(userDataFolder()),
       m_searchPaths{m_defaultRoot},
       m_resolutions{""} {}
 
@@ -171,17 +200,20 @@ bool FileUtils::openPackage(const std::string& path) {
 }
 
 std::string FileUtils::getWritablePath() const {
-  std::error_code ec;
-  fs::create_directories(m_writablePath, ec);
+  struct stat st;
+  if (!m_writablePath.empty() && ::stat(m_writablePath.c_str(), &st) != 0) makePrivateFolder(m_writablePath, nullptr);
   return m_writablePath;
 }
 
-void FileUtils::setWritablePath(const std::string& path) {
-  if (path.empty()) return;
+bool FileUtils::setWritablePath(const std::string& path, std::string* reason) {
+  std::string why;
+  if (!makePrivateFolder(path, &why)) {
+    log("FileUtils: the writable folder %s is refused: %s", path.c_str(), why.c_str());
+    if (reason) *reason = why;
+    return false;
+  }
   m_writablePath = withSlash(path);
-  std::error_code ec;
-  fs::create_directories(m_writablePath, ec);
-  if (ec) log("FileUtils: cannot create writable folder %s: %s", m_writablePath.c_str(), ec.message().c_str());
+  return true;
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const {

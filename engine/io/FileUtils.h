@@ -17,6 +17,18 @@ namespace engine {
 // device (never waited on), a read error, or more than maxBytes.
 bool readRegularFile(const std::string& path, std::string* out, size_t maxBytes = SIZE_MAX);
 
+// The folder under which every game keeps its data, private to the user:
+// "$XDG_DATA_HOME/vantor/", else "vantor/" under the home folder's
+// ".local/share" (HOME, else the password database), ending in "/"; "" when
+// the user has no home folder. Never a shared folder such as /tmp.
+std::string userDataFolder();
+
+// Makes the folder when it is missing (its parents as usual, the folder
+// itself 0700), then checks that it is a folder of this user that no one
+// else may write to: another user could plant files in it (scripts the
+// game then runs). False, with the reason, when it is not.
+bool makePrivateFolder(const std::string& path, std::string* reason);
+
 class FileUtils {
  public:
   static FileUtils* getInstance();
@@ -34,8 +46,11 @@ class FileUtils {
   // "assets/". Before a package is opened: the working folder.
   const std::string& getDefaultResourceRootPath() const { return m_defaultRoot; }
 
+  // Made (owner only) when missing.
   std::string getWritablePath() const;
-  void setWritablePath(const std::string& path);
+  // Refused (false, the reason logged and in *reason, the path unchanged)
+  // unless makePrivateFolder accepts it.
+  bool setWritablePath(const std::string& path, std::string* reason = nullptr);
 
   std::vector<std::string> getSearchPaths() const;
   void setSearchPaths(const std::vector<std::string>& paths);

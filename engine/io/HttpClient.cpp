@@ -447,8 +447,9 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   std::string path;
   t->isFile = filePath(t->url, path);
   struct stat info;
-  if (t->isFile && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    // curl reads a folder as an empty body; it is no file that exists.
+  if (t->isFile && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    // curl reads a folder as an empty body, waits on a FIFO for a writer and
+    // reads a device without end: none is a file that exists.
     std::snprintf(t->error, sizeof t->error, "Not a file: %s", path.c_str());
     complete(std::move(transfer), CURLE_FILE_COULDNT_READ_FILE);
     return;

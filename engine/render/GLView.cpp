@@ -221,6 +221,15 @@ bool GLView::initHeadless(float width, float height) {
 bool GLView::createSurface() {
   const EGLint attributes[] = {EGL_WIDTH, std::max(1, toPixels(m_frameSize.width)), EGL_HEIGHT,
                                std::max(1, toPixels(m_frameSize.height)), EGL_NONE};
+  // A frame beyond what the driver draws into fails inside the driver, at
+  // best: it is refused before any surface of its size exists, and the
+  // surface before it (if any) stays.
+  int maxWidth = 0, maxHeight = 0;
+  if (!driverLimits(&maxWidth, &maxHeight) || attributes[1] > maxWidth || attributes[3] > maxHeight) {
+    log("GLView: a frame of %dx%d pixels is beyond the driver's limit of %dx%d", attributes[1], attributes[3],
+        maxWidth, maxHeight);
+    return false;
+  }
   EGLSurface surface = eglCreatePbufferSurface(m_display, m_config, attributes);
   if (surface == EGL_NO_SURFACE) {
     log("GLView: eglCreatePbufferSurface %dx%d failed (0x%x)", attributes[1], attributes[3],
@@ -234,6 +243,35 @@ bool GLView::createSurface() {
   }
   if (m_surface) eglDestroySurface(m_display, m_surface);
   m_surface = surface;
+  return true;
+}
+
+bool GLView::driverLimits(int* maxWidth, int* maxHeight) const {
+  // GL answers in a current context only: before the first surface, a
+  // surface of one pixel stands in.
+  EGLSurface probe = EGL_NO_SURFACE;
+  if (m_surface) {
+    if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) return false;
+  } else {
+    const EGLint onePixel[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    probe = eglCreatePbufferSurface(m_display, m_config, onePixel);
+    if (probe == EGL_NO_SURFACE || !eglMakeCurrent(m_display, probe, probe, m_context)) {
+      if (probe != EGL_NO_SURFACE) eglDestroySurface(m_display, probe);
+      return false;
+    }
+  }
+  // What GL draws into. EGL's own pbuffer bounds are not asked: Mesa states
+  // 4096 there and draws far larger frames well.
+  GLint viewport[2] = {0, 0};
+  GLint renderbuffer = 0;
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  *maxWidth = std::min(viewport[0], renderbuffer);
+  *maxHeight = std::min(viewport[1], renderbuffer);
+  if (probe != EGL_NO_SURFACE) {
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroySurface(m_display, probe);
+  }
   return true;
 }
 

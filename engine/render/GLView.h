@@ -76,6 +76,9 @@ class GLView : public Ref {
  private:
   bool initHeadless(float width, float height);
   void applyViewport();
+  // The largest frame the context draws, in pixels; false when it cannot
+  // be asked.
+  bool driverLimits(int* maxWidth, int* maxHeight) const;
 
   void* m_display = nullptr;
   void* m_config = nullptr;

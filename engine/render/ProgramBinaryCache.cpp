@@ -2,6 +2,7 @@
 
 #include <EGL/egl.h>
 #include <GLES2/gl2ext.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,18 +10,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <ctime>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
-#include "engine/io/RegularFile.h"
 
 namespace engine {
 namespace ProgramBinaryCache {
@@ -98,14 +97,70 @@ size_t programTextLength(const std::string& key) {
 
 // Named by the program's text alone, so that the file written after a
 // driver update replaces the one of the old driver. FNV-1a: a name only,
-// the key inside decides a hit.
-std::string fileFor(const std::string& key) {
+// the key inside decides a hit. 16 hexadecimal digits and ".bin"; a file
+// being written adds ".tmp" and the writer's process id.
+std::string nameFor(const std::string& key) {
   const size_t end = programTextLength(key);
   uint64_t hash = 14695981039346656037ull;
   for (size_t i = 0; i < end; ++i) hash = (hash ^ static_cast<unsigned char>(key[i])) * 1099511628211ull;
   char name[32];
   std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
-  return g_folder + name;
+  return name;
+}
+
+constexpr size_t kHashDigits = 16;
+constexpr char kProgramSuffix[] = ".bin";
+constexpr char kAsideSuffix[] = ".tmp";
+
+enum class OwnName { None, Program, Aside };
+
+// Whether the name is one this cache writes: only such files are counted
+// and removed, whatever else shares the folder.
+OwnName ownName(const std::string& name) {
+  const size_t suffix = std::strlen(kProgramSuffix), aside = std::strlen(kAsideSuffix);
+  if (name.size() < kHashDigits + suffix ||
+      name.find_first_not_of("0123456789abcdef") != kHashDigits ||
+      name.compare(kHashDigits, suffix, kProgramSuffix) != 0)
+    return OwnName::None;
+  const size_t rest = kHashDigits + suffix;
+  if (name.size() == rest) return OwnName::Program;
+  if (name.size() > rest + aside && name.compare(rest, aside, kAsideSuffix) == 0 &&
+      name.find_first_not_of("0123456789", rest + aside) == std::string::npos)
+    return OwnName::Aside;
+  return OwnName::None;
+}
+
+// The folder, never through a link in its place (which would have the cache
+// count, write and remove files wherever it points); -1 when it cannot be
+// opened so.
+int openFolder() {
+  std::string folder = g_folder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A regular file in the folder (never a link), or -1.
+int openInFolder(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the file starts as every file of this cache does; a file being
+// written may hold less than the magic yet.
+bool startsWithMagic(int folder, const std::string& name, bool whole) {
+  const int fd = openInFolder(folder, name);
+  if (fd < 0) return false;
+  char head[sizeof kMagic];
+  const ssize_t n = pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  if (n < 0 || (whole && n != static_cast<ssize_t>(sizeof head))) return false;
+  return std::memcmp(head, kMagic, static_cast<size_t>(n)) == 0;
 }
 
 void putNumber(std::string* out, uint32_t value) { out->append(reinterpret_cast<const char*>(&value), 4); }
@@ -123,51 +178,70 @@ uint32_t crcOf(const char* data, size_t size) {
                                      static_cast<uInt>(size)));
 }
 
-bool readBounded(const std::string& path, std::vector<char>* data) {
-  const int fd = openRegularFile(path.c_str());
+bool readBounded(int folder, const std::string& name, std::vector<char>* data) {
+  const int fd = openInFolder(folder, name);
   if (fd < 0) return false;
   struct stat info;
   bool ok = fstat(fd, &info) == 0 && info.st_size > 0 && static_cast<uint64_t>(info.st_size) <= kMaxFileBytes;
   if (ok) {
     data->resize(static_cast<size_t>(info.st_size));
-    ok = read(fd, data->data(), data->size()) == static_cast<ssize_t>(data->size());
+    ok = pread(fd, data->data(), data->size(), 0) == static_cast<ssize_t>(data->size());
   }
-  close(fd);
+  ::close(fd);
   return ok;
 }
 
 // Counts the programs in the folder and, when there are kMaxFiles or more,
 // removes those used longest ago (a load touches its file) until one more
 // fits. Leftovers of writers that died a while ago go too; a fresh one may
-// be another process's file being written.
-long scanFolder() {
-  namespace fs = std::filesystem;
-  std::vector<std::pair<fs::file_time_type, fs::path>> programs;
-  const auto stale = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-  std::error_code error;
-  for (fs::directory_iterator it(g_folder, error), end; !error && it != end; it.increment(error)) {
-    const fs::file_time_type written = it->last_write_time(error);
-    if (error) {
-      error.clear();
-      continue;
-    }
-    if (it->path().filename().string().find(".tmp") != std::string::npos) {
-      if (written < stale) fs::remove(it->path(), error);
-    } else {
-      programs.emplace_back(written, it->path());
-    }
-    error.clear();
+// be another process's file being written. Only files of this cache's names
+// and magic are counted or removed.
+long scanFolder(int folder) {
+  const int listed = ::dup(folder);
+  DIR* dir = listed < 0 ? nullptr : fdopendir(listed);
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return 0;
   }
+  std::vector<std::pair<timespec, std::string>> programs;
+  const time_t stale = time(nullptr) - 60;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const OwnName kind = ownName(name);
+    struct stat info;
+    if (kind == OwnName::None || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || !startsWithMagic(folder, name, kind == OwnName::Program))
+      continue;
+    if (kind == OwnName::Aside) {
+      if (info.st_mtim.tv_sec < stale) unlinkat(folder, name.c_str(), 0);
+    } else {
+      programs.emplace_back(info.st_mtim, name);
+    }
+  }
+  closedir(dir);
   long count = static_cast<long>(programs.size());
   if (programs.size() < kMaxFiles) return count;
-  std::sort(programs.begin(), programs.end());
+  std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) {
+    return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec : a.first.tv_nsec < b.first.tv_nsec;
+  });
   for (size_t i = 0; i < programs.size() && static_cast<size_t>(count) >= kMaxFiles; ++i)
-    if (fs::remove(programs[i].second, error)) --count;
+    if (unlinkat(folder, programs[i].second.c_str(), 0) == 0) --count;
   if (!g_fullSaid)
     logVerbose("ProgramBinaryCache: %s holds %zu programs; those used longest ago make room", g_folder.c_str(),
                kMaxFiles);
   g_fullSaid = true;
   return count;
+}
+
+bool writeAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -193,11 +267,15 @@ std::string keyFor(const std::string& programText) {
 
 GLuint load(const std::string& key) {
   if (key.empty()) return 0;
-  const std::string path = fileFor(key);
+  const int folder = openFolder();
+  if (folder < 0) return 0;
+  const std::string name = nameFor(key);
   std::vector<char> data;
-  if (!readBounded(path, &data) || data.size() < sizeof kMagic + 4 ||
-      std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
-    return 0;
+  const bool read = readBounded(folder, name, &data);
+  // Used now: a full folder gives up the programs used longest ago.
+  if (read) utimensat(folder, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+  ::close(folder);
+  if (!read || data.size() < sizeof kMagic + 4 || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) return 0;
   uint32_t storedCrc = 0;
   std::memcpy(&storedCrc, data.data() + data.size() - 4, 4);
   if (crcOf(data.data(), data.size() - 4) != storedCrc) return 0;
@@ -222,8 +300,6 @@ GLuint load(const std::string& key) {
     glDeleteProgram(program);
     return 0;
   }
-  // Used now: a full folder gives up the programs used longest ago.
-  utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
   return program;
 }
 
@@ -240,10 +316,18 @@ void store(GLuint program, const std::string& key) {
   if (written <= 0 || written > length) return;
 
   FileUtils::getInstance()->createDirectory(g_folder);
-  const std::string path = fileFor(key);
-  const bool replacing = access(path.c_str(), F_OK) == 0;
-  if (g_files < 0 || (!replacing && static_cast<size_t>(g_files) >= kMaxFiles)) g_files = scanFolder();
-  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles) return;
+  const int folder = openFolder();
+  if (folder < 0) {
+    logVerbose("ProgramBinaryCache: %s is no folder of its own; programs are not kept", g_folder.c_str());
+    return;
+  }
+  const std::string name = nameFor(key);
+  const bool replacing = faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+  if (g_files < 0 || (!replacing && static_cast<size_t>(g_files) >= kMaxFiles)) g_files = scanFolder(folder);
+  if (!replacing && static_cast<size_t>(g_files) >= kMaxFiles) {
+    ::close(folder);
+    return;
+  }
 
   std::string file(kMagic, sizeof kMagic);
   putNumber(&file, static_cast<uint32_t>(key.size()));
@@ -253,16 +337,19 @@ void store(GLuint program, const std::string& key) {
   file.append(binary.data(), static_cast<size_t>(written));
   putNumber(&file, crcOf(file.data(), file.size()));
 
-  const std::string aside = path + ".tmp" + std::to_string(getpid());
-  std::FILE* out = std::fopen(aside.c_str(), "wb");
-  bool ok = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (out && std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(aside.c_str(), path.c_str()) == 0) {
+  const std::string aside = name + kAsideSuffix + std::to_string(getpid());
+  const int out = ::openat(folder, aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = out >= 0 && writeAll(out, file);
+  if (out >= 0 && ::close(out) != 0) ok = false;
+  if (ok && renameat(folder, aside.c_str(), folder, name.c_str()) == 0) {
     if (!replacing) ++g_files;
+    ::close(folder);
     return;
   }
-  std::remove(aside.c_str());
-  logVerbose("ProgramBinaryCache: cannot write %s: %s", path.c_str(), std::strerror(errno));
+  const int error = errno;
+  unlinkat(folder, aside.c_str(), 0);
+  ::close(folder);
+  logVerbose("ProgramBinaryCache: cannot write %s%s: %s", g_folder.c_str(), name.c_str(), std::strerror(error));
 }
 
 }  // namespace ProgramBinaryCache

@@ -12,9 +12,11 @@
 namespace engine {
 namespace ProgramBinaryCache {
 
-// At most this many files in the folder (a new one takes the place of the
-// one used longest ago), each at most kMaxFileBytes: a game that builds
-// programs without end cannot fill the disk with them.
+// At most this many program files in the folder (a new one takes the place
+// of the one used longest ago), each at most kMaxFileBytes: a game that
+// builds programs without end cannot fill the disk with them. Only files of
+// the cache's own naming and magic are counted or removed, and a link in
+// the folder's place is not followed (programs are then not kept).
 constexpr size_t kMaxFiles = 256;
 constexpr size_t kMaxFileBytes = size_t{8} << 20;
 

@@ -5,15 +5,20 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/RegularFile.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -33,14 +38,52 @@ FT_Library library() {
   return lib;
 }
 
+// FreeType reads the font through a descriptor opened by the regular-file
+// rule, so that a FIFO or a device named as a font is refused at once
+// instead of holding the main thread in the open.
+unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  // A count of 0 is a seek: 0 for success.
+  if (count == 0) return offset > stream->size ? 1 : 0;
+  const int fd = static_cast<int>(stream->descriptor.value);
+  if (fd < 0) return 0;
+  const ssize_t n = pread(fd, buffer, count, static_cast<off_t>(offset));
+  return n < 0 ? 0 : static_cast<unsigned long>(n);
+}
+
+void closeFont(FT_Stream stream) {
+  const int fd = static_cast<int>(stream->descriptor.value);
+  if (fd >= 0) ::close(fd);
+  stream->descriptor.value = -1;
+}
+
 // Faces stay open for the process: labels redraw often with few fonts.
 FT_Face faceFor(const std::string& path) {
   static std::map<std::string, FT_Face> faces;
   auto it = faces.find(path);
   if (it != faces.end()) return it->second;
   FT_Library lib = library();
+  if (!lib) return nullptr;
+  const int fd = openRegularFile(path.c_str());
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  auto stream = std::make_unique<FT_StreamRec>();
+  stream->descriptor.value = fd;
+  stream->size = static_cast<unsigned long>(info.st_size);
+  stream->read = readFont;
+  stream->close = closeFont;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = stream.get();
   FT_Face face = nullptr;
-  if (!lib || FT_New_Face(lib, path.c_str(), 0, &face) != 0) return nullptr;
+  if (FT_Open_Face(lib, &args, 0, &face) != 0) {
+    closeFont(stream.get());
+    return nullptr;
+  }
+  // The face reads through the stream for as long as it lives: for the process.
+  stream.release();
   faces.emplace(path, face);
   return face;
 }

@@ -14,6 +14,7 @@
 #include "engine/io/FileUtils.h"
 #include "src/app/GameApp.h"
 #include "src/update/VersionUpdateMgr.h"
+#include "src/util/FileSystemUtil.h"
 
 namespace {
 
@@ -63,10 +64,6 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
-  void reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
   int get() const { return m_fd; }
   int release() {
     int fd = m_fd;
@@ -77,20 +74,6 @@ class Fd {
  private:
   int m_fd;
 };
-
-// Opens (creating what is missing) each folder below `root`, refusing to
-// follow a symbolic link: the cache may hold links that point elsewhere.
-int openFolders(const std::string& root, const std::vector<std::string>& folders) {
-  Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return -1;
-  for (const std::string& folder : folders) {
-    if (::mkdirat(dir.get(), folder.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-    int next = ::openat(dir.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) return -1;
-    dir.reset(next);
-  }
-  return dir.release();
-}
 
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -234,7 +217,9 @@ bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_f
                 printable(name).c_str(), static_cast<unsigned long long>(info.uncompressed_size),
                 static_cast<long long>(m_maxExtractEntryBytes));
   } else {
-    Fd dir(leaf.empty() ? -1 : openFolders(folder, folders));
+    std::string relative;
+    for (const std::string& part : folders) relative += part + "/";
+    Fd dir(leaf.empty() ? -1 : FileSystemUtil::OpenFolderBelow(folder, relative, true));
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
     if (dir.get() >= 0)
       written = copyEntry(zip, dir.get(), leaf);

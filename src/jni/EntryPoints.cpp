@@ -17,10 +17,17 @@
 #include "src/jni/RendererEntry.h"
 #include "src/platform/DeviceServices.h"
 
-bool HostSetPaths(const std::string& packagePath, const std::string& writablePath) {
+bool HostSetPaths(const std::string& packagePath, const std::string& writablePath, std::string* error) {
   engine::FileUtils* files = engine::FileUtils::getInstance();
-  if (!files->openPackage(packagePath)) return false;
-  files->setWritablePath(writablePath);
+  if (!files->openPackage(packagePath)) {
+    if (error) *error = "cannot open the package '" + packagePath + "'";
+    return false;
+  }
+  std::string reason;
+  if (!files->setWritablePath(writablePath, &reason)) {
+    if (error) *error = "the writable folder '" + writablePath + "' cannot be used: " + reason;
+    return false;
+  }
   return true;
 }
 

@@ -8,9 +8,10 @@ namespace engine {
 class GLView;
 }
 
-// Opens the game package and sets the writable folder; false when the
-// package cannot be opened.
-bool HostSetPaths(const std::string& packagePath, const std::string& writablePath);
+// Opens the game package and sets the writable folder; false, with the
+// reason in *error, when the package cannot be opened or the writable folder
+// is not private to the user.
+bool HostSetPaths(const std::string& packagePath, const std::string& writablePath, std::string* error = nullptr);
 // The renderer's native initialisation: on the first call (no GL view yet)
 // makes the view of that frame size, creates the application and launches it.
 void RendererNativeInit(int width, int height);

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/base/MainThreadQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
 #include "src/update/VersionUpdateMgr.h"
+#include "src/util/FileSystemUtil.h"
 #include "src/util/PriorityLogAssert.h"
 #include "src/util/StringTool.h"
 
@@ -59,6 +61,12 @@ void FileDownloader::Reset() {
   m_requests.clear();
   m_undone = 0;
   m_madeFolders.clear();
+  ++m_phase;
+}
+
+void FileDownloader::SetCacheFolder(const std::string& folder) {
+  m_cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(folder);
+  m_madeFolders.clear();
 }
 
 void FileDownloader::SetPartialFolder(const std::string& folder) {
@@ -101,21 +109,34 @@ bool FileDownloader::IsFileDownloadedSuccessfully(const std::string& localPath) 
   return found->second.done;
 }
 
-void FileDownloader::PrepareFileFolders(const std::string& filePath) {
+bool FileDownloader::PrepareFileFolders(const std::string& filePath) {
   std::string folder = StringTool::GetFilePathWithoutFileName(filePath);
+  if (folder.empty()) return true;
   // Many files share a folder: each is made once between resets.
-  if (folder.empty() || !m_madeFolders.insert(folder).second) return;
-  if (!engine::FileUtils::getInstance()->createDirectory(folder)) {
+  auto [known, first] = m_madeFolders.emplace(folder, false);
+  if (!first) return known->second;
+  if (!m_cacheFolder.empty() && folder.compare(0, m_cacheFolder.size(), m_cacheFolder) == 0) {
+    const int fd = FileSystemUtil::OpenFolderBelow(m_cacheFolder, folder.substr(m_cacheFolder.size()), true);
+    if (fd >= 0) ::close(fd);
+    known->second = fd >= 0;
+  } else {
+    known->second = engine::FileUtils::getInstance()->createDirectory(folder);
+  }
+  if (!known->second) {
     cPriorityLogAssert::PreSetting(__FUNCTION__, __LINE__, 3, false);
     cPriorityLogAssert::AssertLog(false, "dir is not existed, %s", folder.c_str());
   }
+  return known->second;
 }
 
 void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
                           bool first) {
   // The worker moves the body into place, so its folder must be there first.
-  PrepareFileFolders(localPath);
-  if (!m_partialFolder.empty() && m_madeFolders.insert(m_partialFolder).second)
+  if (!PrepareFileFolders(localPath)) {
+    FailUnsent(localPath);
+    return;
+  }
+  if (!m_partialFolder.empty() && m_madeFolders.emplace(m_partialFolder, true).second)
     engine::FileUtils::getInstance()->createDirectory(m_partialFolder);
   auto* request = new engine::HttpRequest();
   request->setRequestType(engine::HttpRequest::Type::Get);
@@ -140,6 +161,17 @@ void FileDownloader::Notify(const FileReceivedInfo& info) {
   if (!m_callbackTarget || !m_callback) return;
   FileReceivedInfo record = info;
   (m_callbackTarget->*m_callback)(nullptr, &record);
+}
+
+void FileDownloader::FailUnsent(const std::string& localPath) {
+  retain();
+  const uint32_t phase = m_phase;
+  engine::MainThreadQueue::getInstance()->post([this, localPath, phase] {
+    auto found = m_requests.find(localPath);
+    if (phase == m_phase && found != m_requests.end() && !found->second.done)
+      Notify({localPath, 0, false, found->second.userValue, false});
+    release();
+  });
 }
 
 void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) {

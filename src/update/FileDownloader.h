@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/base/Ref.h"
 
@@ -72,12 +72,19 @@ class FileDownloader : public engine::Ref {
   // left there. Before it is set, partial files go beside their targets.
   void SetPartialFolder(const std::string& folder);
   const std::string& GetPartialFolder() const { return m_partialFolder; }
+  // The cache folder: below it the folders of a local path are made and
+  // opened by the cache's one rule (FileSystemUtil::OpenFolderBelow), and a
+  // link or a file on the way fails the request (status 0, not retried)
+  // instead of having the body written wherever the link points.
+  void SetCacheFolder(const std::string& folder);
   // The body bound of requests that name none: list files are small.
   void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
   int64_t GetDefaultMaxBodyBytes() const { return m_defaultMaxBody; }
   bool IsAllFileDownloadedSuccessfully() const;
   bool IsFileDownloadedSuccessfully(const std::string& localPath) const;
-  void PrepareFileFolders(const std::string& filePath);
+  // False when the file's folder cannot be made (reported once a folder
+  // between resets).
+  bool PrepareFileFolders(const std::string& filePath);
 
   // The HTTP worker has written the body as it arrived and moved it over the
   // local path before this runs, so a cache file is either its old content
@@ -89,6 +96,9 @@ class FileDownloader : public engine::Ref {
  private:
   void Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes, bool first);
   void Notify(const FileReceivedInfo& info);
+  // A request that was not sent fails as an answer would: later, between
+  // steps, and only if its phase still waits for it.
+  void FailUnsent(const std::string& localPath);
 
   OssDownload m_sender;
   std::map<std::string, DownloadState> m_requests;
@@ -96,6 +106,9 @@ class FileDownloader : public engine::Ref {
   engine::Ref* m_callbackTarget = nullptr;
   SEL_FileReceived m_callback = nullptr;
   std::string m_partialFolder;
-  std::unordered_set<std::string> m_madeFolders;  // since the last Reset
+  std::string m_cacheFolder;
+  // Folders made (true) or refused (false) since the last Reset.
+  std::unordered_map<std::string, bool> m_madeFolders;
+  uint32_t m_phase = 0;  // counts the resets
   int64_t m_defaultMaxBody = int64_t{16} << 20;
 };

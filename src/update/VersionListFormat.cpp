@@ -171,6 +171,10 @@ bool VersionPatchList::ParseText(std::string_view content) {
     if (bar == std::string_view::npos || bar > lineEnd) break;  // text after the last '|'
     size_t length = bar - start;
     if (length > 2 && content[start + 2] == 'f') {
+      // A file that the list names but says nothing sound about would be
+      // left out while the version counts as installed.
+      const FileUpdateType type = GetFileUpdateType(content[start]);
+      if (type == FileUnknown) return false;
       size_t space = length > 37 ? content.find(' ', start + 37) : std::string_view::npos;
       if (space == std::string_view::npos || space >= bar) return false;
       int64_t size = 0;
@@ -180,7 +184,7 @@ bool VersionPatchList::ParseText(std::string_view content) {
       if (!IsSafeListPath(path)) return false;
       if (patches.size() >= maxEntries && !patches.count(path)) return false;
       PatchInfo& info = patches[path];
-      info.updateType = GetFileUpdateType(content[start]);
+      info.updateType = type;
       info.md5 = std::string(content.substr(start + 4, 32));
       info.size = size;
     }

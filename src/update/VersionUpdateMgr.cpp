@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"
+#include "src/util/FileSystemUtil.h"
 #include "src/util/PriorityLogAssert.h"
 #include "src/util/StringTool.h"
 
@@ -52,23 +52,53 @@ void clearNonFile(const std::string& path) {
     files->removeFile(path);
 }
 
-// The leading decimal number of a word; false when there is none or it
-// does not fit 32 bits.
-bool parseInt32(const std::string& word, int32_t* out) {
-  errno = 0;
-  char* end = nullptr;
-  long long value = std::strtoll(word.c_str(), &end, 10);
-  if (end == word.c_str() || errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
-      value > std::numeric_limits<int32_t>::max())
-    return false;
+// Something other than a folder where the cache folder should be (a file
+// left by a damaged disk, a link to nowhere) would fail every run with the
+// list that cannot be saved: it goes, and the folder is made.
+void repairFolder(const std::string& folder) {
+  std::string bare = folder;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  struct stat info;
+  if (::stat(bare.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  if (::lstat(bare.c_str(), &info) == 0) {
+    engine::log("VersionUpdateMgr: %s is no folder; it is replaced by an empty cache folder", bare.c_str());
+    ::unlink(bare.c_str());
+  }
+  engine::FileUtils::getInstance()->createDirectory(folder);
+}
+
+// A version in version.ver is a whole word of decimal digits: "0x10" or
+// "-5" is a damaged file, not 0 or -5.
+enum class VersionWord { Valid, TooLarge, Malformed };
+
+VersionWord parseVersionWord(const std::string& word, int32_t* out) {
+  if (word.empty() || word.find_first_not_of("0123456789") != std::string::npos) return VersionWord::Malformed;
+  int64_t value = 0;
+  for (char digit : word) {
+    value = value * 10 + (digit - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return VersionWord::TooLarge;
+  }
   *out = static_cast<int32_t>(value);
-  return true;
+  return VersionWord::Valid;
 }
 
 // A signature that cannot be fetched is a missing signature.
 bool isSignatureFile(const std::string& path) {
   const std::string suffix = UpdateSignature::kSuffix;
   return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A PEM public key is a few hundred bytes.
+constexpr size_t kMaxPublicKeyBytes = 64 * 1024;
+
+// Whether the package holds anything at all under this name: a zip entry or
+// folder, or in a folder package any kind of file, a dangling link included.
+// A name that cannot be looked at counts as there.
+bool packageNames(const std::string& path) {
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  if (files->isPackageZip()) return files->isFileExist(path) || files->isDirectoryExist(path);
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 int64_t addClamped(int64_t total, int64_t amount) {
@@ -119,8 +149,13 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
   stateMonitor.ClearState(UpdateIdle);
   cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(cachePath);
   downloadFolder = StringTool::AddBackslashToFileFolderPathStrEnd(downloadPath);
+  repairFolder(cacheFolder);
+  repairFolder(downloadFolder);
   // Before any request: what a killed run left half-written goes now.
-  if (downloader()) downloader()->SetPartialFolder(cacheFolder + kPartialFolderName);
+  if (downloader()) {
+    downloader()->SetCacheFolder(cacheFolder);
+    downloader()->SetPartialFolder(cacheFolder + kPartialFolderName);
+  }
   errorCode = ErrorNone;
   skipped = false;
 }
@@ -229,11 +264,16 @@ void VersionUpdateMgr::LoadPublicKey() {
   m_keyUnreadable = false;
   // From the package itself, never from the cache that the server fills.
   engine::FileUtils* files = engine::FileUtils::getInstance();
+  const std::string path = files->getDefaultResourceRootPath() + UpdateSignature::kPublicKeyFile;
+  if (!packageNames(path)) return;
+  // A package that means to check signatures must not fall back to none:
+  // a key that is there but cannot be read (a damaged entry, a folder, a
+  // link to a device) accepts no update.
   std::string pem;
-  if (!files->getContents(files->getDefaultResourceRootPath() + UpdateSignature::kPublicKeyFile, false, &pem)) return;
-  if (!m_signature.SetPublicKey(pem)) {
-    // A package that means to check signatures must not fall back to none.
-    engine::log("VersionUpdateMgr: %s is no Ed25519 public key; no update is accepted",
+  const bool read = files->isPackageZip() ? files->getContents(path, false, &pem)
+                                          : engine::readRegularFile(path, &pem, kMaxPublicKeyBytes);
+  if (!read || pem.size() > kMaxPublicKeyBytes || !m_signature.SetPublicKey(pem)) {
+    engine::log("VersionUpdateMgr: %s cannot be read as an Ed25519 public key; no update is accepted",
                 UpdateSignature::kPublicKeyFile);
     m_keyUnreadable = true;
   }
@@ -290,11 +330,16 @@ void VersionUpdateMgr::CheckServerNewestVersion() {
   words >> newest >> minBase >> url;
   // A number beyond 32 bits is no version: the newest counts as missing,
   // a lowest base as one that no package reaches.
-  if (!newest.empty() && !parseInt32(newest, &serverNewestVersion)) serverNewestVersion = -1;
-  if (!minBase.empty() && !parseInt32(minBase, &minBaseVersion))
-    minBaseVersion = minBase[0] == '-' ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+  if (!newest.empty() && parseVersionWord(newest, &serverNewestVersion) != VersionWord::Valid)
+    serverNewestVersion = -1;
+  bool damaged = false;
+  if (!minBase.empty()) {
+    const VersionWord read = parseVersionWord(minBase, &minBaseVersion);
+    if (read == VersionWord::TooLarge) minBaseVersion = std::numeric_limits<int32_t>::max();
+    damaged = read == VersionWord::Malformed;
+  }
   if (!url.empty()) webPageUrl = url.substr(0, 1023);
-  if (serverNewestVersion == -1) {
+  if (serverNewestVersion == -1 || damaged) {
     ForceEndUpdating(ErrorVersionContent, true);
     return;
   }
@@ -472,11 +517,21 @@ void VersionUpdateMgr::RequireResources() {
 
 void VersionUpdateMgr::ProcessToDeleteFile() {
   const Clock::time_point deadline = Clock::now() + checkSliceBudget;
-  engine::FileUtils* files = engine::FileUtils::getInstance();
   using Info = VersionUpdateList::FileUpdateInfo;
   const bool allDone = WalkListSliced(deadline, [&](const std::string& path, Info& info) {
     if (info.updateType != FileDelete || info.done) return false;
-    if (files->removeFile(cacheFolder + path)) info.done = true;
+    // By the cache's one rule: a link on the way is not followed, and the
+    // final check then finds the entry not done.
+    const size_t slash = path.rfind('/');
+    const int folder =
+        FileSystemUtil::OpenFolderBelow(cacheFolder, slash == std::string::npos ? "" : path.substr(0, slash), false);
+    if (folder < 0) return true;
+    const std::string leaf = path.substr(slash + 1);
+    struct stat entry;
+    if (::fstatat(folder, leaf.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(entry.st_mode) &&
+        ::unlinkat(folder, leaf.c_str(), 0) == 0)
+      info.done = true;
+    ::close(folder);
     return true;
   });
   if (allDone) ChangeState(VerifyResources);

@@ -44,10 +44,15 @@ const char* orEmpty(const char* text) { return text ? text : ""; }
 bool g_unwritableReported = false;
 
 // Only a regular file: opening a FIFO would block the game until a reader
-// comes. "w" empties the file, "a" appends.
+// comes. "w" empties the file, "a" appends. Made for the owner alone, and
+// never through a link: one put in the log's place would have the game
+// empty or grow whatever file it points to. At the start ("w"), which
+// empties the log anyway, such a link is replaced by the log itself.
 FILE* openLogFile(const char* path, const char* mode) {
-  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-  int fd = ::open(path, flags, 0666);
+  const bool start = mode[0] != 'a';
+  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (start ? O_TRUNC : O_APPEND);
+  int fd = ::open(path, flags, 0600);
+  if (fd < 0 && errno == ELOOP && start && ::unlink(path) == 0) fd = ::open(path, flags | O_EXCL, 0600);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -81,9 +86,14 @@ __attribute__((format(printf, 3, 0))) void formatCut(char* buffer, size_t size, 
   if (std::vsnprintf(buffer, size, format, args) < 0) buffer[0] = '\0';
 }
 
-bool isDirectory(const char* path) {
+// Makes the folder (one level, for the owner alone) when it is missing;
+// false when something else, a link among them, stands in its place. The
+// process's file-creation mask is left alone: other threads create files
+// while it would be changed.
+bool makeLogFolder(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  if (lstat(path, &st) != 0 && (mkdir(path, 0700) != 0 || lstat(path, &st) != 0)) return false;
+  return S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -97,11 +107,10 @@ bool cPriorityLogAssert::Initialize(const char* folder, const char* prefix, bool
   g_unwritableReported = false;
   sm_singleFile = singleFile;
 
-  if (folderFits && folder[0] != '\0' && !isDirectory(sm_logFilesPath)) {
-    // The folder must be usable by every process of the app whatever umask it inherited.
-    mode_t old = umask(0);
-    mkdir(sm_logFilesPath, 0777);
-    umask(old);
+  if (folderFits && folder[0] != '\0' && !makeLogFolder(sm_logFilesPath)) {
+    sm_csvfile[0] = '\0';
+    reportUnwritable(sm_logFilesPath, "the folder cannot be made, or a link or a file stands in its place");
+    return false;
   }
   return openDefaultLogFile(sm_logFileNamePrefix);
 }

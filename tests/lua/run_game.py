@@ -26,6 +26,8 @@ def main():
     p.add_argument("--frames", default="300")
     p.add_argument("--file", action="append", default=[], help="NAME=TEXT written into the game copy")
     p.add_argument("--remove", action="append", default=[], help="file removed from the game copy")
+    p.add_argument("--fifo", action="append", default=[], help="FIFO made in the game copy under this name")
+    p.add_argument("--writable-mode", help="octal mode of a writable folder made before the run")
     p.add_argument("--pack", action="store_true", help="run the game as a zip made by vantor pack")
     p.add_argument("--expect", action="append", default=[], help="regex that standard output must match")
     p.add_argument("--expect-stderr", action="append", default=[],
@@ -63,6 +65,8 @@ def main():
             f.write(text.encode().decode("unicode_escape"))
     for name in a.remove:
         os.remove(os.path.join(game, name))
+    for name in a.fifo:
+        os.mkfifo(os.path.join(game, name))
 
     a.secrets = [config_value(game, entry) for entry in a.forbid_config_value]
     package = game
@@ -101,6 +105,9 @@ def log_texts(writable):
 
 def run(a, package):
     writable = os.path.join(a.work, "writable")
+    if a.writable_mode:
+        os.makedirs(writable)
+        os.chmod(writable, int(a.writable_mode, 8))
     ok = True
     for run in range(1, a.runs + 1):
         cmd = [a.vantor, "run", package, "--writable", writable, "--dt", "0.033",

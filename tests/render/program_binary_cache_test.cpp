@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -201,39 +203,47 @@ TEST_F(ProgramBinaryCacheTest, DamagedForeignOrRefusedFilesOnlyMeanACompile) {
   }
 }
 
+// A file of the cache's own naming and magic that no program's key matches.
+fs::path ownFile(const fs::path& folder, size_t n, const std::string& suffix = "") {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016zx.bin", n);
+  const fs::path path = folder / (name + suffix);
+  writeAll(path, std::string("VNTPRG1\n") + "not a program of this test");
+  return path;
+}
+
 TEST_F(ProgramBinaryCacheTest, AFullFolderGivesUpTheProgramUsedLongestAgo) {
   fs::create_directories(folder);
   const auto now = fs::file_time_type::clock::now();
+  std::vector<fs::path> others;
   for (size_t i = 0; i < ProgramBinaryCache::kMaxFiles; ++i) {
-    const fs::path other = folder / ("other" + std::to_string(i));
-    writeAll(other, "x");
-    fs::last_write_time(other, now - std::chrono::hours(1000 - i));
+    others.push_back(ownFile(folder, i));
+    fs::last_write_time(others.back(), now - std::chrono::hours(1000 - i));
   }
   bool fromBinary = true;
   const Color4B want = drawWith(kFragment, &fromBinary);
   EXPECT_FALSE(fromBinary);
   EXPECT_EQ(filesIn(folder).size(), ProgramBinaryCache::kMaxFiles);
-  EXPECT_FALSE(fs::exists(folder / "other0"));
-  EXPECT_TRUE(fs::exists(folder / "other1"));
+  EXPECT_FALSE(fs::exists(others[0]));
+  EXPECT_TRUE(fs::exists(others[1]));
 
   // Loading a program makes it the one used last, whatever its file's age.
   fs::path mine;
   for (const fs::path& p : filesIn(folder))
-    if (p.filename().string().rfind("other", 0) != 0) mine = p;
+    if (std::find(others.begin(), others.end(), p) == others.end()) mine = p;
   ASSERT_FALSE(mine.empty());
   fs::last_write_time(mine, now - std::chrono::hours(5000));
   EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
   EXPECT_TRUE(fromBinary);
   // A writer's leftover goes once stale; a fresh one may still be written.
-  writeAll(folder / "stale.bin.tmp1", "x");
-  fs::last_write_time(folder / "stale.bin.tmp1", now - std::chrono::minutes(2));
-  writeAll(folder / "fresh.bin.tmp2", "x");
+  const fs::path stale = ownFile(folder, 1000, ".tmp1"), fresh = ownFile(folder, 1001, ".tmp2");
+  fs::last_write_time(stale, now - std::chrono::minutes(2));
   drawWith(kOtherFragment, &fromBinary);
   EXPECT_FALSE(fromBinary);
   EXPECT_TRUE(fs::exists(mine));
-  EXPECT_FALSE(fs::exists(folder / "other1"));
-  EXPECT_FALSE(fs::exists(folder / "stale.bin.tmp1"));
-  EXPECT_TRUE(fs::exists(folder / "fresh.bin.tmp2"));
+  EXPECT_FALSE(fs::exists(others[1]));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
   drawWith(kOtherFragment, &fromBinary);
   EXPECT_TRUE(fromBinary);
 
@@ -244,6 +254,50 @@ TEST_F(ProgramBinaryCacheTest, AFullFolderGivesUpTheProgramUsedLongestAgo) {
   EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
   EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
   EXPECT_FALSE(fromBinary);
+}
+
+TEST_F(ProgramBinaryCacheTest, OnlyItsOwnFilesAreCountedOrRemoved) {
+  // Files the cache did not write share its folder: none is counted, none
+  // goes, however old, however full the folder.
+  fs::create_directories(folder);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+  const fs::path victim = folder.parent_path() / (folder.filename().string() + "-victim");
+  writeAll(victim, "the player's");
+  std::vector<fs::path> foreign;
+  for (size_t i = 0; i < ProgramBinaryCache::kMaxFiles; ++i) {
+    foreign.push_back(folder / ("photo" + std::to_string(i) + ".bin"));
+    writeAll(foreign.back(), "x");
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%016x.bin", 7u);
+  foreign.push_back(folder / name);  // the cache's name without its magic
+  writeAll(foreign.back(), "not a program file");
+  foreign.push_back(folder / "notes.tmp");
+  writeAll(foreign.back(), "x");
+  foreign.push_back(folder / (std::string(name) + ".tmp5"));  // a leftover's name without the magic
+  writeAll(foreign.back(), "a draft");
+  foreign.push_back(folder / "0000000000000001.bin");
+  fs::create_symlink(victim, foreign.back());  // a link of the cache's name
+  for (const fs::path& p : foreign) fs::last_write_time(p, old);
+  bool fromBinary = true;
+  const Color4B want = drawWith(kFragment, &fromBinary);
+  EXPECT_EQ(drawWith(kFragment, &fromBinary), want);
+  EXPECT_TRUE(fromBinary) << "the folder's foreign files take no program's place";
+  for (const fs::path& p : foreign) EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+  EXPECT_EQ(readAll(victim), "the player's");
+
+  // A link in the folder's place is not followed: nothing is kept there.
+  const fs::path target = folder.string() + "-target";
+  fs::create_directories(target);
+  fs::remove_all(folder);
+  fs::create_directory_symlink(target, folder);
+  ProgramBinaryCache::setFolder(folder.string());
+  EXPECT_EQ(drawWith(kOtherFragment, &fromBinary), drawWith(kOtherFragment, &fromBinary));
+  EXPECT_FALSE(fromBinary);
+  EXPECT_TRUE(filesIn(target).empty());
+  fs::remove(folder);
+  fs::remove_all(target);
+  fs::remove(victim);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -23,6 +29,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/LabelBMFont.h"
 #include "engine/scene/LabelTTF.h"
+#include "engine/scene/LayoutReader.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
@@ -545,6 +552,49 @@ TEST_F(RenderTest, LabelsOfHugeSizesAndTextsStayWithinTheTextureBounds) {
   const long limitKb = 1L << 20;
 #endif
   EXPECT_LT(usage.ru_maxrss, limitKb) << "peak resident memory in KiB";
+}
+
+TEST_F(RenderTest, AFontThatIsNoRegularFileIsRefusedAtOnce) {
+  // A FIFO named as a font once held the main thread in the font loader
+  // until a writer came; here one comes after a few seconds, so a loader
+  // that waits shows as slow instead of hanging the test.
+  char folder[] = "/tmp/vantor-font-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string fifo = std::string(folder) + "/slow.ttf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::function<Node*()> make;
+  } cases[] = {
+      {"a label", [&] { return LabelTTF::create("HI", fifo, 20); }},
+      {"a layout's label",
+       [&] {
+         std::string error;
+         Node* node = LayoutReader::loadFromText(
+             "{\"type\": \"Label\", \"text\": \"HI\", \"font\": \"" + fifo + "\"}", &error);
+         EXPECT_EQ(error, "");
+         return node;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (done) return;
+      const int fd = open(fifo.c_str(), O_WRONLY);  // lets a waiting reader go on
+      if (fd >= 0) close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Node* node = c.make();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    done = true;
+    writer.join();
+    EXPECT_NE(node, nullptr) << "the fallback font stands in";
+    EXPECT_LT(waited, std::chrono::seconds(2)) << "the font loader waited for the FIFO";
+  }
+  unlink(fifo.c_str());
+  rmdir(folder);
 }
 
 TEST_F(RenderTest, BitmapFontLabelPlacesItsGlyphsByLine) {

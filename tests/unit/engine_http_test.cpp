@@ -537,12 +537,16 @@ TEST_F(HttpClientFileTest, FileAddressesGiveTwoHundredOrFourHundredFour) {
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
   mkdir((m_dir + "/folder").c_str(), 0700);
+  // Neither is a file that exists: a FIFO would hold the transfer until a
+  // writer came, a device would never end.
+  ASSERT_EQ(mkfifo((m_dir + "/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (m_dir + "/zero").c_str()), 0);
 
   struct Case {
     std::string path;
     int code;
   } cases[] = {{"/a%20file.bin", 200}, {"/missing.bin", 404}, {"/gone/missing.bin", 404},
-                  {"/folder", 404}};
+                  {"/folder", 404}, {"/fifo", 404}, {"/zero", 404}};
   for (const Case& c : cases) send("file://" + m_dir + c.path, c.path);
   deliver(std::size(cases));
   for (const Case& c : cases) {

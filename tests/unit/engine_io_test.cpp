@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -362,9 +363,97 @@ TEST_F(FileUtilsTest, WritableFileOperations) {
 }
 
 TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndExists) {
-  m_files->setWritablePath(path("writable/inner"));
+  EXPECT_TRUE(m_files->setWritablePath(path("writable/inner")));
   EXPECT_EQ(m_files->getWritablePath(), path("writable/inner") + "/");
   EXPECT_TRUE(fs::is_directory(path("writable/inner")));
+  EXPECT_EQ(fs::status(path("writable/inner")).permissions(), fs::perms::owner_all) << "made for the owner alone";
+}
+
+TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool accepted;
+  } cases[] = {
+      {"private", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms::owner_all); },
+       true},
+      {"readable by others", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(0755)); },
+       true},
+      {"open to all", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms::all); },
+       false},
+      {"the group may write", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(0770)); },
+       false},
+      {"a shared sticky folder", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(01777)); },
+       false},
+      {"a file", [](const std::string& p) { writeFile(p, "x"); }, false},
+      {"a link to a folder open to all",
+       [this](const std::string& p) {
+         fs::create_directory(path("open"));
+         fs::permissions(path("open"), fs::perms::all);
+         fs::create_symlink(path("open"), p);
+       },
+       false},
+      {"another user's", [](const std::string& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms::owner_all);
+         // Only the superuser can give a folder away; others test with one of root's.
+         if (geteuid() != 0 || chown(p.c_str(), 65534, 65534) != 0) {
+           fs::remove(p);
+           fs::create_directory_symlink("/root", p);
+         }
+       },
+       false},
+  };
+  const std::string before = m_files->getWritablePath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = path(std::string("w-") + c.name);
+    c.make(folder);
+    std::string reason;
+    EXPECT_EQ(m_files->setWritablePath(folder, &reason), c.accepted) << reason;
+    EXPECT_EQ(m_files->getWritablePath(), c.accepted ? folder + "/" : before);
+    EXPECT_EQ(reason.empty(), c.accepted);
+    if (c.accepted) {
+      EXPECT_TRUE(m_files->setWritablePath(before));
+    }
+  }
+}
+
+TEST(UserDataFolderTest, NeverASharedFolder) {
+  struct Env {
+    const char* xdg;
+    const char* home;
+    std::string want;  // empty: the password database's home folder
+  } cases[] = {
+      {"/data/x", "/home/u", "/data/x/vantor/"},
+      {"relative", "/home/u", "/home/u/.local/share/vantor/"},
+      {nullptr, "/home/u/", "/home/u/.local/share/vantor/"},
+      {nullptr, nullptr, ""},
+      {"", "", ""},
+  };
+  const char* savedXdg = std::getenv("XDG_DATA_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::string keptXdg = savedXdg ? savedXdg : "", keptHome = savedHome ? savedHome : "";
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  for (const Env& c : cases) {
+    set("XDG_DATA_HOME", c.xdg);
+    set("HOME", c.home);
+    const std::string folder = engine::userDataFolder();
+    if (!c.want.empty()) {
+      EXPECT_EQ(folder, c.want);
+    } else {
+      const passwd* user = getpwuid(geteuid());
+      EXPECT_EQ(folder, user ? std::string(user->pw_dir) + "/.local/share/vantor/" : "");
+    }
+    EXPECT_NE(folder.rfind("/tmp", 0), 0u) << folder;
+  }
+  set("XDG_DATA_HOME", savedXdg ? keptXdg.c_str() : nullptr);
+  set("HOME", savedHome ? keptHome.c_str() : nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -259,6 +259,28 @@ TEST_F(GLViewTest, TwoViewsKeepTheirOwnContexts) {
   std::remove(path.c_str());
 }
 
+TEST_F(GLViewTest, AFrameBeyondTheDriversLimitIsRefused) {
+  // Once made, such a surface crashed inside the driver at the first frames.
+  GLint largest[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  ASSERT_GT(largest[0], 0);
+  for (Size size : {Size(100000, 100000), Size(float(largest[0]) + 1, 16), Size(16, float(largest[1]) + 1)}) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    EXPECT_EQ(GLView::createHeadless(size.width, size.height), nullptr);
+    // A view that exists keeps its frame and its surface.
+    view->setFrameSize(size.width, size.height);
+    EXPECT_EQ(view->getFrameSize(), Size(64, 32));
+    view->makeCurrent();
+    view->clear(Color4F(0, 1, 0, 1));
+    const std::string path = tempPath("kept.png");
+    ASSERT_TRUE(view->saveFrameToPNG(path));
+    const Picture pic = readPng(path);
+    EXPECT_EQ(pic.width, 64u);
+    expectColor(pic.at(5, 5), Color4B(0, 255, 0, 255));
+    std::remove(path.c_str());
+  }
+}
+
 TEST_F(GLViewTest, DirectorSizesAndFrameCapture) {
   Director* director = Director::getInstance();
   director->setOpenGLView(view);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,28 +16,17 @@
 #include "src/app/GameApp.h"
 #include "src/update/VersionUpdateMgr.h"
 #include "tests/unit/TestSupport.h"
+#include "tests/unit/ZipWriter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = test_support::ZipEntries;
 
 using test_support::readFile;
 using test_support::writeFile;
-
-// Entries are stored uncompressed, so a test can find and change their bytes.
-void writeZip(const fs::path& path, const Entries& entries) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& [name, content] : entries) {
-    zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0), ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-}
+using test_support::writeZip;
 
 // Replaces every occurrence of `from` in the file by `to` (same length).
 void patchBytes(const fs::path& path, const std::string& from, const std::string& to) {

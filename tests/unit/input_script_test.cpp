@@ -1,6 +1,7 @@
 // The input file of `vantor run --input`: touch and key lines, what each
 // becomes, and the line named for each kind of fault.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -91,10 +92,15 @@ TEST(InputScriptTest, NamesTheLineOfAFault) {
   std::string error;
   EXPECT_FALSE(script.load("/no/such/input.txt", &error));
   EXPECT_EQ(error, "cannot read the input file '/no/such/input.txt'");
-  // Endless input ends at a bound instead of holding the run: a device
-  // without line ends, and lines without end.
-  EXPECT_FALSE(script.load("/dev/zero", &error));
-  EXPECT_EQ(error.find("/dev/zero:1: a line longer than 4096 bytes"), 0u) << error;
+  // Only a regular file is read: a device would never end, a FIFO would
+  // hold the run before it starts; each is refused at once.
+  test_support::TempFolder folder{"input-fifo"};
+  const std::string fifo = (folder / "touches.txt").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& special : {std::string("/dev/zero"), fifo}) {
+    EXPECT_FALSE(script.load(special, &error));
+    EXPECT_EQ(error, "cannot read the input file '" + special + "': it is no regular file");
+  }
   std::string comments;
   const std::string comment = "#" + std::string(4000, 'c') + "\n";
   while (comments.size() <= InputScript::kMaxInputBytes) comments += comment;

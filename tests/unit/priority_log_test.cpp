@@ -143,13 +143,56 @@ TEST_F(PriorityLogTest, InitializeEmptiesTheFileAndWritesTheHeader) {
   EXPECT_EQ(kHeader.size(), 36u);
 }
 
-TEST_F(PriorityLogTest, CreatedFolderIsOpenToAllWhateverTheUmask) {
-  mode_t old = umask(077);
+TEST_F(PriorityLogTest, CreatedFolderAndFileAreTheOwnersWhateverTheUmask) {
+  mode_t old = umask(0);
   initDefault();
-  umask(old);
+  EXPECT_EQ(umask(old), 0u);
   struct stat st {};
   ASSERT_EQ(stat((root_ / "log").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0777u);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((root_ / "log" / "vantor.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PriorityLogTest, ALinkInTheLogsPlaceIsNeverFollowed) {
+  const fs::path victim = root_ / "victim.txt";
+  const fs::path elsewhere = root_ / "elsewhere";
+  const fs::path log = root_ / "log";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;  // before the start
+    bool logged;                  // the start opens a log of its own
+  } cases[] = {
+      {"the file is a link", [&] { fs::create_directory(log); fs::create_symlink(victim, log / "vantor.csv"); }, true},
+      {"the file is a dangling link",
+       [&] { fs::create_directory(log); fs::create_symlink(root_ / "made.txt", log / "vantor.csv"); }, true},
+      {"the folder is a link", [&] { fs::create_directory_symlink(elsewhere, log); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log);
+    fs::remove_all(elsewhere);
+    fs::create_directory(elsewhere);
+    { std::ofstream(victim) << "the player's own file\n"; }
+    c.plant();
+    CaptureStderr();
+    EXPECT_EQ(Log::Initialize(log.c_str(), "vantor", true), c.logged);
+    Log::PrintLogSimple("a line");
+    GetCapturedStderr();
+    EXPECT_EQ(readFile(victim), "the player's own file\n");
+    EXPECT_FALSE(fs::exists(root_ / "made.txt"));
+    EXPECT_TRUE(filesIn(elsewhere).empty());
+    EXPECT_EQ(fs::is_regular_file(fs::symlink_status(log / "vantor.csv")), c.logged);
+  }
+  // A link put in the log's place during the run takes no line either.
+  fs::remove_all(log);
+  initDefault();
+  fs::remove(log / "vantor.csv");
+  fs::create_symlink(victim, log / "vantor.csv");
+  CaptureStderr();
+  Log::PrintLogSimple("a later line");
+  GetCapturedStderr();
+  EXPECT_EQ(readFile(victim), "the player's own file\n");
 }
 
 TEST_F(PriorityLogTest, NoHeaderIsWrittenWhenTheFileChannelIsOff) {

@@ -240,14 +240,14 @@ class CreateFileDirectoryTest : public ::testing::Test {
   std::string root;
 };
 
-TEST_F(CreateFileDirectoryTest, CreatesOneLevelOpenToAllWhateverTheMask) {
-  mode_t previous = umask(077);
+TEST_F(CreateFileDirectoryTest, CreatesOneLevelForTheOwnerAloneWhateverTheMask) {
+  mode_t previous = umask(0);
   EXPECT_TRUE(FileSystemUtil::CreateFileDirectory(root + "/log"));
-  EXPECT_EQ(umask(previous), 077u) << "the mask must be restored";
+  EXPECT_EQ(umask(previous), 0u);
   struct stat info {};
   ASSERT_EQ(stat((root + "/log").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0777u);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST_F(CreateFileDirectoryTest, ExistingFolderIsSuccess) {

@@ -267,7 +267,7 @@ TEST_F(ListFiles, PatchListRecords) {
 TEST_F(ListFiles, PatchListFieldsAndSkips) {
   const std::string line = record('*', 'd', kDigestA, "5", "folder") +       // not a file: skipped
                            record('*', 'f', kDigestA, "5", "x y.png") +      // path with a space
-                           record('?', 'f', kDigestA, "abc", "u.png") +      // unknown type, no number
+                           record('*', 'f', kDigestA, "abc", "u.png") +      // no number
                            record('+', 'f', kDigestA, "7", "x y.png") +      // later record wins
                            "|ab|" +                                          // short non-file records
                            record('+', 'f', kDigestB, "9", "after.png") + "\n" +
@@ -277,7 +277,7 @@ TEST_F(ListFiles, PatchListFieldsAndSkips) {
   ASSERT_EQ(list.patches.size(), 3u);
   EXPECT_EQ(list.patches.at("x y.png").updateType, FileAdd);
   EXPECT_EQ(list.patches.at("x y.png").size, 7);
-  EXPECT_EQ(list.patches.at("u.png").updateType, FileUnknown);
+  EXPECT_EQ(list.patches.at("u.png").updateType, FileModify);
   EXPECT_EQ(list.patches.at("u.png").size, 0);
   EXPECT_EQ(list.patches.count("second-line.png"), 0u);
 }
@@ -292,6 +292,8 @@ TEST_F(ListFiles, PatchListsThatCannotBeRead) {
       record('+', 'f', kDigestA, "1", "a/../../../etc/x"),
       record('+', 'f', kDigestA, "1", "a\\b.png"),
       record('+', 'f', kDigestA, "1", std::string("a\0b", 3)),
+      fine + record('?', 'f', kDigestA, "1", "u.png"),  // a file of no known type
+      fine + record(',', 'f', kDigestA, "1", "u.png"),
   };
   for (const std::string& line : unreadable) {
     VersionPatchList list = patchList(line);

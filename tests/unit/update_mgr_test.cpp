@@ -3,6 +3,7 @@
 #include "src/update/VersionUpdateMgr.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"
 #include "tests/unit/TestSupport.h"
+#include "tests/unit/ZipWriter.h"
 
 namespace {
 
@@ -258,18 +260,31 @@ TEST_F(UpdateTest, VersionFileErrorsAndTheirResetRule) {
   ServerFolder server(m_server, 1);
   const ErrorCase cases[] = {
       {"version file missing", VersionUpdateMgr::ErrorVersionNotFound, false},
+      {"version file a FIFO", VersionUpdateMgr::ErrorVersionNotFound, false},
       {"digest mismatch", VersionUpdateMgr::ErrorVersionDigest, true},
       {"no newest version", VersionUpdateMgr::ErrorVersionContent, true},
       {"base too old", VersionUpdateMgr::ErrorBaseTooOld, true},
+      {"newest in hexadecimal", VersionUpdateMgr::ErrorVersionContent, true},
+      {"negative newest", VersionUpdateMgr::ErrorVersionContent, true},
+      {"lowest base in hexadecimal", VersionUpdateMgr::ErrorVersionContent, true},
+      {"negative lowest base", VersionUpdateMgr::ErrorVersionContent, true},
   };
   for (const ErrorCase& c : cases) {
     std::string name = c.name;
     std::filesystem::remove_all(m_server);
     server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
     if (name == "version file missing") std::remove((server.folder() + "version.ver").c_str());
+    if (name == "version file a FIFO") {
+      std::remove((server.folder() + "version.ver").c_str());
+      ASSERT_EQ(mkfifo((server.folder() + "version.ver").c_str(), 0600), 0);
+    }
     if (name == "digest mismatch") writeFile(server.folder() + "version.ver", "3 1 x\n");
     if (name == "no newest version") server.versionFile("none\n");
     if (name == "base too old") server.versionFile("2 3 x\n");
+    if (name == "newest in hexadecimal") server.versionFile("0x10 1 x\n");
+    if (name == "negative newest") server.versionFile("-5 1 x\n");
+    if (name == "lowest base in hexadecimal") server.versionFile("2 0x1 x\n");
+    if (name == "negative lowest base") server.versionFile("2 -5 x\n");
     NewManager();
     Run();
     EXPECT_EQ(m_manager->GetErrorCode(), c.error) << c.name;
@@ -290,6 +305,7 @@ TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
       {"patch list missing", VersionUpdateMgr::ErrorPatchListDownload, true},
       {"patch list digest", VersionUpdateMgr::ErrorPatchListDigest, true},
       {"patch list path leaves the cache", VersionUpdateMgr::ErrorPatchListContent, true},
+      {"patch list record of no known type", VersionUpdateMgr::ErrorPatchListContent, true},
       {"resource missing", VersionUpdateMgr::ErrorResourceDownload, true},
       {"resource corrupted", VersionUpdateMgr::ErrorResourceIntegrity, true},
   };
@@ -301,6 +317,7 @@ TEST_F(UpdateTest, PatchListAndResourceErrorsResetTheList) {
     if (name == "patch list digest") writeFile(server.folder() + "3/patchlist_md5.ver", std::string(32, 'a'));
     if (name == "patch list path leaves the cache")
       server.patchList(3, "+,f," + digestOf("c") + ",1 ../../escape.png|\n");
+    if (name == "patch list record of no known type") server.patchList(3, "?,f," + digestOf("c") + ",1 c.png|\n");
     if (name == "resource missing") std::remove((server.folder() + "3/c.png").c_str());
     if (name == "resource corrupted") writeFile(server.folder() + "3/c.png", "not c");
     NewManager();
@@ -585,6 +602,110 @@ TEST_F(UpdateTest, PartialDownloadsOfAKilledRunGoWhenTheManagerStarts) {
   }
 }
 
+TEST_F(UpdateTest, SomethingElseInTheCacheFoldersPlaceIsReplaced) {
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  const std::string bare = m_cache.substr(0, m_cache.size() - 1);
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+  } cases[] = {
+      {"a file", [&] { writeFile(bare, "not a folder"); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(bare.c_str(), 0600), 0); }},
+      {"a dangling link", [&] { std::filesystem::create_symlink(m_dir + "gone", bare); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_cache);
+    c.put();
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), 0);
+    EXPECT_EQ(readFile(m_cache + "a.png"), "a");
+    ExpectCacheMatchesList();
+  }
+}
+
+TEST_F(UpdateTest, ALinkInsideTheCacheIsNeitherWrittenNorDeletedThrough) {
+  // A release that adds one file and removes another, both below a folder
+  // that a link in the cache replaced.
+  const std::string outside = m_dir + "outside/";
+  struct Case {
+    const char* name;
+    Release release;
+    int32_t error;
+  } cases[] = {
+      {"an added file", {2, {{"data/a.png", "a"}}, {}}, VersionUpdateMgr::ErrorResourceDownload},
+      {"a removed file", {2, {{"b.png", "b"}}, {"data/keep.png"}}, VersionUpdateMgr::ErrorResourceIntegrity},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_server);
+    std::filesystem::remove_all(m_cache);
+    std::filesystem::remove_all(outside);
+    writeFile(outside + "keep.png", "the player's");
+    ServerFolder server(m_server, 1);
+    server.publish(2, 1, {c.release});
+    NewManager();
+    std::filesystem::create_directory_symlink(outside, m_cache + "data");
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), c.error);
+    EXPECT_EQ(readFile(outside + "keep.png"), "the player's");
+    EXPECT_FALSE(exists(outside + "a.png"));
+  }
+}
+
+TEST_F(UpdateTest, APackageKeyThatCannotBeReadAcceptsNoUpdate) {
+  // The server publishes without signatures: only a package without any
+  // key may take its files.
+  ServerFolder server(m_server, 1);
+  server.publish(2, 1, {{2, {{"a.png", "a"}}, {}}});
+  const std::string key = m_package + "update_public_key.pem";
+  const std::string zip = m_dir + "game.zip";
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // leaves the package to open in m_package or zip
+    bool zipped;
+    int32_t error;
+  } cases[] = {
+      {"no key", [] {}, false, 0},
+      {"a folder", [&] { std::filesystem::create_directory(key); }, false, VersionUpdateMgr::ErrorSignature},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", key); }, false,
+       VersionUpdateMgr::ErrorSignature},
+      {"a dangling link", [&] { std::filesystem::create_symlink(m_dir + "gone.pem", key); }, false,
+       VersionUpdateMgr::ErrorSignature},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(key.c_str(), 0600), 0); }, false, VersionUpdateMgr::ErrorSignature},
+      {"no key text", [&] { writeFile(key, "not a key\n"); }, false, VersionUpdateMgr::ErrorSignature},
+      {"a zip without a key", [&] { test_support::writeZip(zip, {{"assets/script/x.lua", "x"}}); }, true, 0},
+      {"a damaged zip entry",
+       [&] {
+         test_support::writeZip(zip, {{"assets/update_public_key.pem", "-----BEGIN PUBLIC KEY-----"}});
+         std::string bytes = readFile(zip);
+         bytes.replace(bytes.find("BEGIN"), 5, "BEGUN");  // the entry's CRC no longer matches
+         writeFile(zip, bytes);
+       },
+       true, VersionUpdateMgr::ErrorSignature},
+      {"a folder in the zip", [&] { test_support::writeZip(zip, {{"assets/update_public_key.pem/x", "x"}}); }, true,
+       VersionUpdateMgr::ErrorSignature},
+  };
+  engine::FileUtils* files = engine::FileUtils::getInstance();
+  const std::string savedRoot = files->getDefaultResourceRootPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_package);
+    std::filesystem::remove(zip);
+    std::filesystem::remove_all(m_cache);
+    std::filesystem::create_directories(m_package);
+    c.make();
+    ASSERT_TRUE(files->openPackage(c.zipped ? zip : m_package));
+    NewManager();
+    Run();
+    EXPECT_EQ(m_manager->GetErrorCode(), c.error);
+    EXPECT_EQ(exists(m_cache + "a.png"), c.error == 0);
+  }
+  files->openPackage(savedRoot);
+}
+
 class DownloaderTest : public UpdateTest {
  protected:
   void Receive(engine::Node*, void* data) { m_received.push_back(*static_cast<FileReceivedInfo*>(data)); }
@@ -655,24 +776,75 @@ TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
 
 TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   writeFile(m_server + "a.png", "a");
-  writeFile(m_cache + "blocker", "a file where a folder should be");
+  writeFile(m_cache + "blocker/inside", "a folder where the file should be");
   Receiver* receiver = new Receiver(&m_received);
   Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
-  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker/a.png", 0);
+  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker", 0);
   Settle();
   ASSERT_EQ(m_received.size(), 1u);
   EXPECT_FALSE(m_received[0].succeeded);
   // The server gave the file: no resend, and the status is the server's.
   EXPECT_EQ(m_received[0].httpCode, 200);
-  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "blocker/a.png").retries, 0);
+  EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "blocker").retries, 0);
   EXPECT_TRUE(std::filesystem::is_empty(m_cache + kPartialFolderName));
   EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
   // The same failure after the phase ended is no news to the next one.
   m_received.clear();
-  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker/b.png", 0);
+  Downloader()->RequireDataFromServer("a.png", m_cache + "blocker", 0);
   Downloader()->Reset();
   Settle();
   EXPECT_TRUE(m_received.empty());
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+TEST_F(DownloaderTest, ALinkOrAFileOnTheWayInTheCacheFailsTheFileUnsent) {
+  // The rule the package extraction keeps: nothing is written through a
+  // link inside the cache, wherever it points.
+  writeFile(m_server + "a.png", "a");
+  const std::string outside = m_dir + "outside/";
+  std::filesystem::create_directories(outside);
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+    std::string local;  // below the cache
+  } cases[] = {
+      {"a link as the folder", [&] { std::filesystem::create_directory_symlink(outside, m_cache + "data"); },
+       "data/a.png"},
+      {"a link further up", [&] { std::filesystem::create_directory_symlink(outside, m_cache + "data"); },
+       "data/deep/a.png"},
+      {"a file as the folder", [&] { writeFile(m_cache + "data", "x"); }, "data/a.png"},
+      {"a link to a file", [&] { std::filesystem::create_symlink(m_dir + "victim", m_cache + "data"); },
+       "data/a.png"},
+  };
+  writeFile(m_dir + "victim", "the player's");
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_cache + "data");
+    c.put();
+    m_received.clear();
+    Downloader()->Reset();
+    Downloader()->RequireDataFromServer("a.png", m_cache + c.local, 7);
+    EXPECT_TRUE(m_received.empty()) << "told between steps, not within the request";
+    Settle();
+    ASSERT_EQ(m_received.size(), 1u);
+    EXPECT_FALSE(m_received[0].succeeded);
+    EXPECT_EQ(m_received[0].httpCode, 0);
+    EXPECT_EQ(m_received[0].userValue, 7);
+    EXPECT_EQ(Downloader()->GetRequests().at(m_cache + c.local).retries, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_EQ(readFile(m_dir + "victim"), "the player's");
+  }
+  // Folders below the cache that are missing are made as before.
+  std::filesystem::remove_all(m_cache + "data");
+  m_received.clear();
+  Downloader()->RequireDataFromServer("a.png", m_cache + "data/new/a.png", 0);
+  Settle();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_EQ(readFile(m_cache + "data/new/a.png"), "a");
   Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   receiver->release();
 }
