@@ -1106,7 +1106,7 @@ function engine.unscheduleScript(id) end
 ---@return string
 function engine.writablePath() end
 
---- calls `fn(event, key)` for every key, `event` "pressed" or "released", `key` a name: "back" (the device's back key, Escape on a desktop), "menu", "enter", "space", "tab", "backspace", "delete", "left", "right", "up", "down", "home", "end", "pageup", "pagedown", "shift", "ctrl", "alt", "f1" to "f12" (F5 reloads the scripts on the desktop and does not reach scripts), "0" to "9", "a" to "z" (the names that `vantor run --input` takes in its lines `FRAME key down NAME` and `FRAME key up NAME`); nil stops it; ends with the state
+--- calls `fn(event, key)` for every key, `event` "pressed" or "released", `key` a name: "back" (the device's back key, Escape on a desktop), "menu", "enter", "space", "tab", "backspace", "delete", "left", "right", "up", "down", "home", "end", "pageup", "pagedown", "shift", "ctrl", "alt", "f1" to "f12" (on the desktop F5 reloads the scripts and F3 shows the frame statistics: neither reaches scripts), "0" to "9", "a" to "z" (the names that `vantor run --input` takes in its lines `FRAME key down NAME` and `FRAME key up NAME`); nil stops it; ends with the state
 ---@param fn function|nil
 function engine.onKey(fn) end
 
@@ -1118,6 +1118,18 @@ function engine.isKeyPressed(key) end
 --- calls `fn(phase, id, x, y)` for every touch that no handler swallowed, `phase` "began", "moved", "ended" or "cancelled", `x`, `y` in design points (origin bottom left); on the desktop the mouse is touch 0; nil stops it; ends with the state
 ---@param fn function|nil
 function engine.onTouch(fn) end
+
+--- calls `fn()` when the application goes to the background (the player left the game; `vantor run --background FROM:TO` does it at frame FROM), before its frames stop: save what must not be lost there; nil stops it; one function for the game, replaced by the next call and gone with the state
+---@param fn function|nil
+function engine.onPause(fn) end
+
+--- calls `fn()` when the application is back in the foreground, after its frames run again; nil stops it; as `engine.onPause` otherwise
+---@param fn function|nil
+function engine.onResume(fn) end
+
+--- shows or hides the frame statistics over the game (F3 in a `vantor run` window does the same): frames per second, the frame's time with a graph of the last 120 frames, draw calls, nodes in the scene, Lua memory and texture memory
+---@param shown boolean
+function engine.showStats(shown) end
 
 ---@class TalkingDataGA
 TalkingDataGA = {}

@@ -222,7 +222,8 @@ def case_reload(a, x, game, title):
 
 
 def case_error(a, x, game, title):
-    """A callback failing every frame shows the error screen and is logged once, with its traceback."""
+    """A callback failing every frame shows the error screen over the paused game and is logged once, with its
+    traceback; keys reach the game again after the reload."""
     g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
     try:
         g.wait_for("^ready$")
@@ -240,11 +241,17 @@ def case_error(a, x, game, title):
         errors = "\n".join(g.stderr)
         assert errors.count("broken on purpose") == 1, errors
         assert "stack traceback:" in errors, errors
+        # The game stands behind the screen: the back key does not reach it.
+        xdotool(x.display, "key", "Escape")
         # A reload takes the error screen away.
         xdotool(x.display, "key", "F5")
-        g.wait_for("^ready$", g.lines.index("ready") + 1)
+        reloaded = g.wait_for("^ready$", g.lines.index("ready") + 1)
+        assert not any(line.startswith("key ") and "back" in line for line in g.lines[:reloaded]), \
+            "the back key reached the paused game"
         time.sleep(0.5)
         assert max_difference(before, rgb(None, x.display, window)) <= 2, "the error screen stayed after a reload"
+        xdotool(x.display, "key", "Escape")
+        g.wait_for("^key pressed back$", reloaded)
     finally:
         g.stop()
 
