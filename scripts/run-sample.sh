@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+# The sample's package and server folder, with the command and library they
+# need: none of the tests.
+scripts/build.sh skirmish_sample
 build_dir=$(cd "${BUILD_DIR:-build}" && pwd)
 tools=samples/skirmish-tools
 
