@@ -66,7 +66,8 @@ void printRunUsage(FILE* out) {
                "usage: vantor run PACKAGE [options]\n"
                "  PACKAGE               a game folder (resources at its root) or a zip made by vantor pack\n"
                "  --writable DIR        the writable folder (log, local store, cache); created if missing\n"
-               "  --size WxH            frame size in pixels (default 1334x750); the window's size\n"
+               "  --size WxH            frame size in pixels (default 1334x750); the window's size, shrunk to\n"
+               "                        fit the screen when larger (the game keeps the frame's design size)\n"
                "  --frames N            stop after N frames, exit status 0\n"
                "  --dt SECONDS          fixed frame time; frames run back to back, faster than real time\n"
                "                        while extraction and update workers run in real time (see --wait-idle)\n"
@@ -422,10 +423,14 @@ int runRunCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "vantor run: cannot write the screenshot '%s'\n", shot->second.c_str());
   });
 
-  if (window)
+  if (window) {
     RendererNativeInitWithView(window);
-  else
+    // After the start-up set the design size from the --size frame, so that
+    // a smaller window keeps it.
+    window->fitToDisplay();
+  } else {
     RendererNativeInit(options.width, options.height);
+  }
   if (!director->getOpenGLView()) {
     std::fprintf(stderr, "vantor run: no GL view could be made\n");
     return 2;

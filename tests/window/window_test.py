@@ -256,8 +256,30 @@ def case_error(a, x, game, title):
         g.stop()
 
 
+def case_fit(a, x, game, title):
+    """A frame larger than the screen (1334x750 on 1024x768) gets a window that fits, of the same shape; the
+    game keeps the design size of the --size frame, and touches land by the smaller window's letterbox."""
+    g = Game(run_args(a, game, os.path.join(a.work, "w"), "--size", "1334x750"), x.display)
+    try:
+        g.wait_for(r"^design 667\.00x375\.00$")
+        g.wait_for("^ready$")
+        g.wait_for(r"the 1334x750 window is \d+x\d+ to fit", stream=g.stderr)
+        window = window_of(x.display, title)
+        geometry = xdotool(x.display, "getwindowgeometry", window)
+        width, height = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+        assert width <= 1024 and height <= 768 and abs(width / height - 1334 / 750) < 0.01, geometry
+        xdotool(x.display, "windowfocus", "--sync", window)
+        xdotool(x.display, "mousemove", "--window", window, str(width // 2), str(height // 2))
+        xdotool(x.display, "mousedown", "1")
+        xdotool(x.display, "mouseup", "1")
+        _, _, _, tx, ty = g.lines[g.wait_for(r"^touch began 0 ")].split()
+        assert abs(float(tx) - 333.5) <= 2 and abs(float(ty) - 187.5) <= 2, (tx, ty)
+    finally:
+        g.stop()
+
+
 CASES = {"pixels": case_pixels, "input": case_input, "input_file": case_input_file, "resize": case_resize,
-         "reload": case_reload, "error": case_error}
+         "reload": case_reload, "error": case_error, "fit": case_fit}
 
 
 def main():
