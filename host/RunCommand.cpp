@@ -454,6 +454,11 @@ int runRunCommand(const std::vector<std::string>& args) {
   Clock::time_point lastWorkStart;
   long resumeAt = 0;
   while (options.frames < 0 || frame < options.frames) {
+    // Also an error of the start-up, before the first frame.
+    if (loop.stopRequested()) {
+      std::fprintf(stderr, "vantor run: stopped after frame %ld on the script error above (--stop-on-error)\n", frame);
+      break;
+    }
     if (!loop.beforeFrame()) break;
     if (options.waitIdle) {
       // The frame clock stands while the workers run, so frame numbers mean
@@ -516,10 +521,6 @@ int runRunCommand(const std::vector<std::string>& args) {
     }
     // The mark that start-up measurements wait for.
     if (frame == 1) engine::logVerbose("vantor run: first frame presented");
-    if (loop.stopRequested()) {
-      std::fprintf(stderr, "vantor run: stopped at frame %ld on the script error above (--stop-on-error)\n", frame);
-      break;
-    }
   }
   int status = 0;
   if (HostEntryScriptFailed()) {
