@@ -44,7 +44,6 @@ class Director {
   // queue, take a reset and draw, but the scheduler stands: no script
   // callback and no action runs. A reset resumes.
   void pause() { m_paused = true; }
-  void resume() { m_paused = false; }
   bool isPaused() const { return m_paused; }
 
   // The status the process ends with when the game exits itself (ExitGame).
