@@ -2,7 +2,7 @@
 """What `vantor new` makes, and the annotation file it points a language
 server at: the new folder runs (a tap moves its picture, the back key ends
 it), its .luarc.json names a library folder that holds this vantor's
-annotations, a second `vantor new` of the same folder is refused, and the
+annotations (left out of its package), a second `vantor new` of the same folder is refused, and the
 annotation file compiles as Lua and carries the page's optional parameters,
 callback signatures, alternative forms and the tolua table.
 
@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import zipfile
 
 # (function, a line that its annotation must hold): one case per rule of the generator.
 ANNOTATION_CASES = [
@@ -82,6 +83,12 @@ def main():
         at_tap, middle = rgb(200, 600), rgb(667, 375)
         if not (at_tap[0] > 200 and at_tap[2] < 160) or middle != (30, 40, 70):
             faults.append("the picture is not where the tap was: %s at the tap, %s in the middle" % (at_tap, middle))
+
+    # Its package holds the game, not the language server's files.
+    packed = run("pack", "tapper", "-o", "tapper.zip")
+    names = zipfile.ZipFile(os.path.join(a.work, "tapper.zip")).namelist() if packed.returncode == 0 else []
+    if "assets/script/main.lua" not in names or any("luarc" in n or ".vantor" in n for n in names):
+        faults.append("vantor pack of the new game: status %d, entries %s" % (packed.returncode, names))
 
     try:
         with open(os.path.join(game, ".luarc.json")) as f:
