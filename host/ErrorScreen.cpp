@@ -1,18 +1,14 @@
 #include "host/ErrorScreen.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/render/GLView.h"
-#include "engine/render/MatrixStack.h"
-#include "engine/render/SpriteBatcher.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
+#include "host/PixelOverlay.h"
 
 namespace {
 
@@ -21,7 +17,8 @@ constexpr float kTitleSize = 26.f;
 constexpr float kTextSize = 15.f;
 constexpr size_t kMaxLineLength = 200;
 const char* const kFooter =
-    "Fix the script and press F5 (or save it under --watch) to reload; close the window to quit.";
+    "The game is paused. Fix the script and press F5 (or save it under --watch) to reload; close the window to "
+    "quit.";
 
 // The text as lines that fit: tabs as spaces, long lines cut, at most
 // maxLines (the last one saying how many were left out).
@@ -107,19 +104,5 @@ void ErrorScreen::draw(engine::GLView* view) {
   }
   if (!m_layer) build(frame.width, frame.height);
   if (!m_layer) return;
-  glViewport(0, 0, static_cast<GLsizei>(std::lround(frame.width)), static_cast<GLsizei>(std::lround(frame.height)));
-  const bool scissor = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
-  if (scissor) glDisable(GL_SCISSOR_TEST);
-  using engine::MatrixMode;
-  namespace ms = engine::MatrixStack;
-  ms::push(MatrixMode::Projection);
-  ms::load(MatrixMode::Projection, ms::ortho(0.f, frame.width, 0.f, frame.height));
-  ms::push(MatrixMode::ModelView);
-  ms::loadIdentity(MatrixMode::ModelView);
-  m_layer->visit();
-  // Labels may be queued for batching: drawn before the frame is shown.
-  engine::SpriteBatcher::flush();
-  ms::pop(MatrixMode::ModelView);
-  ms::pop(MatrixMode::Projection);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
+  drawInFramePixels(view, m_layer);
 }

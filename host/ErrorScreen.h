@@ -1,6 +1,7 @@
 #pragma once
 // The screen a desktop run shows over the game after a script error: the
-// message and its traceback in the whole window, until the next reload.
+// message and its traceback in the whole window, over the paused game, until
+// the next reload.
 #include <string>
 
 namespace engine {

@@ -1,7 +1,8 @@
 #pragma once
 // The files of a resource folder as `vantor pack` and `vantor publish` read
 // them: symbolic links and special files are refused rather than followed, so
-// nothing from outside the folder is picked up.
+// nothing from outside the folder is picked up; the language server's files
+// that `vantor new` makes (.luarc.json, .vantor/) are no resources and left out.
 #include <filesystem>
 #include <functional>
 #include <string>

@@ -29,6 +29,7 @@
 #include "host/ErrorScreen.h"
 #include "host/FileWatcher.h"
 #include "host/InputScript.h"
+#include "host/StatsOverlay.h"
 #include "src/jni/RendererEntry.h"
 
 namespace {
@@ -48,10 +49,13 @@ struct RunOptions {
   bool headless = false;
   bool watch = false;
   bool waitIdle = false;
+  bool stopOnError = false;
+  std::string statsFile;
   bool verbose = false;
 };
 
 constexpr int kStatusEntryScriptFailed = 4;
+constexpr int kStatusScriptError = 5;
 // How often --watch looks at the game's files, in wall time.
 constexpr double kWatchInterval = 0.25;
 
@@ -63,7 +67,8 @@ void printRunUsage(FILE* out) {
                "  PACKAGE               a game folder (resources at its root) or a zip made by vantor pack\n"
                "  --writable DIR        the writable folder (log, local store, cache); created if missing,\n"
                "                        for the owner alone; refused when another user may write to it\n"
-               "  --size WxH            frame size in pixels (default 1334x750); the window's size\n"
+               "  --size WxH            frame size in pixels (default 1334x750); the window's size, shrunk to\n"
+               "                        fit the screen when larger (the game keeps the frame's design size)\n"
                "  --frames N            stop after N frames, exit status 0\n"
                "  --dt SECONDS          fixed frame time; frames run back to back, faster than real time\n"
                "                        while extraction and update workers run in real time (see --wait-idle)\n"
@@ -79,12 +84,16 @@ void printRunUsage(FILE* out) {
                "  --background FROM:TO  the application goes to the background at frame FROM, back at TO\n"
                "  --headless            no window even when a display is there (without a display: always)\n"
                "  --watch               reload the scripts when a file under the game folder changes\n"
+               "  --stats FILE          one CSV line per frame: frame, ms, draw calls, nodes, Lua KiB, texture KiB\n"
+               "  --stop-on-error       end the run at the first script error, exit status 5\n"
                "  -v, --verbose         also the engine's set-up details on standard error\n"
-               "In a window: the mouse is touch 0, Escape the back key, F5 reloads the scripts; a script\n"
-               "error shows an error screen until the next reload. Sound plays in a window only.\n"
+               "In a window: the mouse is touch 0, Escape the back key, F5 reloads the scripts, F3 shows\n"
+               "the frame statistics; a script error pauses the game (callbacks, actions, touches, keys)\n"
+               "behind an error screen until the next reload. Sound plays in a window only.\n"
                "Exit status: 0 after ExitGame, --frames or a closed window; 2 for bad arguments or a\n"
                "package that cannot be opened; 3 on time-out; 4 when the entry script script/update.lua\n"
-               "cannot be loaded or fails at its top level.\n");
+               "cannot be loaded or fails at its top level; 5 when a headless run reported any script\n"
+               "error (at its end, or at once with --stop-on-error).\n");
 }
 
 namespace {
@@ -183,6 +192,10 @@ int parseOptions(const std::vector<std::string>& args, RunOptions* options) {
       options->watch = true;
     } else if (arg == "--wait-idle") {
       options->waitIdle = true;
+    } else if (arg == "--stop-on-error") {
+      options->stopOnError = true;
+    } else if (arg == "--stats") {
+      if (!value(&options->statsFile) || options->statsFile.empty()) return fail("--stats needs a file");
     } else if (arg == "-v" || arg == "--verbose") {
       options->verbose = true;
     } else {
@@ -238,7 +251,8 @@ engine::TouchPhase phaseOf(engine::WindowEvent::Phase phase) {
 // the watcher and the reloads they ask for.
 class DesktopLoop {
  public:
-  DesktopLoop(const RunOptions& options, engine::WindowGLView* window) : m_window(window) {
+  DesktopLoop(const RunOptions& options, engine::WindowGLView* window)
+      : m_window(window), m_stopOnError(options.stopOnError) {
     if (options.watch) {
       m_watcher = std::make_unique<FileWatcher>(options.package, options.writable);
       m_nextWatch = Clock::now();
@@ -261,20 +275,41 @@ class DesktopLoop {
     return true;
   }
 
-  // A key from the window or the input file. F5 is the host's own: a
-  // reload on demand.
+  // A key from the window or the input file. F5 and F3 are the host's own:
+  // a reload on demand, the statistics shown or hidden. A paused game hears
+  // no key.
   void key(engine::KeyCode code, bool pressed) {
+    engine::Director* director = engine::Director::getInstance();
     if (code == engine::KeyCode::F5) {
       if (pressed) reload("F5");
-    } else {
+    } else if (code == engine::KeyCode::F3) {
+      if (pressed) director->setStatsShown(!director->isStatsShown());
+    } else if (!director->isPaused()) {
       engine::KeyboardDispatcher::getInstance()->dispatchKey(code, pressed);
     }
   }
 
+  // A touch from the window or the input file; a paused game hears none.
+  void touch(engine::TouchPhase phase, int id, float x, float y) {
+    if (!engine::Director::getInstance()->isPaused())
+      engine::TouchDispatcher::getInstance()->handleDeviceTouch(phase, id, x, y);
+  }
+
+  // A frame ran: its work time and the time since the previous frame began.
+  void frameDone(double workMs, double intervalMs) {
+    m_lastWorkMs = workMs;
+    m_stats.addFrame(workMs, intervalMs);
+  }
+
   // After drawing, before the frame is presented or captured.
   void overFrame(engine::GLView* view) {
+    if (engine::Director::getInstance()->isStatsShown()) m_stats.draw(view, collectFrameStats(m_lastWorkMs));
     if (m_window) m_errorScreen.draw(view);
   }
+
+  bool scriptErrorReported() const { return m_errorReported; }
+  // --stop-on-error heard an error: the run ends after this frame.
+  bool stopRequested() const { return m_stopOnError && m_errorReported; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -290,6 +325,17 @@ class DesktopLoop {
   }
 
   void onScriptError(const engine::ScriptError& error) {
+    m_errorReported = true;
+    engine::Director* director = engine::Director::getInstance();
+    // Headless, the run goes on to its end so that the log has every error;
+    // the game's own exit then says that it failed, as the run's end does.
+    if (!m_window) {
+      director->setExitStatus(kStatusScriptError);
+      return;
+    }
+    // A game running on behind the screen would act on a broken state
+    // (timers saving, keys quitting): it stands until the reload.
+    director->pause();
     // The first error of a state is the one to fix; later ones often follow from it.
     if (m_errorScreen.isShown() && error.state == m_errorState) return;
     m_errorState = error.state;
@@ -298,14 +344,13 @@ class DesktopLoop {
   }
 
   bool handleWindowEvents() {
-    engine::TouchDispatcher* touches = engine::TouchDispatcher::getInstance();
     engine::KeyboardDispatcher* keys = engine::KeyboardDispatcher::getInstance();
     for (const engine::WindowEvent& e : m_window->pollEvents()) {
       switch (e.kind) {
         case engine::WindowEvent::Kind::Quit: return false;
         case engine::WindowEvent::Kind::Resized: m_window->setFrameSize(e.x, e.y); break;
         case engine::WindowEvent::Kind::FocusLost: keys->releaseAll(); break;
-        case engine::WindowEvent::Kind::Touch: touches->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y); break;
+        case engine::WindowEvent::Kind::Touch: touch(phaseOf(e.phase), e.id, e.x, e.y); break;
         case engine::WindowEvent::Kind::Key: key(e.key, e.pressed); break;
       }
     }
@@ -313,8 +358,12 @@ class DesktopLoop {
   }
 
   engine::WindowGLView* m_window;
+  const bool m_stopOnError;
+  bool m_errorReported = false;
   ErrorScreen m_errorScreen;
   unsigned m_errorState = 0;
+  StatsOverlay m_stats;
+  double m_lastWorkMs = 0;
   std::unique_ptr<FileWatcher> m_watcher;
   Clock::time_point m_nextWatch;
 };
@@ -339,6 +388,12 @@ int runRunCommand(const std::vector<std::string>& args) {
     if (!input.load(options.inputFile, &error)) return fail(error);
   }
   if (std::string error; !HostSetPaths(options.package, options.writable, &error)) return fail(error);
+  std::unique_ptr<FILE, int (*)(FILE*)> statsLog(nullptr, std::fclose);
+  if (!options.statsFile.empty()) {
+    statsLog.reset(std::fopen(options.statsFile.c_str(), "w"));
+    if (!statsLog) return fail("cannot write the --stats file '" + options.statsFile + "'");
+    std::fputs("frame,ms,draw_calls,nodes,lua_kib,texture_kib\n", statsLog.get());
+  }
 
   // The desktop's channel SDK, made ready the way the device's main activity
   // does it: before the renderer starts.
@@ -367,10 +422,14 @@ int runRunCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "vantor run: cannot write the screenshot '%s'\n", shot->second.c_str());
   });
 
-  if (window)
+  if (window) {
     RendererNativeInitWithView(window);
-  else
+    // After the start-up set the design size from the --size frame, so that
+    // a smaller window keeps it.
+    window->fitToDisplay();
+  } else {
     RendererNativeInit(options.width, options.height);
+  }
   if (!director->getOpenGLView()) {
     std::fprintf(stderr, "vantor run: no GL view of %dx%d pixels could be made (see above)\n", options.width,
                  options.height);
@@ -392,8 +451,14 @@ int runRunCommand(const std::vector<std::string>& args) {
   const auto interval = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(director->getAnimationInterval()));
   Clock::time_point last = Clock::now() - interval;
+  Clock::time_point lastWorkStart;
   long resumeAt = 0;
   while (options.frames < 0 || frame < options.frames) {
+    // Also an error of the start-up, before the first frame.
+    if (loop.stopRequested()) {
+      std::fprintf(stderr, "vantor run: stopped after frame %ld on the script error above (--stop-on-error)\n", frame);
+      break;
+    }
     if (!loop.beforeFrame()) break;
     if (options.waitIdle) {
       // The frame clock stands while the workers run, so frame numbers mean
@@ -422,7 +487,7 @@ int runRunCommand(const std::vector<std::string>& args) {
     }
     // This frame's touches and keys reach the dispatchers before the frame
     // runs, as the host's input thread would have queued them.
-    engine::TouchDispatcher* dispatcher = engine::TouchDispatcher::getInstance();
+    const engine::TouchDispatcher* dispatcher = engine::TouchDispatcher::getInstance();
     for (; nextInput < input.events().size() && input.events()[nextInput].frame <= frame; ++nextInput) {
       const InputEvent& e = input.events()[nextInput];
       if (e.kind == InputEvent::Kind::Key) {
@@ -439,13 +504,31 @@ int runRunCommand(const std::vector<std::string>& args) {
                      "vantor run: %s:%d: touch %d began at frame %ld before any touch handler was registered; "
                      "nothing takes it\n",
                      options.inputFile.c_str(), e.line, e.id, frame);
-      dispatcher->handleDeviceTouch(phaseOf(e.phase), e.id, e.x, e.y);
+      loop.touch(phaseOf(e.phase), e.id, e.x, e.y);
     }
+    const Clock::time_point workStart = Clock::now();
     RendererDrawFrame(dt);
+    const double workMs = std::chrono::duration<double, std::milli>(Clock::now() - workStart).count();
+    loop.frameDone(workMs,
+                   frame == 1 ? workMs : std::chrono::duration<double, std::milli>(workStart - lastWorkStart).count());
+    lastWorkStart = workStart;
+    if (statsLog) {
+      const FrameStats stats = collectFrameStats(workMs);
+      // Flushed per line: a run that is killed keeps what it measured.
+      std::fprintf(statsLog.get(), "%ld,%.3f,%u,%zu,%.1f,%.1f\n", frame, stats.ms, stats.drawCalls, stats.nodes,
+                   stats.luaKiB, stats.textureKiB);
+      std::fflush(statsLog.get());
+    }
     // The mark that start-up measurements wait for.
     if (frame == 1) engine::logVerbose("vantor run: first frame presented");
   }
-  const int status = HostEntryScriptFailed() ? kStatusEntryScriptFailed : 0;
+  int status = 0;
+  if (HostEntryScriptFailed()) {
+    status = kStatusEntryScriptFailed;
+  } else if (loop.stopRequested() || (!window && loop.scriptErrorReported())) {
+    if (!loop.stopRequested()) std::fprintf(stderr, "vantor run: the run reported script errors (see above)\n");
+    status = kStatusScriptError;
+  }
   std::fflush(stdout);
   delete engine::Application::getInstance();
   director->end();

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/NewCommand.h"
 #include "host/PackCommand.h"
 #include "host/PublishCommand.h"
 #include "host/RunCommand.h"
@@ -12,11 +13,15 @@ void printUsage() {
   std::fprintf(stderr,
                "usage: vantor run PACKAGE [--writable DIR] [--size WxH] [--frames N] [--dt SECONDS]\n"
                "                  [--timeout SECONDS] [--screenshot N:FILE]... [--input FILE]\n"
-               "                  [--background FROM:TO]... [--headless] [--watch] [--wait-idle] [-v]\n"
+               "                  [--background FROM:TO]... [--headless] [--watch] [--wait-idle]\n"
+               "                  [--stats FILE] [--stop-on-error] [-v]\n"
                "                  (vantor run --help for each option and the exit statuses)\n"
                "       vantor pack GAME_DIR -o PACKAGE.zip [--base-version N] [--pack-version N]\n"
                "       vantor publish -o SERVER_DIR [--base-version N] [--min-base-version N]\n"
-               "                      [--first-version N] [--operator NAME] [--web-url URL] VERSION_DIR...\n");
+               "                      [--first-version N] [--operator NAME] [--web-url URL] [--sign KEY]\n"
+               "                      VERSION_DIR...\n"
+               "       vantor new NAME   a game folder that runs, with a .luarc.json for the annotations\n"
+               "       vantor --version\n");
 }
 
 }  // namespace
@@ -31,6 +36,11 @@ int main(int argc, char** argv) {
   if (command == "run") return runRunCommand(args);
   if (command == "pack") return runPackCommand(args);
   if (command == "publish") return runPublishCommand(args);
+  if (command == "new") return runNewCommand(args);
+  if (command == "--version") {
+    std::printf("vantor %s\n", VANTOR_VERSION);
+    return 0;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     printUsage();
     return 0;

@@ -2,7 +2,12 @@
 """Writes docs/vantor-api.lua, the annotation file of the Lua language server,
 from the tables of docs/script-api.md: every global function, every function
 of the engine's classes and tables, with the parameter and result types that
-the Arguments and Results columns give.
+the Arguments and Results columns give. A parameter is optional ("name?")
+where the page says it may be left out: a module function's unless it is
+required, an engine binding's when it has a default, may be nil or is used
+"when given". A function parameter whose call the Effect column shows
+("calls `fn(event, key)`") gets that signature, and each alternative form
+("also `(Point)`") an overload.
 
     scripts/make_annotations.py            rewrite docs/vantor-api.lua
     scripts/make_annotations.py --stdout   print it instead
@@ -32,7 +37,14 @@ FIELDS = {
     "Rect": [("x", "number"), ("y", "number"), ("width", "number"), ("height", "number")],
     "Color3B": [("r", "integer"), ("g", "integer"), ("b", "integer")],
 }
-TABLES = ("engine", "audio", "crypto")
+TABLES = ("engine", "audio", "crypto", "tolua")
+# The types of callback arguments and alternative-form arguments by their
+# names, where the page names no type.
+NAMED_TYPES = {"dt": "number", "x": "number", "y": "number", "w": "number", "h": "number", "size": "number",
+               "duration": "number", "id": "integer", "page": "integer", "r": "integer",
+               "g": "integer", "b": "integer", "event": "string", "phase": "string", "key": "string",
+               "text": "string", "animated": "boolean", "rotated": "boolean", "touches": "table",
+               "node": "Node", "button": "ControlButton", "box": "EditBox"}
 WORDS = {"text": "string", "texts": "string", "string": "string", "number": "number", "numbers": "number",
          "integer": "integer", "integers": "integer", "boolean": "boolean", "function": "function",
          "table": "table", "nil": "nil", "false": "boolean", "true": "boolean"}
@@ -80,12 +92,13 @@ def split_top(text):
 
 
 def params(text, classes):
-    """(name, type, vararg) of each argument of an Arguments cell."""
+    """(name, type, vararg, kind) of each argument of an Arguments cell, kind
+    the text in its parentheses (shared by a group) or None."""
     text = text.strip()
     if text in ("none", "") or text.startswith("as `"):
         return [] if text in ("none", "") else None
     if text == "any":
-        return [("...", "any", True)]
+        return [("...", "any", True, None)]
     # A group "x, y (integers)" shares a plural type; other names say their own.
     pieces = split_top(text)
     result, pending = [], []
@@ -112,21 +125,70 @@ def params(text, classes):
         t = one_type(head, classes)
         plural = re.search(r"\b(integers|numbers|texts)\b", head) is not None
         for p, pname in pending:
-            result.append((p, t if plural else one_type(pname, classes), False))
+            result.append((p, t if plural else one_type(pname, classes), False, kind))
         pending = []
-        result.append(("..." if vararg else ident, t, vararg))
+        result.append(("..." if vararg else ident, t, vararg, kind))
     for p, pname in pending:
-        result.append((p, one_type(pname, classes), False))
+        result.append((p, one_type(pname, classes), False, None))
     # Unique names in order.
     seen, unique = {}, []
-    for name, t, vararg in result:
+    for name, t, vararg, kind in result:
         if not vararg and name in seen:
             seen[name] += 1
             name = "%s%d" % (name, seen[name])
         else:
             seen[name] = 1
-        unique.append((name, t, vararg))
+        unique.append((name, t, vararg, kind))
     return unique
+
+
+def optional(name, kind, effect, checked, names):
+    """Whether a parameter may be left out, by what its row says."""
+    if kind is not None and re.search(r"\b(default|optional|or nil|when given)\b", kind):
+        return True
+    if not checked:
+        return kind is None or "required" not in kind
+    # "cleanup (true by default)", "(z 0 and tag -1 by default)", "`repeats` ... when given"
+    for m in re.finditer(r"by default|when given", effect):
+        before = effect[:m.start()]
+        clause = re.split(r"[;.,]", before)[-1]
+        opened = clause.rfind("(")
+        inside = opened > clause.rfind(")")
+        inner = clause[opened + 1:] if inside else clause
+        named = [n for n in names if re.search(r"\b%s\b" % re.escape(n), inner)]
+        if name in named:
+            return True
+        # "cleanup (true by default)": the default of the name before the parenthesis.
+        if inside and not named and re.search(r"\b%s\s*$" % re.escape(name), clause[:opened]):
+            return True
+    return False
+
+
+def callback_type(name, t, effect, classes):
+    """fun(...) for a function parameter whose call the effect shows, else the type as it is."""
+    if "function" not in t.split("|"):
+        return t
+    m = re.search(r"`%s\(([^)]*)\)`" % re.escape(name), effect)
+    if not m:
+        return t
+    args = [a.strip() for a in m.group(1).split(",") if a.strip()]
+    signature = "fun(%s)" % ", ".join("%s: %s" % (a, NAMED_TYPES.get(a, "any")) for a in args)
+    return "|".join(signature if part == "function" else part for part in t.split("|"))
+
+
+def overloads(effect, ps, classes):
+    """The alternative forms of an Effect cell ("also `(Point)`") as fun(...) types."""
+    forms = []
+    types = {p: t for p, t, _, _ in ps}
+    for m in re.finditer(r"also `\(([^)]*)\)`", effect):
+        parts = []
+        for item in (x.strip() for x in m.group(1).split(",")):
+            if item in classes:
+                parts.append("%s: %s" % (item[0].lower() + item[1:], item))
+            else:
+                parts.append("%s: %s" % (item, types.get(item) or NAMED_TYPES.get(item, "any")))
+        forms.append(parts)
+    return forms
 
 
 def results(text, classes):
@@ -142,7 +204,9 @@ def results(text, classes):
     return [one_type(re.sub(r"\(.*\)", "", part), classes) for part in split_top(text)]
 
 
-def read_rows():
+def read_rows(checked=None):
+    """The rows of every table; `checked` gathers the names of the engine's
+    own bindings, which check their arguments."""
     rows, analytics, section = [], [], ""
     for line in open(DOCS, encoding="utf-8"):
         if line.startswith("## "):
@@ -152,6 +216,8 @@ def read_rows():
         m = re.match(r"^\|\s*`([A-Za-z_][\w]*(?:[:.][A-Za-z_]\w*)?)`\s*\|(.*)\|(.*)\|(.*)\|\s*$", line)
         if m:
             rows.append((m.group(1), m.group(2).strip(), m.group(3).strip(), m.group(4).strip()))
+            if checked is not None and section == "The engine's own bindings":
+                checked.add(m.group(1))
     return rows, " ".join(analytics)
 
 
@@ -160,7 +226,8 @@ def lua_doc(line):
 
 
 def generate():
-    rows, analytics = read_rows()
+    checked = set()
+    rows, analytics = read_rows(checked)
     classes = set(BASES) | set(BASES.values()) | set(FIELDS)
     for name, _, _, _ in rows:
         if ":" in name:
@@ -184,12 +251,20 @@ def generate():
             args = arguments[m.group(1)]
         ps = params(args, classes) or []
         out.append("--- " + lua_doc(effect))
-        for pname, t, vararg in ps:
-            out.append("---@param %s %s" % ("..." if vararg else pname, t))
+        for pname, t, vararg, kind in ps:
+            if vararg:
+                out.append("---@param ... %s" % t)
+                continue
+            mark = "?" if optional(pname, kind, effect, name in checked, [p for p, _, _, _ in ps]) else ""
+            out.append("---@param %s%s %s" % (pname, mark, callback_type(pname, t, effect, classes)))
         rs = results(res, classes)
         if rs:
             out.append("---@return " + ", ".join(rs))
-        out.append("function %s(%s) end" % (call, ", ".join("..." if v else p for p, _, v in ps)))
+        owner = name.split(":")[0] if ":" in name else None
+        for form in overloads(effect, ps, classes):
+            out.append("---@overload fun(%s)%s" % (", ".join((["self: " + owner] if owner else []) + form),
+                                                   (": " + ", ".join(rs)) if rs else ""))
+        out.append("function %s(%s) end" % (call, ", ".join("..." if v else p for p, _, v, _ in ps)))
         out.append("")
 
     for owner in sorted(classes | set(TABLES)):

@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+# The sample's package and server folder, with the command and library they
+# need: none of the tests.
+scripts/build.sh skirmish_sample
 build_dir=$(cd "${BUILD_DIR:-build}" && pwd)
 tools=samples/skirmish-tools
 
@@ -42,8 +44,8 @@ pictures=${PICTURES:-$build_dir/sample-pictures}
 mkdir -p "$pictures"
 echo "No display here: Skirmish plays one round headless from $tools/round.txt (first start: extraction and update)."
 shots=()
-for frame in 8 28 300 440 900 1000; do shots+=(--screenshot "$frame:$pictures/frame-$frame.png"); done
-"${run[@]}" --writable "$writable" --headless --dt 0.033 --wait-idle --frames 1000 --input "$tools/round.txt" \
+for frame in 8 28 300 482 960 1040; do shots+=(--screenshot "$frame:$pictures/frame-$frame.png"); done
+"${run[@]}" --writable "$writable" --headless --dt 0.033 --wait-idle --frames 1040 --input "$tools/round.txt" \
   "${shots[@]}" "$@"
-echo "Pictures of frames 8 (start), 28 (title), 300 (battle), 440 (between waves), 900 (result) and 1000"
+echo "Pictures of frames 8 (start), 28 (title), 300 (battle), 482 (between waves), 960 (result) and 1040"
 echo "(title with the new score) are in $pictures"

@@ -93,6 +93,14 @@ bool AudioEngine::readSound(const std::string& path, std::string* data) {
   return false;
 }
 
+void AudioEngine::checkSilentSound(const std::string& path) {
+  if (m_outputOpen || path.empty() || m_reportedPaths.count(path)) return;
+  if (FileUtils::getInstance()->fullPathForFilename(path).empty()) {
+    m_reportedPaths.insert(path);
+    log("AudioEngine: sound '%s' not found", path.c_str());
+  }
+}
+
 void AudioEngine::freeMusic() {
   if (!m_music) return;
   sdlMixer().Mix_HaltMusic();
@@ -110,6 +118,7 @@ void AudioEngine::playBackgroundMusic(const std::string& path, bool loop) {
   m_musicPath = path;
   m_musicLoop = loop;
   m_musicPaused = false;
+  checkSilentSound(path);
   if (!m_outputOpen) return;
   freeMusic();
   if (!readSound(path, &m_musicData)) return;
@@ -183,6 +192,7 @@ unsigned AudioEngine::playEffect(const std::string& path, bool loop) {
   m_requests.push_back("playEffect " + path + (loop ? " loop" : ""));
   if (++m_lastEffectId == 0) ++m_lastEffectId;
   if (loop && !path.empty()) m_loopingEffects.insert(m_lastEffectId);
+  checkSilentSound(path);
   if (m_outputOpen && !path.empty()) {
     if (Mix_Chunk* chunk = effectChunk(path)) {
       const int channel = sdlMixer().Mix_PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
@@ -234,6 +244,7 @@ void AudioEngine::setEffectsVolume(float volume) {
 
 void AudioEngine::preloadEffect(const std::string& path) {
   m_requests.push_back("preloadEffect " + path);
+  checkSilentSound(path);
   if (m_outputOpen && !path.empty()) effectChunk(path);
 }
 

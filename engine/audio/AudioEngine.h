@@ -64,6 +64,8 @@ class AudioEngine {
   // The file's bytes through the search paths; false (logged once per path)
   // when it is missing or too large.
   bool readSound(const std::string& path, std::string* data);
+  // Without output nothing reads the file: a missing one is still named, once.
+  void checkSilentSound(const std::string& path);
   Mix_Chunk* effectChunk(const std::string& path);
   void freeMusic();
 

@@ -141,6 +141,7 @@ void Director::mainLoop(float dt) {
   MainThreadQueue::getInstance()->drain();
   if (m_resetRequested) {
     m_resetRequested = false;
+    m_paused = false;
     if (m_listener) m_listener->onDirectorReset();
   } else if (m_animating && !m_ended) {
     drawFrame(dt);
@@ -150,7 +151,7 @@ void Director::mainLoop(float dt) {
 
 void Director::drawFrame(float dt) {
   m_deltaTime = dt < 0.f ? 0.f : dt;
-  m_scheduler->update(m_deltaTime);
+  if (!m_paused) m_scheduler->update(m_deltaTime);
   // A callback may have ended the director (the game's exit).
   if (m_ended) return;
   m_drawCallsThisFrame = 0;

@@ -40,6 +40,19 @@ class Director {
   // reset and drains the pool.
   void stopAnimation() { m_animating = false; }
   bool isAnimating() const { return m_animating; }
+  // While paused (behind a host's error screen) frames still drain the
+  // queue, take a reset and draw, but the scheduler stands: no script
+  // callback and no action runs. A reset resumes.
+  void pause() { m_paused = true; }
+  bool isPaused() const { return m_paused; }
+
+  // The status the process ends with when the game exits itself (ExitGame).
+  void setExitStatus(int status) { m_exitStatus = status; }
+  int getExitStatus() const { return m_exitStatus; }
+
+  // Whether the host draws its statistics over the frame (engine.showStats).
+  void setStatsShown(bool shown) { m_statsShown = shown; }
+  bool isStatsShown() const { return m_statsShown; }
 
   void setContentScaleFactor(float factor);
   float getContentScaleFactor() const { return m_contentScaleFactor; }
@@ -114,6 +127,9 @@ class Director {
   unsigned m_drawCallsThisFrame = 0;
   unsigned m_drawCallsLastFrame = 0;
   bool m_animating = true;
+  bool m_paused = false;
+  bool m_statsShown = false;
+  int m_exitStatus = 0;
   bool m_resetRequested = false;
   bool m_ended = false;
 };

@@ -3,7 +3,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/Image.h"
 #include "engine/render/SpriteBatcher.h"
 
 namespace engine {
@@ -96,39 +96,6 @@ EGLDisplay sharedDisplay() {
 }
 
 int toPixels(float v) { return static_cast<int>(std::lround(v)); }
-
-struct PngFile {
-  FILE* file = nullptr;
-  ~PngFile() {
-    if (file) std::fclose(file);
-  }
-};
-
-// All state set before setjmp, so a libpng error cannot leave it indeterminate.
-bool writePng(FILE* file, int width, int height, bool withAlpha,
-              const std::vector<png_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  if (!withAlpha) png_set_filler(png, 0, PNG_FILLER_AFTER);  // drops the 4th byte
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
 
 }  // namespace
 
@@ -423,29 +390,8 @@ bool GLView::saveFrameToPNG(const std::string& path, bool withAlpha) const {
     log("GLView::saveFrameToPNG: glReadPixels failed (0x%x)", error);
     return false;
   }
-  // GL's first row is the bottom one; PNG's is the top.
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<size_t>(y)] = pixels.data() + stride * static_cast<size_t>(height - 1 - y);
-
-  const std::string temporary = path + ".part";
-  bool ok;
-  {
-    PngFile out;
-    out.file = std::fopen(temporary.c_str(), "wb");
-    if (!out.file) {
-      log("GLView::saveFrameToPNG: cannot open %s for writing", temporary.c_str());
-      return false;
-    }
-    ok = writePng(out.file, width, height, withAlpha, rows);
-    ok = std::fflush(out.file) == 0 && ok;
-    ok = std::fclose(out.file) == 0 && ok;
-    out.file = nullptr;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  log("GLView::saveFrameToPNG: writing %s failed", path.c_str());
-  std::remove(temporary.c_str());
-  return false;
+  // GL's first row is the bottom one.
+  return Image::writePNG(path, pixels.data(), width, height, withAlpha, true);
 }
 
 void GLView::end() {

@@ -1,5 +1,6 @@
 #pragma once
-// A decoded picture (PNG through libpng) as 8-bit RGBA rows, top row first.
+// A decoded picture (PNG through libpng) as 8-bit RGBA rows, top row first,
+// and the writing of pixels as a PNG file.
 // The system relies on initWithFile failing for a missing or undecodable file.
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ class Image {
   int getWidth() const { return m_width; }
   int getHeight() const { return m_height; }
   const std::vector<unsigned char>& getData() const { return m_rgba; }
+
+  // Writes width x height RGBA pixels as a PNG through a temporary file
+  // renamed into place, so no half picture is ever seen; rows from the top,
+  // or from the bottom (GL's order) when bottomUp. withAlpha false leaves the
+  // alpha out. False (logged) on any failure.
+  static bool writePNG(const std::string& path, const unsigned char* rgba, int width, int height, bool withAlpha,
+                       bool bottomUp = false);
 
  private:
   int m_width = 0;

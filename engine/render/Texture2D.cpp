@@ -11,7 +11,11 @@ namespace engine {
 
 namespace {
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+size_t g_liveBytes = 0;  // textures live on the main thread only
+size_t bytesOf(int width, int height) { return static_cast<size_t>(width) * height * 4; }
 }  // namespace
+
+size_t Texture2D::getLiveBytes() { return g_liveBytes; }
 
 Texture2D* Texture2D::create() {
   auto* texture = new Texture2D();
@@ -20,7 +24,10 @@ Texture2D* Texture2D::create() {
 }
 
 Texture2D::~Texture2D() {
-  if (m_name) GLStateCache::deleteTexture(m_name);
+  if (m_name) {
+    GLStateCache::deleteTexture(m_name);
+    g_liveBytes -= bytesOf(m_width, m_height);
+  }
 }
 
 bool Texture2D::initWithImage(const Image& image, PixelAlpha alpha) {
@@ -58,10 +65,14 @@ bool Texture2D::initWithRGBA(const unsigned char* rgba, int width, int height, P
     log("Texture2D: glGenTextures failed (no GL context?)");
     return false;
   }
-  if (m_name) GLStateCache::deleteTexture(m_name);
+  if (m_name) {
+    GLStateCache::deleteTexture(m_name);
+    g_liveBytes -= bytesOf(m_width, m_height);
+  }
   m_name = name;
   m_width = width;
   m_height = height;
+  g_liveBytes += bytesOf(width, height);
   GLStateCache::bindTexture2D(m_name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -3,6 +3,8 @@
 // premultiplied alpha; effects rely on its name, size and parameters.
 #include <GLES2/gl2.h>
 
+#include <cstddef>
+
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
 
@@ -32,6 +34,8 @@ class Texture2D : public Ref {
   // the current context; 2048, the least GL ES 2.0 devices offer, before a
   // context gives one.
   static int getMaxTextureSize();
+  // The bytes of pixels that live textures hold on the GPU, all together.
+  static size_t getLiveBytes();
 
   // False (logged) for an empty picture or without a GL context.
   bool initWithImage(const Image& image, PixelAlpha alpha = PixelAlpha::Straight);

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -131,6 +132,31 @@ bool WindowGLView::init(const std::string& title, int width, int height) {
   SpriteBatcher::contextLost();
   GLProgramCache::destroyInstance();
   updateDesignResolution();
+  return true;
+}
+
+bool WindowGLView::fitToDisplay() {
+  if (!m_window) return false;
+  SDL_Window* window = asWindow(m_window);
+  SDL_Rect usable{};
+  const int display = sdl().SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || sdl().SDL_GetDisplayUsableBounds(display, &usable) != 0) return false;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  // Unknown before the window manager framed the window: then none.
+  if (sdl().SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+  int w = 0, h = 0;
+  sdl().SDL_GetWindowSize(window, &w, &h);
+  if (roomW < 1 || roomH < 1 || (w <= roomW && h <= roomH)) return false;
+  const double scale = std::min(static_cast<double>(roomW) / w, static_cast<double>(roomH) / h);
+  const int fitW = std::max(1, static_cast<int>(w * scale)), fitH = std::max(1, static_cast<int>(h * scale));
+  sdl().SDL_SetWindowSize(window, fitW, fitH);
+  sdl().SDL_SetWindowPosition(window, usable.x + left + (roomW - fitW) / 2, usable.y + top + (roomH - fitH) / 2);
+  int drawW = fitW, drawH = fitH;
+  sdl().SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+  log("WindowGLView: the %dx%d window is %dx%d to fit the display's usable %dx%d", w, h, drawW, drawH, usable.w,
+      usable.h);
+  setFrameSize(static_cast<float>(drawW), static_cast<float>(drawH));
   return true;
 }
 

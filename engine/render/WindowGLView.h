@@ -33,6 +33,12 @@ class WindowGLView : public GLView {
   ~WindowGLView() override;
 
   void setTitle(const std::string& title);
+  // Shrinks a window larger than its display's usable area (the screen
+  // without panels and the window's own borders) to fit, keeping its shape,
+  // and centres it; the frame then letterboxes the game's design area as a
+  // resize by hand does, so the design size and policy stay as they are.
+  // False when the window already fitted.
+  bool fitToDisplay();
   // Reads every pending window event; never blocks.
   std::vector<WindowEvent> pollEvents();
 

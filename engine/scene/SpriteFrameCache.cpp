@@ -10,7 +10,9 @@ namespace engine {
 
 namespace {
 SpriteFrameCache* g_frames = nullptr;
-}
+// Names made up by a script in a loop stay a bounded log.
+constexpr size_t kMaxReportedMissing = 1000;
+}  // namespace
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
   if (!texture) return nullptr;
@@ -126,6 +128,13 @@ int SpriteFrameCache::addSpriteFramesWithFile(const std::string& sheetPath, cons
 SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
   auto it = m_frames.find(name);
   return it == m_frames.end() ? nullptr : it->second;
+}
+
+SpriteFrame* SpriteFrameCache::needSpriteFrame(const std::string& name, const char* user) {
+  SpriteFrame* frame = getSpriteFrameByName(name);
+  if (!frame && m_reportedMissing.size() < kMaxReportedMissing && m_reportedMissing.insert(name).second)
+    log("%s: no sprite frame '%s' (is its sheet loaded?)", user, name.c_str());
+  return frame;
 }
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {

@@ -2,6 +2,7 @@
 // Named sprite frames (a texture and a rectangle in it); the reset purges them.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Ref.h"
@@ -57,6 +58,9 @@ class SpriteFrameCache {
   int addSpriteFramesWithFile(const std::string& sheetPath, const std::string& texturePath = "",
                               std::string* error = nullptr);
   SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+  // The same for a caller that needs the frame (`user` names it): a missing
+  // name is logged, once per name until the purge.
+  SpriteFrame* needSpriteFrame(const std::string& name, const char* user);
   void removeSpriteFrameByName(const std::string& name);
   void removeSpriteFrames();
   size_t size() const { return m_frames.size(); }
@@ -65,6 +69,7 @@ class SpriteFrameCache {
   SpriteFrameCache() = default;
   ~SpriteFrameCache();
   std::unordered_map<std::string, SpriteFrame*> m_frames;
+  std::unordered_set<std::string> m_reportedMissing;
 };
 
 }  // namespace engine

@@ -764,6 +764,7 @@ void registerEngineBindings(lua_State* L) {
   registerSpriteFrameBindings(L);
   registerAudioBindings(L);
   registerControlBindings(L);
+  registerAppBindings(L);
 }
 
 }  // namespace engine

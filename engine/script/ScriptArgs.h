@@ -139,11 +139,20 @@ inline const char* typeName(lua_State* L, int index) {
 }
 
 // Raises "bad argument #n to 'f' (T expected, got U)", counting as the
-// script does (a method's self is "self", not argument 1).
+// script does (a method's self is "self", not argument 1). An engine object
+// that is no longer alive gets the rule that released it, the usual surprise.
 inline int typeError(lua_State* L, int index, const char* expected) {
   const char* got = typeName(L, index);
-  if (!lua_isnoneornil(L, index) && (lua_islightuserdata(L, index) || className(L, index)))
-    return luaL_argerror(L, index, lua_pushfstring(L, "live %s expected, got %s", expected, got));
+  if (!lua_isnoneornil(L, index) && (lua_islightuserdata(L, index) || className(L, index))) {
+    void* boxed = lua_islightuserdata(L, index) ? nullptr : address(L, index);
+    const bool released = boxed && !engine::ObjectRegistry::isLive(boxed) && !detail::ownsAnyValue(boxed);
+    return luaL_argerror(L, index,
+                         lua_pushfstring(L, "live %s expected, got %s%s", expected, got,
+                                         released ? " (objects are released at the end of the frame that made "
+                                                    "them unless the scene holds them; add it to the scene or "
+                                                    "retain it)"
+                                                  : ""));
+  }
   return luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", expected, got));
 }
 

@@ -271,6 +271,8 @@ void GameApp::Pause(bool pause) {
   engine::Director* director = engine::Director::getInstance();
   engine::AudioEngine* audio = engine::AudioEngine::getInstance();
   if (pause) {
+    // The game saves what it must while it still may run.
+    engine::notifyScriptsOfBackground(true);
     director->stopAnimation();
     audio->pauseBackgroundMusic();
     audio->pauseAllEffects();
@@ -278,6 +280,7 @@ void GameApp::Pause(bool pause) {
     director->startAnimation();
     audio->resumeBackgroundMusic();
     audio->resumeAllEffects();
+    engine::notifyScriptsOfBackground(false);
   }
 }
 

@@ -233,9 +233,11 @@ int GetCurrentTime(lua_State* L) {
 }
 
 int ExitGame(lua_State*) {
-  engine::Director::getInstance()->end();
+  engine::Director* director = engine::Director::getInstance();
+  const int status = director->getExitStatus();
+  director->end();
   std::fflush(nullptr);
-  std::exit(0);
+  std::exit(status);
 }
 
 int DoVesionUpdate(lua_State*) {

@@ -8,6 +8,8 @@ round:  a first start headless with samples/skirmish-tools/round.txt: the
         played and won, the score reaches the leaderboard; screenshots at
         chosen frames are checked pixel by pixel; a second start shows the
         progress kept in the local store and extracts nothing.
+alone:  the same first start with only the round's tap on level 1: the
+        archers alone lose the round.
 window: the same package in a window on an Xvfb server: a mouse click on
         the first level card opens the battle, D outlines the rocks, Escape
         goes back and Escape on the title ends the game with status 0, with
@@ -96,15 +98,15 @@ SHOTS = {
         ("raiders in red on the field", lambda p: p.count(150, 0, 667, 352, red) > 40),
         ("the HUD band", lambda p: dark(p.at(20, 365))),
     ]),
-    465: ("the dialogue band between the waves, fully open", [
+    482: ("the dialogue band between the waves, fully open", [
         ("the band darkens the grass", lambda p: dark(p.at(600, 160)) and green(p.at(600, 100))),
         ("its text", lambda p: p.count(200, 170, 460, 195, yellow) > 100),
     ]),
-    900: ("the result", [
+    960: ("the result", [
         ("Victory in green", lambda p: p.count(250, 222, 420, 250, green) > 100),
         ("the Title button", lambda p: p.count(283, 125, 383, 145, blue) > 1000),
     ]),
-    1000: ("the title after the round", [
+    1040: ("the title after the round", [
         ("five scores listed", lambda p: all(p.count(480, y - 8, 620, y + 8, bright) > 20
                                              for y in (291, 255, 219, 183, 147))),
     ]),
@@ -154,6 +156,19 @@ def case_round(a, server):
     expect(out, r"^skirmish: title, 1 rounds played, best of level 1: [1-9]")
 
 
+def case_alone(a, server):
+    with open(os.path.join(a.tools, "round.txt")) as f:
+        taps = [line for line in f if line.strip() and not line.startswith("#")]
+    level_tap = os.path.join(a.work, "level-tap.txt")
+    with open(level_tap, "w") as f:
+        f.writelines(taps[:2])  # the tap on level 1's card, no strike
+    env = {"SKIRMISH_SERVER": server.url, "DISPLAY": "", "WAYLAND_DISPLAY": ""}
+    out = run(a, [a.vantor, "run", a.package, "--writable", os.path.join(a.work, "writable"), "--dt", "0.033",
+                  "--wait-idle", "--frames", "1500", "--input", level_tap], env)
+    expect(out, r"^skirmish: wave 2 of 2 at frame")
+    expect(out, r"^skirmish: round over at frame \d+, lost, ")
+
+
 def case_window(a, server):
     x = Xvfb()
     try:
@@ -189,13 +204,13 @@ def main():
     p = argparse.ArgumentParser()
     for option in ("--vantor", "--package", "--updates", "--tools", "--work"):
         p.add_argument(option, required=True)
-    p.add_argument("case", choices=["round", "window"])
+    p.add_argument("case", choices=["round", "alone", "window"])
     a = p.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
     server = Server(a)
     try:
-        {"round": case_round, "window": case_window}[a.case](a, server)
+        {"round": case_round, "alone": case_alone, "window": case_window}[a.case](a, server)
     finally:
         server.close()
     print("PASS")

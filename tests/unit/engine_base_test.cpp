@@ -656,6 +656,15 @@ TEST_F(DirectorFrameTest, StoppedAnimationOnlyDrainsQueueResetAndPool) {
   EXPECT_EQ(director->getTotalFrames(), 1u);
 }
 
+TEST_F(DirectorFrameTest, PausedFramesDrawWithoutTheSchedulerUntilAReset) {
+  director->pause();
+  EXPECT_EQ(frame(), (Log{"queue", "draw scene", "draw notification", "frame end", "pool deleted"}));
+  director->requestReset();
+  EXPECT_EQ(frame(), (Log{"queue", "reset", "pool deleted"}));
+  EXPECT_FALSE(director->isPaused());
+  EXPECT_EQ(frame().size(), 6u);
+}
+
 TEST_F(DirectorFrameTest, EndedDirectorDoesNothing) {
   director->end();
   EXPECT_TRUE(director->isEnded());

@@ -129,8 +129,12 @@ TEST_F(ScriptArgsTest, TypedChecksNameTheArgumentAsTheScriptCountsIt) {
   } cases[] = {
       {"node:addChild(nil)", "bad argument #1 to 'addChild' (Node expected, got nil)"},
       {"node:addChild(p)", "bad argument #1 to 'addChild' (live Node expected, got Point)"},
-      {"node:addChild(dead)", "bad argument #1 to 'addChild' (live Node expected, got Node)"},
-      {"dead:getTag()", "calling 'getTag' on bad self (live Node expected, got Node)"},
+      // A released object gets the rule that released it; a live one of the
+      // wrong class or a value does not.
+      {"node:addChild(dead)",
+       "bad argument #1 to 'addChild' (live Node expected, got Node (objects are released at the end of the frame "
+       "that made them unless the scene holds them; add it to the scene or retain it))"},
+      {"dead:getTag()", "calling 'getTag' on bad self (live Node expected, got Node (objects are released"},
       {"Sprite.setFlipX(node, true)", "bad argument #1 to 'setFlipX' (live Sprite expected, got Node)"},
       {"node:setTag('x')", "bad argument #1 to 'setTag' (number expected, got string)"},
       {"Director.getRunningScene(newproxy(true))",

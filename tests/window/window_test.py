@@ -222,7 +222,8 @@ def case_reload(a, x, game, title):
 
 
 def case_error(a, x, game, title):
-    """A callback failing every frame shows the error screen and is logged once, with its traceback."""
+    """A callback failing every frame shows the error screen over the paused game and is logged once, with its
+    traceback; keys reach the game again after the reload."""
     g = Game(run_args(a, game, os.path.join(a.work, "w")), x.display)
     try:
         g.wait_for("^ready$")
@@ -240,17 +241,45 @@ def case_error(a, x, game, title):
         errors = "\n".join(g.stderr)
         assert errors.count("broken on purpose") == 1, errors
         assert "stack traceback:" in errors, errors
+        # The game stands behind the screen: the back key does not reach it.
+        xdotool(x.display, "key", "Escape")
         # A reload takes the error screen away.
         xdotool(x.display, "key", "F5")
-        g.wait_for("^ready$", g.lines.index("ready") + 1)
+        reloaded = g.wait_for("^ready$", g.lines.index("ready") + 1)
+        assert not any(line.startswith("key ") and "back" in line for line in g.lines[:reloaded]), \
+            "the back key reached the paused game"
         time.sleep(0.5)
         assert max_difference(before, rgb(None, x.display, window)) <= 2, "the error screen stayed after a reload"
+        xdotool(x.display, "key", "Escape")
+        g.wait_for("^key pressed back$", reloaded)
+    finally:
+        g.stop()
+
+
+def case_fit(a, x, game, title):
+    """A frame larger than the screen (1334x750 on 1024x768) gets a window that fits, of the same shape; the
+    game keeps the design size of the --size frame, and touches land by the smaller window's letterbox."""
+    g = Game(run_args(a, game, os.path.join(a.work, "w"), "--size", "1334x750"), x.display)
+    try:
+        g.wait_for(r"^design 667\.00x375\.00$")
+        g.wait_for("^ready$")
+        g.wait_for(r"the 1334x750 window is \d+x\d+ to fit", stream=g.stderr)
+        window = window_of(x.display, title)
+        geometry = xdotool(x.display, "getwindowgeometry", window)
+        width, height = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+        assert width <= 1024 and height <= 768 and abs(width / height - 1334 / 750) < 0.01, geometry
+        xdotool(x.display, "windowfocus", "--sync", window)
+        xdotool(x.display, "mousemove", "--window", window, str(width // 2), str(height // 2))
+        xdotool(x.display, "mousedown", "1")
+        xdotool(x.display, "mouseup", "1")
+        _, _, _, tx, ty = g.lines[g.wait_for(r"^touch began 0 ")].split()
+        assert abs(float(tx) - 333.5) <= 2 and abs(float(ty) - 187.5) <= 2, (tx, ty)
     finally:
         g.stop()
 
 
 CASES = {"pixels": case_pixels, "input": case_input, "input_file": case_input_file, "resize": case_resize,
-         "reload": case_reload, "error": case_error}
+         "reload": case_reload, "error": case_error, "fit": case_fit}
 
 
 def main():

@@ -14,6 +14,11 @@ void registerActionBindings(lua_State* L);
 void registerSpriteFrameBindings(lua_State* L);
 void registerAudioBindings(lua_State* L);
 void registerControlBindings(lua_State* L);
+void registerAppBindings(lua_State* L);
+
+// Calls the script's engine.onPause function (background) or its
+// engine.onResume function (back in the foreground), when it set one.
+void notifyScriptsOfBackground(bool background);
 
 void registerLayoutBindings(lua_State* L);
 void registerCryptoBindings(lua_State* L);

@@ -68,8 +68,8 @@ int spriteFrame_isRotated(lua_State* L) {
 }
 
 int sprite_createWithSpriteFrameName(lua_State* L) {
-  pushNode(L, Sprite::createWithSpriteFrame(
-                  SpriteFrameCache::getInstance()->getSpriteFrameByName(luaL_checkstring(L, 2))));
+  pushNode(L, Sprite::createWithSpriteFrame(SpriteFrameCache::getInstance()->needSpriteFrame(
+                  luaL_checkstring(L, 2), "Sprite:createWithSpriteFrameName")));
   return 1;
 }
 

@@ -1,7 +1,7 @@
 -- The battlefield: enemies walk from the right edge to the tower on the left
--- along routes from the navigation grid, around the level's rocks. Three
--- archers by the tower shoot the nearest enemy in range; a tap strikes the
--- ground (a spark, a screen shake). Every unit is the skeleton character
+-- along routes from the navigation grid, around the level's rocks. The
+-- level's archers by the tower shoot the nearest enemy in range; a tap
+-- strikes the ground (a spark, a screen shake). Every unit is the skeleton character
 -- (spine/hero.json), the raiders in its red skin, each over a shadow sprite;
 -- a ring (a follow sprite) sits on the shadow of the archers' latest target. Waves follow each other with a dialogue band
 -- between them; the round ends when the waves are beaten or the tower falls.
@@ -45,7 +45,7 @@ function battle.show(levelIndex)
   local scene = Scene:create()
   local field = Node:create()
   scene:addChild(field)
-  local state = { wave = 0, towerHp = 5, kills = 0, enemies = {}, arrows = {}, time = 0,
+  local state = { wave = 0, towerHp = level.tower or 5, kills = 0, enemies = {}, arrows = {}, time = 0,
                   cooldown = 0, over = false }
 
   -- Ground, rocks and the navigation grid that knows them.
@@ -82,7 +82,7 @@ function battle.show(levelIndex)
   tower:setPosition(centre(TOWER.column), centre(TOWER.row))
   field:addChild(tower, 2)
   local archers = {}
-  for i, row in ipairs({ 2, 5, 8 }) do
+  for i, row in ipairs(level.archers or { 2, 5, 8 }) do
     local x, y = centre(TOWER.column + 1), centre(row)
     archers[i] = { node = unit(field, "default", "idle", x, y, 3 + ROWS - row), x = x, y = y, wait = 0.3 * i }
   end

@@ -5,7 +5,7 @@ local lua = {}
 for name in ([[assert collectgarbage dofile error gcinfo getfenv getmetatable ipairs load loadfile
   loadstring module newproxy next pairs pcall print rawequal rawget rawset require select setfenv
   setmetatable tonumber tostring type unpack xpcall _G string table math io os coroutine debug
-  package jit bit tolua]]):gmatch("%S+") do
+  package jit bit]]):gmatch("%S+") do
   lua[name] = true
 end
 local lines = {}

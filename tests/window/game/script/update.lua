@@ -26,5 +26,6 @@ engine.onKey(function(event, key)
   end
 end)
 
+print(string.format("design %.2fx%.2f", win.width, win.height))
 print("text: first")
 print("ready")

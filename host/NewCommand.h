@@ -1,0 +1,12 @@
+#pragma once
+// `vantor new NAME`: a game folder that runs at once (script/update.lua,
+// script/main.lua, a picture), with a .luarc.json that points the Lua
+// language server at the annotations of this vantor's script API, copied
+// into the folder's .vantor/.
+#include <string>
+#include <vector>
+
+// args are the words after "new". Returns the exit status: 0 when the folder
+// was made, 1 when a file could not be written, 2 for bad arguments or a
+// folder that is already there and not empty.
+int runNewCommand(const std::vector<std::string>& args);
