@@ -1335,9 +1335,10 @@ function GetScrollViewSize(view) end
 ---@param enabled boolean
 function SetCanTouchDown(box, enabled) end
 
---- stores the value under the key in the local store; nothing when either is missing
+--- stores the value under the key in the local store; nothing when either is missing. The reason is the store's own text: a full disk gives a write error such as "database or disk is full" or "disk I/O error"; another process holding the store past the 1-second busy wait gives "database is locked"; a store that could not be opened gives "the store is not open" (later calls try to open it again, after 1 s and then at doubling intervals up to 30 s). The log has the first failure of a run with the same reason and the first success after it
 ---@param key string
 ---@param value string
+---@return boolean
 function localStorageSetItem(key, value) end
 
 --- reads the key

@@ -49,11 +49,15 @@ std::function<void()>& updateRunner() {
 }
 
 // A missing key or value is no text: setting or removing it does nothing.
+// A stored value gives no result; a write that failed gives false and why.
 int localStorageSetItem(lua_State* L) {
   const char* key = script_args::text(L, 1);
   const char* value = script_args::text(L, 2);
-  if (key && value) engine::localStorageSetItem(key, value);
-  return 0;
+  std::string error;
+  if (!key || !value || engine::localStorageSetItem(key, value, &error)) return 0;
+  lua_pushboolean(L, 0);
+  pushText(L, error);
+  return 2;
 }
 
 int localStorageGetItem(lua_State* L) {
