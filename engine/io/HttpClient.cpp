@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -103,6 +105,23 @@ int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, cu
   return 0;
 }
 
+// Scheme, name and port of an address, lower case, without any user part:
+// the requests that share a server's capacity.
+std::string hostKey(const std::string& url) {
+  const size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return "";
+  const size_t authorityStart = schemeEnd + 3;
+  size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+  if (authorityEnd == std::string::npos) authorityEnd = url.size();
+  std::string key = url.substr(0, authorityStart);
+  std::string authority = url.substr(authorityStart, authorityEnd - authorityStart);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  key += authority;
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key;
+}
+
 }  // namespace
 
 // Lets deliveries that are still queued find out whether their client is gone.
@@ -119,6 +138,8 @@ struct HttpClient::Transfer {
   bool post = false;
   bool isFile = false;
   int channel = 0;
+  std::string host;
+  Clock::time_point notBefore;  // a resend backing off starts no sooner
   const Ref* target = nullptr;  // compared only, never used
   std::vector<char> body;
   std::function<void(std::vector<char>&)> bodyFilter;
@@ -265,9 +286,12 @@ HttpClient::~HttpClient() {
   }
   m_active.clear();
   for (auto& queue : m_queued) {
-    for (auto& transfer : queue) transfer->response->release();
-    queue.clear();
+    for (auto& host : queue.hosts)
+      for (auto& transfer : host.second) transfer->response->release();
+    queue.hosts.clear();
   }
+  for (auto& transfer : m_delayed) transfer->response->release();
+  m_delayed.clear();
   if (m_multi) curl().curl_multi_cleanup(m_multi);
 }
 
@@ -293,6 +317,9 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   transfer->url = request->getUrl();
   transfer->post = request->getRequestType() == HttpRequest::Type::Post;
   transfer->channel = request->getChannel() == HttpRequest::Channel::Update ? 1 : 0;
+  transfer->host = hostKey(transfer->url);
+  const int delayMs = request->getStartDelay();
+  if (delayMs > 0) transfer->notBefore = Clock::now() + std::chrono::milliseconds(delayMs);
   transfer->target = request->getTarget();
   transfer->body = request->getRequestData();
   transfer->bodyFilter = request->getBodyFilter();
@@ -307,11 +334,15 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
     std::lock_guard<std::mutex> lock(m_mutex);
     multi = m_multi;
     if (m_startError.empty()) {
-      auto& queue = m_queued[transfer->channel];
-      if (first)
-        queue.push_front(std::move(transfer));
-      else
-        queue.push_back(std::move(transfer));
+      if (delayMs > 0) {
+        m_delayed.push_back(std::move(transfer));
+      } else {
+        auto& queue = m_queued[transfer->channel].hosts[transfer->host];
+        if (first)
+          queue.push_front(std::move(transfer));
+        else
+          queue.push_back(std::move(transfer));
+      }
     }
   }
   if (transfer) {
@@ -339,16 +370,23 @@ size_t HttpClient::cancelQueued(const Ref* target) {
   std::vector<std::unique_ptr<Transfer>> dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& queue : m_queued) {
-      for (auto it = queue.begin(); it != queue.end();) {
+    auto take = [&](auto& transfers) {
+      for (auto it = transfers.begin(); it != transfers.end();) {
         if ((*it)->target == target) {
           dropped.push_back(std::move(*it));
-          it = queue.erase(it);
+          it = transfers.erase(it);
         } else {
           ++it;
         }
       }
+    };
+    for (auto& queue : m_queued) {
+      for (auto host = queue.hosts.begin(); host != queue.hosts.end();) {
+        take(host->second);
+        host = host->second.empty() ? queue.hosts.erase(host) : std::next(host);
+      }
     }
+    take(m_delayed);
   }
   // On the main thread already, so the references go here.
   for (auto& transfer : dropped) {
@@ -369,9 +407,12 @@ bool HttpClient::startTransport() {
     if (multi) return true;
     m_startError = error;
     for (auto& queue : m_queued) {
-      for (auto& transfer : queue) waiting.push_back(std::move(transfer));
-      queue.clear();
+      for (auto& host : queue.hosts)
+        for (auto& transfer : host.second) waiting.push_back(std::move(transfer));
+      queue.hosts.clear();
     }
+    for (auto& transfer : m_delayed) waiting.push_back(std::move(transfer));
+    m_delayed.clear();
   }
   log("HttpClient: no HTTP transport (%s); every request will fail", error.c_str());
   for (auto& transfer : waiting) fail(std::move(transfer));
@@ -382,19 +423,13 @@ void HttpClient::run() {
   if (!startTransport()) return;
   for (;;) {
     std::vector<std::unique_ptr<Transfer>> starting;
+    Clock::time_point wake;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_stopping) return;
-      int busy[kChannels] = {};
-      for (const auto& entry : m_active) ++busy[entry.second->channel];
-      for (int channel = 0; channel < kChannels; ++channel) {
-        auto& queue = m_queued[channel];
-        while (!queue.empty() && busy[channel] < kMaxConcurrentTransfers) {
-          starting.push_back(std::move(queue.front()));
-          queue.pop_front();
-          ++busy[channel];
-        }
-      }
+      const Clock::time_point now = Clock::now();
+      wake = std::min(releaseDelayed(now), now + std::chrono::seconds(1));
+      takeStarting(starting);
     }
     for (auto& transfer : starting) start(std::move(transfer));
 
@@ -414,7 +449,61 @@ void HttpClient::run() {
       freedSlot = true;
     }
     // A freed slot goes to the next queued request at once.
-    if (!freedSlot) curl().curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+    if (!freedSlot) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+      curl().curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 1)), nullptr);
+    }
+  }
+}
+
+Clock::time_point HttpClient::releaseDelayed(Clock::time_point now) {
+  Clock::time_point next = Clock::time_point::max();
+  for (auto it = m_delayed.begin(); it != m_delayed.end();) {
+    if ((*it)->notBefore <= now) {
+      // A resend goes ahead of what waits for its host, as sendFirst does.
+      auto& queue = m_queued[(*it)->channel].hosts[(*it)->host];
+      queue.push_front(std::move(*it));
+      it = m_delayed.erase(it);
+    } else {
+      next = std::min(next, (*it)->notBefore);
+      ++it;
+    }
+  }
+  return next;
+}
+
+void HttpClient::takeStarting(std::vector<std::unique_ptr<Transfer>>& starting) {
+  for (int channel = 0; channel < kChannels; ++channel) {
+    ChannelQueue& queue = m_queued[channel];
+    int busy = 0;
+    std::map<std::string, int> busyHosts;
+    for (const auto& entry : m_active) {
+      if (entry.second->channel != channel) continue;
+      ++busy;
+      ++busyHosts[entry.second->host];
+    }
+    // One request per host and turn, from the host after the one that went
+    // last, until the channel is full or no waiting host has a free slot.
+    bool took = true;
+    while (took && busy < kMaxChannelTransfers && !queue.hosts.empty()) {
+      took = false;
+      auto host = queue.hosts.upper_bound(queue.lastStarted);
+      const size_t hosts = queue.hosts.size();
+      for (size_t visited = 0; visited < hosts && busy < kMaxChannelTransfers && !queue.hosts.empty(); ++visited) {
+        if (host == queue.hosts.end()) host = queue.hosts.begin();
+        if (busyHosts[host->first] >= kMaxConcurrentTransfers) {
+          ++host;
+          continue;
+        }
+        starting.push_back(std::move(host->second.front()));
+        host->second.pop_front();
+        ++busyHosts[host->first];
+        ++busy;
+        took = true;
+        queue.lastStarted = host->first;
+        host = host->second.empty() ? queue.hosts.erase(host) : std::next(host);
+      }
+    }
   }
 }
 

@@ -765,6 +765,31 @@ TEST_F(HttpClientTest, UpdateChannelIsNotHeldBackByStalledScriptRequests) {
   EXPECT_EQ(only().tag, "update");
 }
 
+TEST_F(HttpClientTest, AHungHostHoldsBackOnlyItsOwnRequests) {
+  m_client->setTimeoutForRead(20);
+  TestServer healthy;
+  for (int i = 0; i < 40; ++i) send(m_server.url("/stall"), "hung " + std::to_string(i));
+  ASSERT_TRUE(waitUntil([this] { return m_server.stalling() == HttpClient::kMaxConcurrentTransfers; }));
+  send(healthy.url("/bytes/10"), "healthy");
+  EXPECT_TRUE(only().succeed);
+  EXPECT_EQ(only().tag, "healthy");
+  // The hung host still has no more than its share.
+  EXPECT_EQ(m_server.stalling(), HttpClient::kMaxConcurrentTransfers);
+}
+
+TEST_F(HttpClientTest, ADelayedStartWaitsWithoutHoldingOthersAndCountsAsUnfinished) {
+  auto* later = makeRequest(m_server.url("/bytes/3"), "later", m_recorder);
+  later->setStartDelay(300);
+  m_client->send(later);
+  later->release();
+  send(m_server.url("/bytes/4"), "now");
+  deliver(1);
+  EXPECT_EQ(m_recorder->deliveries()[0].tag, "now");
+  EXPECT_EQ(HttpClient::unfinishedTransfers(), 1);
+  deliver(2);
+  EXPECT_TRUE(deliveryOf("later").succeed);
+}
+
 TEST_F(HttpClientTest, SendFirstJumpsTheQueueAndCancelDropsWaitingRequests) {
   m_client->setTimeoutForRead(1);
   fillScriptSlots("first batch ");
