@@ -112,7 +112,7 @@ void FileDownloader::PrepareFileFolders(const std::string& filePath) {
 }
 
 void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
-                          bool first) {
+                          bool first, int delayMs) {
   // The worker moves the body into place, so its folder must be there first.
   PrepareFileFolders(localPath);
   if (!m_partialFolder.empty() && m_madeFolders.insert(m_partialFolder).second)
@@ -121,6 +121,7 @@ void FileDownloader::Send(const std::string& serverPath, const std::string& loca
   request->setRequestType(engine::HttpRequest::Type::Get);
   request->setChannel(engine::HttpRequest::Channel::Update);
   request->setMaxBodySize(maxBodyBytes);
+  request->setStartDelay(delayMs);
   request->setUrl(OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(serverPath));
   request->setTag(localPath);
   request->setResponseFile(localPath, m_partialFolder);
@@ -169,8 +170,10 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   // A bound that was hit would be hit again: the file fails at once.
   const bool limitHit = response->getLimitHit() != engine::HttpResponse::Limit::None;
   if (!limitHit && found->second.retries < kMaxRetries) {
+    // The HTTP worker holds the resend back, so the main thread never waits.
+    const int delayMs = m_retryDelayMs << found->second.retries;
     ++found->second.retries;
-    Send(found->second.url, localPath, found->second.maxBodyBytes, true);
+    Send(found->second.url, localPath, found->second.maxBodyBytes, true, delayMs);
     return;
   }
   Notify({localPath, response->getResponseCode(), false, userValue, limitHit});

@@ -39,6 +39,9 @@ struct OssDownload {
 class FileDownloader : public engine::Ref {
  public:
   static constexpr int32_t kMaxRetries = 3;
+  // The first resend waits this long, each further one twice as long as the
+  // one before (0.5, 1 and 2 s), so a server back within 3.5 s loses no run.
+  static constexpr int kFirstRetryDelayMs = 500;
 
   struct DownloadState {
     std::string url;
@@ -75,6 +78,8 @@ class FileDownloader : public engine::Ref {
   // The body bound of requests that name none: list files are small.
   void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
   int64_t GetDefaultMaxBodyBytes() const { return m_defaultMaxBody; }
+  // The wait before the first resend (negative counts as 0).
+  void SetRetryDelay(int firstMs) { m_retryDelayMs = firstMs > 0 ? firstMs : 0; }
   bool IsAllFileDownloadedSuccessfully() const;
   bool IsFileDownloadedSuccessfully(const std::string& localPath) const;
   void PrepareFileFolders(const std::string& filePath);
@@ -87,7 +92,8 @@ class FileDownloader : public engine::Ref {
   const std::map<std::string, DownloadState>& GetRequests() const { return m_requests; }
 
  private:
-  void Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes, bool first);
+  void Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes, bool first,
+            int delayMs = 0);
   void Notify(const FileReceivedInfo& info);
 
   OssDownload m_sender;
@@ -98,4 +104,5 @@ class FileDownloader : public engine::Ref {
   std::string m_partialFolder;
   std::unordered_set<std::string> m_madeFolders;  // since the last Reset
   int64_t m_defaultMaxBody = int64_t{16} << 20;
+  int m_retryDelayMs = kFirstRetryDelayMs;
 };

@@ -98,6 +98,8 @@ class UpdateTest : public ::testing::Test {
     engine::FileUtils::getInstance()->setSearchPaths({m_package});
     OssDownload::BASE_URL = "file://" + m_server;
     FileDownloader::ms_pInstance = new FileDownloader();
+    // Files that fail for good fail at once here; the back-off has its test.
+    FileDownloader::ms_pInstance->SetRetryDelay(0);
     NewManager();
   }
   void TearDown() override {
@@ -649,6 +651,28 @@ TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
   EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "missing.png").retries, 3);
   EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
   EXPECT_FALSE(exists(m_cache + "missing.png"));
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+TEST_F(DownloaderTest, AServerDownForASecondLosesNoFile) {
+  Downloader()->SetRetryDelay(FileDownloader::kFirstRetryDelayMs);
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->RequireDataFromServer("late.png", m_cache + "late.png", 0);
+  const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  bool written = false;
+  for (int i = 0; i < 100000 && m_received.empty(); ++i) {
+    if (!written && std::chrono::steady_clock::now() >= back) {
+      writeFile(m_server + "late.png", "back");
+      written = true;
+    }
+    Frame();
+  }
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_GE(Downloader()->GetRequests().at(m_cache + "late.png").retries, 1);
+  EXPECT_EQ(readFile(m_cache + "late.png"), "back");
   Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   receiver->release();
 }
