@@ -2030,7 +2030,7 @@ function VersionMg_ModuleName(name) end
 ---@param name string
 function VersionMgr_OperatorName(name) end
 
---- the file server address every update path is appended to (end it with "/"); nil keeps it
+--- the file server address every update path is appended to; one whose path does not end with "/" gets it (an address with a query is kept as given), and the log says so; nil keeps it
 ---@param address string
 function VersionMgr_FileServer(address) end
 

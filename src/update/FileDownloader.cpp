@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
 #include "src/update/VersionUpdateMgr.h"
@@ -17,6 +16,25 @@
 std::string OssDownload::BASE_URL = "https://vantor-res.oss-cn-hangzhou.aliyuncs.com/";
 
 FileDownloader* FileDownloader::ms_pInstance = nullptr;
+
+std::string OssDownload::NormalizeBaseUrl(const std::string& address, std::string* note) {
+  if (address.empty() || address.back() == '/' || address.find('?') != std::string::npos) return address;
+  const std::string normalized = address + "/";
+  if (note)
+    *note = "the file server address " + LoggableUrl(address) + " does not end with \"/\"; using " +
+            LoggableUrl(normalized);
+  return normalized;
+}
+
+std::string OssDownload::LoggableUrl(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  const size_t schemeEnd = shown.find("://");
+  if (schemeEnd == std::string::npos) return shown;
+  const size_t authority = schemeEnd + 3;
+  const size_t at = shown.find('@', authority);
+  if (at != std::string::npos && at < shown.find('/', authority)) shown.erase(authority, at + 1 - authority);
+  return shown;
+}
 
 FileDownloader::FileDownloader() {
   m_sender.target = this;
@@ -149,12 +167,20 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   auto found = m_requests.find(localPath);
   const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
 
+  FileReceivedInfo info;
+  info.localPath = localPath;
+  info.httpCode = response->getResponseCode();
+  info.succeeded = response->isSucceed();
+  info.userValue = userValue;
+  info.url = response->getHttpRequest()->getUrl();
+  info.error = response->getErrorBuffer();
+  if (found != m_requests.end()) info.tries = found->second.retries + 1;
   if (response->isSucceed()) {
     if (found != m_requests.end() && !found->second.done) {
       found->second.done = true;
       --m_undone;
     }
-    Notify({localPath, response->getResponseCode(), true, userValue, false});
+    Notify(info);
     return;
   }
   // An answer to a request of an ended phase or run is no news to this one.
@@ -162,13 +188,13 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   if (response->isWriteFailed()) {
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.
-    engine::log("FileDownloader: %s", response->getErrorBuffer().c_str());
-    Notify({localPath, response->getResponseCode(), false, userValue, false});
+    Notify(info);
     return;
   }
 
   // A bound that was hit would be hit again: the file fails at once.
   const bool limitHit = response->getLimitHit() != engine::HttpResponse::Limit::None;
+  info.limitHit = limitHit;
   if (!limitHit && found->second.retries < kMaxRetries) {
     // The HTTP worker holds the resend back, so the main thread never waits.
     const int delayMs = m_retryDelayMs << found->second.retries;
@@ -176,5 +202,5 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
     Send(found->second.url, localPath, found->second.maxBodyBytes, true, delayMs);
     return;
   }
-  Notify({localPath, response->getResponseCode(), false, userValue, limitHit});
+  Notify(info);
 }

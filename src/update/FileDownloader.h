@@ -21,6 +21,11 @@ struct FileReceivedInfo {
   int64_t userValue = 0;
   // The transfer was cut by its size bound or its deadline; not retried.
   bool limitHit = false;
+  // For the failure's log line: the address asked, the HTTP client's error
+  // text (empty on success) and how often the file was sent.
+  std::string url;
+  std::string error;
+  int32_t tries = 1;
 };
 
 // The receive callback: called with a null node and a FileReceivedInfo*.
@@ -31,6 +36,13 @@ class FileDownloader;
 struct OssDownload {
   // The file server's base address; every server path is appended to it.
   static std::string BASE_URL;
+
+  // A base address as scripts give it: one whose path does not end in "/"
+  // gets it (every server path would run into its last name otherwise), and
+  // `note` says so; an address with a query is kept as given.
+  static std::string NormalizeBaseUrl(const std::string& address, std::string* note);
+  // The address without a user name, password or query, for a log line.
+  static std::string LoggableUrl(const std::string& url);
 
   FileDownloader* target = nullptr;
   void (FileDownloader::*callback)(engine::Node*, engine::HttpResponse*) = nullptr;

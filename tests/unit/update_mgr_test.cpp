@@ -677,6 +677,34 @@ TEST_F(DownloaderTest, AServerDownForASecondLosesNoFile) {
   receiver->release();
 }
 
+TEST(OssDownloadTest, AddressesAsScriptsGiveThemAndAsTheLogShowsThem) {
+  const struct {
+    const char* given;
+    const char* used;
+    bool noted;
+  } bases[] = {
+      {"http://127.0.0.1:8080/updates", "http://127.0.0.1:8080/updates/", true},
+      {"http://127.0.0.1:8080/updates/", "http://127.0.0.1:8080/updates/", false},
+      {"http://cdn.example/fetch?file=", "http://cdn.example/fetch?file=", false},
+      {"", "", false},
+  };
+  for (const auto& c : bases) {
+    std::string note;
+    EXPECT_EQ(OssDownload::NormalizeBaseUrl(c.given, &note), c.used) << c.given;
+    EXPECT_EQ(!note.empty(), c.noted) << c.given;
+  }
+  const struct {
+    const char* url;
+    const char* shown;
+  } logged[] = {
+      {"http://player:secret@127.0.0.1:1/vantor/1/version.ver?1767", "http://127.0.0.1:1/vantor/1/version.ver"},
+      {"https://token@cdn.example/a/b.png?ver3", "https://cdn.example/a/b.png"},
+      {"file:///srv/vantor/1/3/a.png?ver3", "file:///srv/vantor/1/3/a.png"},
+      {"http://cdn.example/a@2x.png", "http://cdn.example/a@2x.png"},
+  };
+  for (const auto& c : logged) EXPECT_EQ(OssDownload::LoggableUrl(c.url), c.shown) << c.url;
+}
+
 TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   writeFile(m_server + "a.png", "a");
   writeFile(m_cache + "blocker", "a file where a folder should be");
