@@ -1772,7 +1772,7 @@ function Add_DebugDrawRect(node, rectangle) end
 ---@param node any
 function Clean_DebugDrawNode(node) end
 
---- stores the function as the handler of skeleton sound events (called with the sound name of events named "soundeffect_NAME"); a non-function clears it
+--- stores the function as the handler of skeleton sound events (called with the sound name of events named "soundeffect_NAME"), letting go of the one stored before; a non-function clears it. After `App_Restart` it calls nothing until registered again
 ---@param fn function
 ---@return boolean, boolean
 function combatSoundRegister(fn) end
@@ -1786,7 +1786,7 @@ function CacheSpineResources(path, path2, scale) end
 --- runs "script/update.lua" again
 function DoVesionUpdate() end
 
---- asks the host to play the film full screen; true when it started. The function, kept even when it did not start, is called with no arguments once when the host reports the film's end
+--- asks the host to play the film full screen; true when it started. The function, kept even when it did not start, is called with no arguments once when the host reports the film's end; a later call lets go of the function kept before
 ---@param file string
 ---@param fn function
 ---@param flag boolean
@@ -1831,7 +1831,7 @@ function App_SdkLogin(fn) end
 ---@param fn function
 function App_SdkLogout(fn) end
 
---- the function told about results 3 and 6 (logged out, account switched); it then stays the function told about later results
+--- the function told about results 3 and 6 (logged out, account switched); it then stays the function told about later results. A later call lets go of the function kept before
 ---@param fn function
 function App_SdkSetLogoutCallBack(fn) end
 
@@ -2234,7 +2234,7 @@ function AI_Gen_Clearence() end
 ---@param scene Scene
 function AI_Enter_Scene(scene) end
 
---- the function is called with one boolean (true: a route was stored) after each search for the actor; a non-function removes it
+--- the function is called with one boolean (true: a route was stored) after each search for the actor, replacing (and letting go of) the actor's function before; a non-function removes it
 ---@param actor any
 ---@param fn function
 function AI_Register_PathListener(actor, fn) end

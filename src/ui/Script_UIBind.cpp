@@ -19,6 +19,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/effects/ClipView.h"
@@ -266,9 +267,9 @@ int App_ShowWebByUrl(lua_State* L) {
 // The function is kept for the film's end even when playback cannot start.
 int PlayGameMovie(lua_State* L) {
   std::string path = script_args::textOr(L, 1);
-  int handler = script_args::functionRef(L, 2);
   bool started = CGameVideoPlay::ms_pInstance &&
-                 CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, handler, script_args::boolean(L, 3));
+                 CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, engine::ScriptCallback::take(L, 2),
+                                                               script_args::boolean(L, 3));
   lua_pushboolean(L, started);
   return 1;
 }
@@ -517,7 +518,7 @@ int changeIpAddrByNet(lua_State* L) {
 
 // Any argument that is not a function stores 0; the result is always true.
 int combatSoundRegister(lua_State* L) {
-  engine::SkeletonSoundEvent::m_soundHandler = script_args::functionRef(L, 1);
+  engine::SkeletonSoundEvent::m_soundHandler = engine::ScriptCallback::take(L, 1);
   lua_pushboolean(L, 1);
   return 1;
 }

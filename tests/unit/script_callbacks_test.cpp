@@ -7,8 +7,12 @@
 
 #include <lua.hpp>
 
+#include "engine/jni/Device.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "engine/spine/SkeletonSoundEvent.h"
+#include "src/ai/AISystem.h"
+#include "src/ai/ScriptBind_AI.h"
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
@@ -31,7 +35,7 @@ TEST(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
     const char* registration;  // runs in a coroutine with `f` as its function
     int (*handler)();
   } cases[] = {
-      {"combatSoundRegister(f)", [] { return engine::SkeletonSoundEvent::m_soundHandler; }},
+      {"combatSoundRegister(f)", [] { return engine::ScriptCallback::handlerOf(engine::SkeletonSoundEvent::m_soundHandler.get()); }},
       {"PlayGameMovie('none.mp4', f)", [] { return CGameVideoPlay::ms_pInstance->getEndHandler(); }},
       {"App_SdkLogin(f)", [] { return GameSdkMgr::getInstance()->getPendingHandler(); }},
       {"App_SdkSetLogoutCallBack(f)", [] { return GameSdkMgr::getInstance()->getLogoutHandler(); }},
@@ -54,6 +58,82 @@ TEST(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
   }
   CGameVideoPlay::ms_pInstance = nullptr;
   CLuaFun::s_luaState = nullptr;
+}
+
+// Registering again lets the function registered before go, and the
+// function of the old state is let go after a reload without touching the
+// new state's functions.
+TEST(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+  lua_State* L = stack->getLuaState();
+  CLuaFun::s_luaState = L;
+  CGameVideoPlay video;
+  CGameVideoPlay::ms_pInstance = &video;
+  AISystem ai;
+  AISystem::ms_pInstance = &ai;
+  Script_UIBind::Create();
+  ScriptBind_GameApp::Create();
+  ScriptBind_AI::Create();
+  auto number = [L](const char* expression) {
+    lua_settop(L, 0);
+    EXPECT_EQ(engine::LuaEngine::getInstance()->getLuaStack()->executeString(
+                  (std::string("result = ") + expression).c_str()),
+              0);
+    lua_getglobal(L, "result");
+    const int value = static_cast<int>(lua_tointeger(L, -1));
+    lua_settop(L, 0);
+    return value;
+  };
+
+  const char* registrations[] = {
+      "AI_Register_PathListener(actor, f)",
+      "PlayGameMovie('none.mp4', f)",
+      "combatSoundRegister(f)",
+      "App_SdkSetLogoutCallBack(f)",
+  };
+  for (const char* registration : registrations) {
+    SCOPED_TRACE(registration);
+    ASSERT_EQ(stack->executeString(std::string("actor = AI_Create_Actor(10, 10, 1, 0, 0, 0) "
+                                               "alive = setmetatable({}, {__mode = 'k'}) "
+                                               "for i = 1, 200 do "
+                                               "  local f = function() return i end "
+                                               "  alive[f] = true ") +
+                                   registration +
+                                   " end collectgarbage() collectgarbage()"),
+              0);
+    EXPECT_EQ(number("(function() local n = 0 for _ in pairs(alive) do n = n + 1 end return n end)()"), 1);
+  }
+
+  // A reload voids the kept functions; registering in the new state first
+  // takes a reference there, and replacing the old one must not drop it.
+  engine::LuaEngine::getInstance()->reload();
+  stack = engine::LuaEngine::getInstance()->getLuaStack();
+  L = stack->getLuaState();
+  CLuaFun::s_luaState = L;
+  Script_UIBind::Create();
+  ASSERT_EQ(stack->executeString("heard = nil combatSoundRegister(function(name) heard = name end)"), 0);
+  engine::SkeletonSoundEvent::onAnimationEvent("soundeffect_bell");
+  lua_getglobal(L, "heard");
+  EXPECT_STREQ(lua_tostring(L, -1), "bell");
+  lua_settop(L, 0);
+
+  engine::SkeletonSoundEvent::m_soundHandler = nullptr;
+  GameSdkMgr::getInstance()->setLogoutCallBack(nullptr);
+  video.forgetEndCall();
+  AISystem::ms_pInstance = nullptr;
+  CGameVideoPlay::ms_pInstance = nullptr;
+  CLuaFun::s_luaState = nullptr;
+}
+
+TEST(ScriptCallbacks, OpenedWebAddressesAreNotAllKept) {
+  engine::Device::clearOpenedUrls();
+  for (int i = 0; i < 1000; ++i) engine::Device::openUrl("http://example.invalid/page" + std::to_string(i));
+  const std::vector<std::string> kept = engine::Device::openedUrls();
+  EXPECT_EQ(kept.size(), engine::Device::kKeptAddresses);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back(), "http://example.invalid/page999");
+  engine::Device::clearOpenedUrls();
 }
 
 }  // namespace
