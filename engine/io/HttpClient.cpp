@@ -15,6 +15,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
+#include "engine/io/Crypto.h"
 #include "engine/io/CurlLibrary.h"
 
 namespace engine {
@@ -162,6 +163,16 @@ struct HttpClient::Transfer {
   int64_t written = 0;
   bool writeFailed = false;
   std::string writeError;
+  // Resuming: the kept partial, the full size expected, the bytes asked to
+  // follow it (0: the whole body), and what the answer said of its range.
+  std::string resumePartial;
+  int64_t expectedSize = 0;
+  std::string expectedMd5;
+  int64_t resumeFrom = 0;
+  bool wholeBody = false;  // asked again without a range: no second restart
+  bool rangeMismatch = false;
+  int64_t rangeStart = -1;
+  int64_t rangeTotal = -1;
 
   ~Transfer() {
     discardPartial();
@@ -176,8 +187,28 @@ struct HttpClient::Transfer {
   void discardPartial() {
     if (partialFd >= 0) ::close(partialFd);
     partialFd = -1;
-    if (!partialPath.empty()) ::unlink(partialPath.c_str());
+    // A resumable partial stays for the next request, unless it is known
+    // to be of no use: a body longer than its bound, or one not stored.
+    if (!partialPath.empty() && (resumePartial.empty() || writeFailed || tooLarge)) ::unlink(partialPath.c_str());
     partialPath.clear();
+  }
+  void dropResumePartial() {
+    if (partialFd >= 0) ::close(partialFd);
+    partialFd = -1;
+    partialPath.clear();
+    if (!resumePartial.empty()) ::unlink(resumePartial.c_str());
+  }
+  // The kept partial, appended to when `append`, else emptied.
+  bool openResumePartial(bool append) {
+    partialFd = ::open(resumePartial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC),
+                       0644);
+    if (partialFd < 0) {
+      failWrite(errno);
+      return false;
+    }
+    partialPath = resumePartial;
+    written = append ? resumeFrom : 0;
+    return true;
   }
   bool openPartial() {
     std::string pattern = partialFolder.empty() ? responseFile + ".part-XXXXXX"
@@ -237,8 +268,18 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
     // memory, where its status and text are read.
     long status = 0;
     curl().curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    transfer->toFile = transfer->isFile || status == 200;
-    if (transfer->toFile && !transfer->openPartial()) return 0;
+    const bool resumed = transfer->resumeFrom > 0 && status == 206;
+    if (resumed && (transfer->rangeStart != transfer->resumeFrom ||
+                    (transfer->expectedSize > 0 && transfer->rangeTotal != transfer->expectedSize))) {
+      transfer->rangeMismatch = true;
+      return 0;  // curl ends the transfer; it starts again without a range
+    }
+    transfer->toFile = transfer->isFile || status == 200 || resumed;
+    if (transfer->toFile) {
+      const bool opened = transfer->resumePartial.empty() ? transfer->openPartial()
+                                                          : transfer->openResumePartial(resumed);
+      if (!opened) return 0;
+    }
   }
   transfer->sinkChosen = true;
   if (transfer->toFile) return transfer->writePartial(data, bytes) ? bytes : 0;
@@ -246,6 +287,23 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
     transfer->received.insert(transfer->received.end(), data, data + bytes);
   } catch (const std::bad_alloc&) {
     return 0;
+  }
+  return bytes;
+}
+
+// Reads the range of a 206: "Content-Range: bytes START-END/TOTAL".
+size_t readHeader(char* data, size_t size, size_t count, void* userdata) {
+  auto* transfer = static_cast<HttpClient::Transfer*>(userdata);
+  const size_t bytes = size * count;
+  const std::string line(data, bytes);
+  if (line.rfind("HTTP/", 0) == 0) {
+    transfer->rangeStart = transfer->rangeTotal = -1;
+  } else if (strncasecmp(line.c_str(), "content-range:", 14) == 0) {
+    long long start = -1, end = -1, total = -1;
+    if (std::sscanf(line.c_str() + 14, " bytes %lld-%lld/%lld", &start, &end, &total) >= 2) {
+      transfer->rangeStart = start;
+      transfer->rangeTotal = total;
+    }
   }
   return bytes;
 }
@@ -325,6 +383,9 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   transfer->bodyFilter = request->getBodyFilter();
   transfer->responseFile = request->getResponseFile();
   transfer->partialFolder = request->getPartialFolder();
+  if (!transfer->responseFile.empty()) transfer->resumePartial = request->getResumePartial();
+  transfer->expectedSize = request->getExpectedSize();
+  transfer->expectedMd5 = request->getExpectedMd5();
   transfer->maxBody = request->getMaxBodySize() > 0 ? request->getMaxBodySize() : m_maxBodySize.load();
   transfer->connectTimeout = m_connectTimeout;
   transfer->watch.limit = m_readTimeout;
@@ -445,7 +506,7 @@ void HttpClient::run() {
       m_active.erase(found);
       CURLcode result = message->data.result;  // message dies with the removal
       curl().curl_multi_remove_handle(m_multi, transfer->easy);
-      complete(std::move(transfer), result);
+      if (!restartWhole(transfer, result)) complete(std::move(transfer), result);
       freedSlot = true;
     }
     // A freed slot goes to the next queued request at once.
@@ -535,6 +596,19 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   Transfer* t = transfer.get();
   std::string path;
   t->isFile = filePath(t->url, path);
+  // A local file is read again whole; only a kept partial of a body from a
+  // server is resumed, and only while it is shorter than the whole.
+  if (t->isFile) t->resumePartial.clear();
+  t->resumeFrom = 0;
+  if (!t->resumePartial.empty() && !t->wholeBody) {
+    struct stat kept;
+    if (::lstat(t->resumePartial.c_str(), &kept) == 0) {
+      if (S_ISREG(kept.st_mode) && kept.st_size > 0 && (t->expectedSize == 0 || kept.st_size < t->expectedSize))
+        t->resumeFrom = kept.st_size;
+      else
+        t->dropResumePartial();
+    }
+  }
   struct stat info;
   if (t->isFile && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     // curl reads a folder as an empty body; it is no file that exists.
@@ -559,6 +633,10 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
   curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
   curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+  curl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
+  curl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+  if (t->resumeFrom > 0)
+    curl().curl_easy_setopt(easy, CURLOPT_RANGE, (std::to_string(t->resumeFrom) + "-").c_str());
   t->watch.easy = easy;
   t->watch.started = t->watch.lastActivity = Clock::now();
   curl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -583,6 +661,40 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   m_active.emplace(easy, std::move(transfer));
 }
 
+bool HttpClient::restartWhole(std::unique_ptr<Transfer>& transfer, int result) {
+  Transfer* t = transfer.get();
+  if (t->resumeFrom == 0 || t->wholeBody) return false;
+  long status = 0;
+  curl().curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  // A kept part of other bytes (a power cut, another server) shows only in
+  // the whole: its size, and its digest when one is known.
+  bool badWhole = false;
+  if (result == CURLE_OK && status == 206 && t->toFile) {
+    std::string digest;
+    badWhole = (t->expectedSize > 0 && t->written != t->expectedSize) ||
+               (!t->expectedMd5.empty() &&
+                !(crypto::hexDigestOfFile(crypto::Digest::MD5, t->partialPath, &digest) && digest == t->expectedMd5));
+  }
+  if (!t->rangeMismatch && status != 416 && !badWhole) return false;
+  // The partial does not belong to the body the server has now.
+  t->dropResumePartial();
+  curl().curl_easy_cleanup(t->easy);
+  t->easy = nullptr;
+  if (t->headers) curl().curl_slist_free_all(t->headers);
+  t->headers = nullptr;
+  t->wholeBody = true;
+  t->rangeMismatch = false;
+  t->sinkChosen = t->toFile = false;
+  t->written = 0;
+  t->received.clear();
+  t->error[0] = '\0';
+  t->watch = ProgressWatch();
+  t->watch.limit = m_readTimeout;
+  t->watch.deadline = m_transferTimeout;
+  start(std::move(transfer));
+  return true;
+}
+
 void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
   const CURLcode result = static_cast<CURLcode>(resultCode);
   long status = 0;
@@ -603,6 +715,8 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
     // Cut short: a status that came before is no verdict on the body.
     response->m_code = -1;
   }
+  // A resumed body that ran on from the kept partial is the whole body.
+  if (response->m_code == 206 && transfer->resumeFrom > 0 && transfer->toFile) response->m_code = 200;
   response->m_succeed = result == CURLE_OK && response->m_code == 200;
   if (response->m_succeed && !transfer->responseFile.empty()) response->m_succeed = transfer->finishPartial();
   // Nothing of a failed body stays on disk once the main thread hears of it.

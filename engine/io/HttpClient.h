@@ -72,6 +72,24 @@ class HttpRequest : public Ref {
   }
   const std::string& getResponseFile() const { return m_responseFile; }
   const std::string& getPartialFolder() const { return m_partialFolder; }
+  // Makes an http(s) response file resumable: its partial file is `path`
+  // (on the file system of the response file), kept when the transfer fails
+  // or is cut, and a later request with the same partial asks only for the
+  // bytes after it ("Range: bytes=N-"). A 206 whose range does not start at
+  // the partial's end or whose total is not `expectedSize` (0: not known),
+  // a 416, or a partial that is not shorter than `expectedSize` starts the
+  // body again from its first byte; a 200 replaces the partial. A resumed
+  // body must end at `expectedSize` bytes and, when `expectedMd5` is given
+  // (lower-case hex), have that MD5, or it is fetched again whole. The
+  // partial goes once the body is moved into place or could not be stored.
+  void setResumePartial(const std::string& path, int64_t expectedSize, const std::string& expectedMd5 = "") {
+    m_resumePartial = path;
+    m_expectedSize = expectedSize > 0 ? expectedSize : 0;
+    m_expectedMd5 = expectedMd5;
+  }
+  const std::string& getExpectedMd5() const { return m_expectedMd5; }
+  const std::string& getResumePartial() const { return m_resumePartial; }
+  int64_t getExpectedSize() const { return m_expectedSize; }
 
   // The request keeps a reference on the target until the request itself
   // goes, which is after its response has been delivered.
@@ -90,6 +108,9 @@ class HttpRequest : public Ref {
   std::function<void(std::vector<char>&)> m_bodyFilter;
   std::string m_responseFile;
   std::string m_partialFolder;
+  std::string m_resumePartial;
+  int64_t m_expectedSize = 0;
+  std::string m_expectedMd5;
   Ref* m_target = nullptr;
   HttpResponseCallback m_callback;
 };
@@ -202,6 +223,9 @@ class HttpClient {
   void fail(std::unique_ptr<Transfer> transfer);
   void run();
   void start(std::unique_ptr<Transfer> transfer);
+  // A resumed transfer whose partial the server's answer showed to be wrong
+  // starts again from the first byte; false when it was no such transfer.
+  bool restartWhole(std::unique_ptr<Transfer>& transfer, int result);
   // Moves the resends whose delay is over into their queues; gives the time
   // of the next one still waiting. Worker, under m_mutex.
   std::chrono::steady_clock::time_point releaseDelayed(std::chrono::steady_clock::time_point now);

@@ -9,6 +9,7 @@
 
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
+#include "src/update/Md5.h"
 #include "src/update/VersionUpdateMgr.h"
 #include "src/util/PriorityLogAssert.h"
 #include "src/util/StringTool.h"
@@ -16,6 +17,18 @@
 std::string OssDownload::BASE_URL = "https://vantor-res.oss-cn-hangzhou.aliyuncs.com/";
 
 FileDownloader* FileDownloader::ms_pInstance = nullptr;
+
+namespace {
+
+constexpr char kResumablePrefix[] = "resume-";
+
+bool isResumableName(const std::string& name) {
+  const size_t prefix = sizeof kResumablePrefix - 1;
+  return name.size() == prefix + 32 && name.compare(0, prefix, kResumablePrefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix) == std::string::npos;
+}
+
+}  // namespace
 
 std::string OssDownload::NormalizeBaseUrl(const std::string& address, std::string* note) {
   if (address.empty() || address.back() == '/' || address.find('?') != std::string::npos) return address;
@@ -44,21 +57,22 @@ FileDownloader::FileDownloader() {
 FileDownloader::~FileDownloader() = default;
 
 std::string FileDownloader::RequireDataFromServer(const std::string& serverPath, const std::string& localPath,
-                                                  int64_t userValue, int64_t maxBodyBytes) {
+                                                  int64_t userValue, int64_t maxBodyBytes, const std::string& md5) {
   if (m_requests.count(localPath)) return localPath;
   if (maxBodyBytes <= 0) maxBodyBytes = m_defaultMaxBody;
-  Send(serverPath, localPath, maxBodyBytes, false);
-  m_requests[localPath] = DownloadState{serverPath, false, 0, userValue, maxBodyBytes};
+  const DownloadState state{serverPath, false, 0, userValue, maxBodyBytes, md5};
+  Send(localPath, state, false);
+  m_requests[localPath] = state;
   ++m_undone;
   return localPath;
 }
 
 std::string FileDownloader::RequireDataFromServer(int32_t version, const std::string& fileName,
                                                   const std::string& folder, int64_t userValue,
-                                                  int64_t maxBodyBytes) {
+                                                  int64_t maxBodyBytes, const std::string& md5) {
   std::string serverPath = GetServerFilePath(version, fileName) + "?ver" + std::to_string(version);
   std::string localPath = StringTool::AddBackslashToFileFolderPathStrEnd(folder) + fileName;
-  return RequireDataFromServer(serverPath, localPath, userValue, maxBodyBytes);
+  return RequireDataFromServer(serverPath, localPath, userValue, maxBodyBytes, md5);
 }
 
 std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) {
@@ -87,20 +101,41 @@ void FileDownloader::SetPartialFolder(const std::string& folder) {
   struct stat info;
   if (::lstat(bare.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(bare.c_str());
   files->createDirectory(m_partialFolder);
+  EmptyPartialFolder(true);
+}
+
+void FileDownloader::DiscardPartials() {
+  if (!m_partialFolder.empty()) EmptyPartialFolder(false);
+}
+
+void FileDownloader::EmptyPartialFolder(bool keepResumable) {
   // Only files of our own naming live here; a transfer that ends removes its
   // own, so whatever is found was left by a process that was killed.
+  engine::FileUtils* files = engine::FileUtils::getInstance();
   DIR* dir = ::opendir(m_partialFolder.c_str());
   if (!dir) return;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     const std::string path = m_partialFolder + name;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    struct stat info;
+    const bool isFolder = ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (keepResumable && !isFolder && S_ISREG(info.st_mode) && isResumableName(name)) continue;
+    if (isFolder)
       files->removeDirectory(path);
     else
       ::unlink(path.c_str());
   }
   ::closedir(dir);
+}
+
+std::string FileDownloader::ResumePartialFor(const std::string& url, int64_t expectedSize) const {
+  if (m_partialFolder.empty() || expectedSize <= 0) return "";
+  if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) return "";
+  const std::string key = url + " " + std::to_string(expectedSize);
+  char digest[33];
+  CMd5().MDBuffer(key.data(), static_cast<uint32_t>(key.size()), digest);
+  return m_partialFolder + kResumablePrefix + digest;
 }
 
 void FileDownloader::CancelPending() { engine::HttpClient::getInstance()->cancelQueued(this); }
@@ -129,8 +164,7 @@ void FileDownloader::PrepareFileFolders(const std::string& filePath) {
   }
 }
 
-void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
-                          bool first, int delayMs) {
+void FileDownloader::Send(const std::string& localPath, const DownloadState& state, bool first, int delayMs) {
   // The worker moves the body into place, so its folder must be there first.
   PrepareFileFolders(localPath);
   if (!m_partialFolder.empty() && m_madeFolders.insert(m_partialFolder).second)
@@ -138,11 +172,16 @@ void FileDownloader::Send(const std::string& serverPath, const std::string& loca
   auto* request = new engine::HttpRequest();
   request->setRequestType(engine::HttpRequest::Type::Get);
   request->setChannel(engine::HttpRequest::Channel::Update);
-  request->setMaxBodySize(maxBodyBytes);
+  request->setMaxBodySize(state.maxBodyBytes);
   request->setStartDelay(delayMs);
-  request->setUrl(OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(serverPath));
+  const std::string url = OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(state.url);
+  request->setUrl(url);
   request->setTag(localPath);
   request->setResponseFile(localPath, m_partialFolder);
+  // A resource (whose size the list gives) that a short session or a cut
+  // transfer left half done goes on from where it stopped.
+  const std::string resume = ResumePartialFor(url, state.userValue);
+  if (!resume.empty()) request->setResumePartial(resume, state.userValue, state.md5);
   FileDownloader* target = m_sender.target;
   auto callback = m_sender.callback;
   request->setResponseCallback(target, [target, callback](engine::HttpClient*, engine::HttpResponse* response) {
@@ -199,7 +238,7 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
     // The HTTP worker holds the resend back, so the main thread never waits.
     const int delayMs = m_retryDelayMs << found->second.retries;
     ++found->second.retries;
-    Send(found->second.url, localPath, found->second.maxBodyBytes, true, delayMs);
+    Send(localPath, found->second, true, delayMs);
     return;
   }
   Notify(info);

@@ -61,6 +61,7 @@ class FileDownloader : public engine::Ref {
     int32_t retries = 0;
     int64_t userValue = 0;
     int64_t maxBodyBytes = 0;
+    std::string md5;  // what a resumed body must give; empty: not known
   };
 
   static FileDownloader* ms_pInstance;
@@ -70,11 +71,13 @@ class FileDownloader : public engine::Ref {
 
   // A local path already in the table is not requested again. A body
   // longer than maxBodyBytes fails the file (0: the downloader's bound).
+  // With the file's size as the user value, a body cut short is kept and
+  // resumed; `md5` (the list's digest) checks a resumed body.
   std::string RequireDataFromServer(const std::string& serverPath, const std::string& localPath, int64_t userValue,
-                                    int64_t maxBodyBytes = 0);
+                                    int64_t maxBodyBytes = 0, const std::string& md5 = "");
   // version 12 of a/b.png: <server folder>12/a/b.png?ver12 into folder/a/b.png.
   std::string RequireDataFromServer(int32_t version, const std::string& fileName, const std::string& folder,
-                                    int64_t userValue, int64_t maxBodyBytes = 0);
+                                    int64_t userValue, int64_t maxBodyBytes = 0, const std::string& md5 = "");
   static std::string GetServerFilePath(int32_t version, const std::string& fileName);
 
   void SetCallBackOnFileReceived(engine::Ref* target, SEL_FileReceived callback);
@@ -84,8 +87,15 @@ class FileDownloader : public engine::Ref {
   void CancelPending();
   // Where bodies wait while they arrive, on the file system of the local
   // paths; the folder is made, and emptied of what a run that was killed
-  // left there. Before it is set, partial files go beside their targets.
+  // left there, but for the partial bodies kept to be resumed. Before it is
+  // set, partial files go beside their targets.
   void SetPartialFolder(const std::string& folder);
+  // Removes the kept partial bodies too (a run that ended well needs none).
+  void DiscardPartials();
+  // The kept partial of a request with a known size (its user value) from
+  // an http(s) server: named after the address and the size, so a file of
+  // another version or size never resumes it. Empty when none is kept.
+  std::string ResumePartialFor(const std::string& url, int64_t expectedSize) const;
   const std::string& GetPartialFolder() const { return m_partialFolder; }
   // The body bound of requests that name none: list files are small.
   void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
@@ -104,8 +114,8 @@ class FileDownloader : public engine::Ref {
   const std::map<std::string, DownloadState>& GetRequests() const { return m_requests; }
 
  private:
-  void Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes, bool first,
-            int delayMs = 0);
+  void Send(const std::string& localPath, const DownloadState& state, bool first, int delayMs = 0);
+  void EmptyPartialFolder(bool keepResumable);
   void Notify(const FileReceivedInfo& info);
 
   OssDownload m_sender;

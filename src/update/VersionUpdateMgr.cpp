@@ -491,7 +491,7 @@ void VersionUpdateMgr::RequireResources() {
     if (!WantsDownload(info)) return false;
     int64_t announced = info.size < 0 ? 0 : std::min(info.size, m_limits.maxResourceBytes);
     files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size,
-                                 announced + m_limits.resourceBodyMargin);
+                                 announced + m_limits.resourceBodyMargin, info.md5);
     return true;
   });
   // An answer that failed meanwhile has ended the run.
@@ -521,6 +521,8 @@ void VersionUpdateMgr::UpdateClean() {
     errorCode = ErrorSaveList;
   }
   leftKBytes = 0;
+  // Every file is in place: a kept partial body is of an older version.
+  if (errorCode == ErrorNone && downloader()) downloader()->DiscardPartials();
   ChangeState(UpdateEnded);
 }
 

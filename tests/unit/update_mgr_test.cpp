@@ -705,6 +705,22 @@ TEST(OssDownloadTest, AddressesAsScriptsGiveThemAndAsTheLogShowsThem) {
   for (const auto& c : logged) EXPECT_EQ(OssDownload::LoggableUrl(c.url), c.shown) << c.url;
 }
 
+TEST_F(DownloaderTest, KeptPartsOfResourcesWaitForTheNextRunUntilARunEndsWell) {
+  const std::string kept = Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/2/a.png?ver2", 5000);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(kept, Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/3/a.png?ver3", 5000));
+  EXPECT_NE(kept, Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/2/a.png?ver2", 5001));
+  EXPECT_EQ(Downloader()->ResumePartialFor("file:///srv/vantor/1/2/a.png?ver2", 5000), "") << "local files are read whole";
+  EXPECT_EQ(Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/version.ver?1", 0), "") << "no size, no resume";
+  writeFile(kept, "half");
+  writeFile(Downloader()->GetPartialFolder() + "Ab12Cd", "a list file's part");
+  Downloader()->SetPartialFolder(Downloader()->GetPartialFolder());
+  EXPECT_TRUE(exists(kept));
+  EXPECT_FALSE(exists(Downloader()->GetPartialFolder() + "Ab12Cd"));
+  Downloader()->DiscardPartials();
+  EXPECT_FALSE(exists(kept));
+}
+
 TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   writeFile(m_server + "a.png", "a");
   writeFile(m_cache + "blocker", "a file where a folder should be");
