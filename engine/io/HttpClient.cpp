@@ -669,9 +669,9 @@ bool HttpClient::restartWhole(std::unique_ptr<Transfer>& transfer, int result) {
   // A kept part of other bytes (a power cut, another server) shows only in
   // the whole: its size, and its digest when one is known.
   bool badWhole = false;
-  if (result == CURLE_OK && status == 206 && t->toFile) {
+  if (result == CURLE_OK && status == 206) {
     std::string digest;
-    badWhole = (t->expectedSize > 0 && t->written != t->expectedSize) ||
+    badWhole = !t->toFile || (t->expectedSize > 0 && t->written != t->expectedSize) ||
                (!t->expectedMd5.empty() &&
                 !(crypto::hexDigestOfFile(crypto::Digest::MD5, t->partialPath, &digest) && digest == t->expectedMd5));
   }

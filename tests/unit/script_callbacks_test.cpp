@@ -21,15 +21,35 @@
 
 namespace {
 
-TEST(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
-  engine::LuaEngine::getInstance()->reload();
-  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-  lua_State* L = stack->getLuaState();
-  CLuaFun::s_luaState = L;
+// A fresh script state with the modules that register handlers.
+class ScriptCallbacks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::LuaEngine::getInstance()->reload();
+    stack = engine::LuaEngine::getInstance()->getLuaStack();
+    L = stack->getLuaState();
+    CLuaFun::s_luaState = L;
+    CGameVideoPlay::ms_pInstance = &video;
+    AISystem::ms_pInstance = &ai;
+    Script_UIBind::Create();
+    ScriptBind_GameApp::Create();
+    ScriptBind_AI::Create();
+  }
+  void TearDown() override {
+    engine::SkeletonSoundEvent::m_soundHandler = nullptr;
+    GameSdkMgr::getInstance()->setLogoutCallBack(nullptr);
+    video.forgetEndCall();
+    AISystem::ms_pInstance = nullptr;
+    CGameVideoPlay::ms_pInstance = nullptr;
+    CLuaFun::s_luaState = nullptr;
+  }
+  engine::LuaStack* stack = nullptr;
+  lua_State* L = nullptr;
   CGameVideoPlay video;
-  CGameVideoPlay::ms_pInstance = &video;
-  Script_UIBind::Create();
-  ScriptBind_GameApp::Create();
+  AISystem ai;
+};
+
+TEST_F(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
 
   const struct {
     const char* registration;  // runs in a coroutine with `f` as its function
@@ -56,36 +76,12 @@ TEST(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
     EXPECT_TRUE(lua_toboolean(L, -1));
     lua_settop(L, 0);
   }
-  CGameVideoPlay::ms_pInstance = nullptr;
-  CLuaFun::s_luaState = nullptr;
 }
 
 // Registering again lets the function registered before go, and the
 // function of the old state is let go after a reload without touching the
 // new state's functions.
-TEST(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
-  engine::LuaEngine::getInstance()->reload();
-  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-  lua_State* L = stack->getLuaState();
-  CLuaFun::s_luaState = L;
-  CGameVideoPlay video;
-  CGameVideoPlay::ms_pInstance = &video;
-  AISystem ai;
-  AISystem::ms_pInstance = &ai;
-  Script_UIBind::Create();
-  ScriptBind_GameApp::Create();
-  ScriptBind_AI::Create();
-  auto number = [L](const char* expression) {
-    lua_settop(L, 0);
-    EXPECT_EQ(engine::LuaEngine::getInstance()->getLuaStack()->executeString(
-                  (std::string("result = ") + expression).c_str()),
-              0);
-    lua_getglobal(L, "result");
-    const int value = static_cast<int>(lua_tointeger(L, -1));
-    lua_settop(L, 0);
-    return value;
-  };
-
+TEST_F(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
   const char* registrations[] = {
       "AI_Register_PathListener(actor, f)",
       "PlayGameMovie('none.mp4', f)",
@@ -100,9 +96,12 @@ TEST(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
                                                "  local f = function() return i end "
                                                "  alive[f] = true ") +
                                    registration +
-                                   " end collectgarbage() collectgarbage()"),
+                                   " end collectgarbage() collectgarbage() "
+                                   "kept = 0 for _ in pairs(alive) do kept = kept + 1 end"),
               0);
-    EXPECT_EQ(number("(function() local n = 0 for _ in pairs(alive) do n = n + 1 end return n end)()"), 1);
+    lua_getglobal(L, "kept");
+    EXPECT_EQ(lua_tointeger(L, -1), 1) << "functions still held";
+    lua_settop(L, 0);
   }
 
   // A reload voids the kept functions; registering in the new state first
@@ -117,16 +116,9 @@ TEST(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
   lua_getglobal(L, "heard");
   EXPECT_STREQ(lua_tostring(L, -1), "bell");
   lua_settop(L, 0);
-
-  engine::SkeletonSoundEvent::m_soundHandler = nullptr;
-  GameSdkMgr::getInstance()->setLogoutCallBack(nullptr);
-  video.forgetEndCall();
-  AISystem::ms_pInstance = nullptr;
-  CGameVideoPlay::ms_pInstance = nullptr;
-  CLuaFun::s_luaState = nullptr;
 }
 
-TEST(ScriptCallbacks, OpenedWebAddressesAreNotAllKept) {
+TEST(OpenedWebAddresses, AreNotAllKept) {
   engine::Device::clearOpenedUrls();
   for (int i = 0; i < 1000; ++i) engine::Device::openUrl("http://example.invalid/page" + std::to_string(i));
   const std::vector<std::string> kept = engine::Device::openedUrls();
