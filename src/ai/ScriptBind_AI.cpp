@@ -1,7 +1,6 @@
 #include "src/ai/ScriptBind_AI.h"
 
 #include "engine/scene/Scene.h"
-#include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/script/bindings/ScriptCallback.h"
 #include "src/ai/AISystem.h"

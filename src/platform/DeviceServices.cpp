@@ -1,9 +1,7 @@
 #include "src/platform/DeviceServices.h"
 
 #include "engine/base/MainThreadQueue.h"
-#include "engine/base/ScriptEngineProtocol.h"
 #include "engine/jni/JniHelper.h"
-#include "engine/script/LuaEngine.h"
 #include "engine/script/bindings/ScriptCallback.h"
 
 CUDID* CUDID::ms_pInstance = nullptr;
