@@ -1400,9 +1400,10 @@ function GetScrollViewSize(view) end
 ---@param enabled? boolean
 function SetCanTouchDown(box, enabled) end
 
---- stores the value under the key in the local store; nothing when either is missing
+--- stores the value under the key in the local store; nothing when either is missing. The reason is the store's own text: a full disk gives a write error such as "database or disk is full" or "disk I/O error"; another process holding the store past the 1-second busy wait gives "database is locked"; a store that could not be opened gives "the store is not open" (later calls try to open it again, after 1 s and then at doubling intervals up to 30 s). The log has the first failure of a run with the same reason and the first success after it
 ---@param key? string
 ---@param value? string
+---@return boolean
 function localStorageSetItem(key, value) end
 
 --- reads the key
@@ -1836,7 +1837,7 @@ function Add_DebugDrawRect(node, rectangle) end
 ---@param node? any
 function Clean_DebugDrawNode(node) end
 
---- stores the function as the handler of skeleton sound events (called with the sound name of events named "soundeffect_NAME"); a non-function clears it
+--- stores the function as the handler of skeleton sound events (called with the sound name of events named "soundeffect_NAME"), letting go of the one stored before; a non-function clears it. After `App_Restart` it calls nothing until registered again
 ---@param fn? function
 ---@return boolean, boolean
 function combatSoundRegister(fn) end
@@ -1850,7 +1851,7 @@ function CacheSpineResources(path, path2, scale) end
 --- runs "script/update.lua" again
 function DoVesionUpdate() end
 
---- asks the host to play the film full screen; true when it started. The function, kept even when it did not start, is called with no arguments once when the host reports the film's end
+--- asks the host to play the film full screen; true when it started. The function, kept even when it did not start, is called with no arguments once when the host reports the film's end; a later call lets go of the function kept before
 ---@param file? string
 ---@param fn? function
 ---@param flag? boolean
@@ -1895,7 +1896,7 @@ function App_SdkLogin(fn) end
 ---@param fn? function
 function App_SdkLogout(fn) end
 
---- the function told about results 3 and 6 (logged out, account switched); it then stays the function told about later results
+--- the function told about results 3 and 6 (logged out, account switched); it then stays the function told about later results. A later call lets go of the function kept before
 ---@param fn? function
 function App_SdkSetLogoutCallBack(fn) end
 
@@ -2094,7 +2095,7 @@ function VersionMg_ModuleName(name) end
 ---@param name? string
 function VersionMgr_OperatorName(name) end
 
---- the file server address every update path is appended to (end it with "/"); nil keeps it
+--- the file server address every update path is appended to; one whose path does not end with "/" gets it (an address with a query is kept as given), and the log says so; nil keeps it
 ---@param address? string
 function VersionMgr_FileServer(address) end
 
@@ -2298,7 +2299,7 @@ function AI_Gen_Clearence() end
 ---@param scene? Scene
 function AI_Enter_Scene(scene) end
 
---- the function is called with one boolean (true: a route was stored) after each search for the actor; a non-function removes it
+--- the function is called with one boolean (true: a route was stored) after each search for the actor, replacing (and letting go of) the actor's function before; a non-function removes it
 ---@param actor? any
 ---@param fn? function
 function AI_Register_PathListener(actor, fn) end

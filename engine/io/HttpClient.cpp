@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
+#include "engine/io/Crypto.h"
 #include "engine/io/CurlLibrary.h"
 
 namespace engine {
@@ -103,6 +106,23 @@ int watchProgress(void* userdata, curl_off_t, curl_off_t downNow, curl_off_t, cu
   return 0;
 }
 
+// Scheme, name and port of an address, lower case, without any user part:
+// the requests that share a server's capacity.
+std::string hostKey(const std::string& url) {
+  const size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return "";
+  const size_t authorityStart = schemeEnd + 3;
+  size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+  if (authorityEnd == std::string::npos) authorityEnd = url.size();
+  std::string key = url.substr(0, authorityStart);
+  std::string authority = url.substr(authorityStart, authorityEnd - authorityStart);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  key += authority;
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key;
+}
+
 }  // namespace
 
 // Lets deliveries that are still queued find out whether their client is gone.
@@ -119,6 +139,8 @@ struct HttpClient::Transfer {
   bool post = false;
   bool isFile = false;
   int channel = 0;
+  std::string host;
+  Clock::time_point notBefore;  // a resend backing off starts no sooner
   const Ref* target = nullptr;  // compared only, never used
   std::vector<char> body;
   std::function<void(std::vector<char>&)> bodyFilter;
@@ -141,6 +163,16 @@ struct HttpClient::Transfer {
   int64_t written = 0;
   bool writeFailed = false;
   std::string writeError;
+  // Resuming: the kept partial, the full size expected, the bytes asked to
+  // follow it (0: the whole body), and what the answer said of its range.
+  std::string resumePartial;
+  int64_t expectedSize = 0;
+  std::string expectedMd5;
+  int64_t resumeFrom = 0;
+  bool wholeBody = false;  // asked again without a range: no second restart
+  bool rangeMismatch = false;
+  int64_t rangeStart = -1;
+  int64_t rangeTotal = -1;
 
   ~Transfer() {
     discardPartial();
@@ -155,8 +187,28 @@ struct HttpClient::Transfer {
   void discardPartial() {
     if (partialFd >= 0) ::close(partialFd);
     partialFd = -1;
-    if (!partialPath.empty()) ::unlink(partialPath.c_str());
+    // A resumable partial stays for the next request, unless it is known
+    // to be of no use: a body longer than its bound, or one not stored.
+    if (!partialPath.empty() && (resumePartial.empty() || writeFailed || tooLarge)) ::unlink(partialPath.c_str());
     partialPath.clear();
+  }
+  void dropResumePartial() {
+    if (partialFd >= 0) ::close(partialFd);
+    partialFd = -1;
+    partialPath.clear();
+    if (!resumePartial.empty()) ::unlink(resumePartial.c_str());
+  }
+  // The kept partial, appended to when `append`, else emptied.
+  bool openResumePartial(bool append) {
+    partialFd = ::open(resumePartial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC),
+                       0644);
+    if (partialFd < 0) {
+      failWrite(errno);
+      return false;
+    }
+    partialPath = resumePartial;
+    written = append ? resumeFrom : 0;
+    return true;
   }
   bool openPartial() {
     std::string pattern = partialFolder.empty() ? responseFile + ".part-XXXXXX"
@@ -216,8 +268,18 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
     // memory, where its status and text are read.
     long status = 0;
     curl().curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-    transfer->toFile = transfer->isFile || status == 200;
-    if (transfer->toFile && !transfer->openPartial()) return 0;
+    const bool resumed = transfer->resumeFrom > 0 && status == 206;
+    if (resumed && (transfer->rangeStart != transfer->resumeFrom ||
+                    (transfer->expectedSize > 0 && transfer->rangeTotal != transfer->expectedSize))) {
+      transfer->rangeMismatch = true;
+      return 0;  // curl ends the transfer; it starts again without a range
+    }
+    transfer->toFile = transfer->isFile || status == 200 || resumed;
+    if (transfer->toFile) {
+      const bool opened = transfer->resumePartial.empty() ? transfer->openPartial()
+                                                          : transfer->openResumePartial(resumed);
+      if (!opened) return 0;
+    }
   }
   transfer->sinkChosen = true;
   if (transfer->toFile) return transfer->writePartial(data, bytes) ? bytes : 0;
@@ -225,6 +287,23 @@ size_t appendBody(char* data, size_t size, size_t count, void* userdata) {
     transfer->received.insert(transfer->received.end(), data, data + bytes);
   } catch (const std::bad_alloc&) {
     return 0;
+  }
+  return bytes;
+}
+
+// Reads the range of a 206: "Content-Range: bytes START-END/TOTAL".
+size_t readHeader(char* data, size_t size, size_t count, void* userdata) {
+  auto* transfer = static_cast<HttpClient::Transfer*>(userdata);
+  const size_t bytes = size * count;
+  const std::string line(data, bytes);
+  if (line.rfind("HTTP/", 0) == 0) {
+    transfer->rangeStart = transfer->rangeTotal = -1;
+  } else if (strncasecmp(line.c_str(), "content-range:", 14) == 0) {
+    long long start = -1, end = -1, total = -1;
+    if (std::sscanf(line.c_str() + 14, " bytes %lld-%lld/%lld", &start, &end, &total) >= 2) {
+      transfer->rangeStart = start;
+      transfer->rangeTotal = total;
+    }
   }
   return bytes;
 }
@@ -265,9 +344,12 @@ HttpClient::~HttpClient() {
   }
   m_active.clear();
   for (auto& queue : m_queued) {
-    for (auto& transfer : queue) transfer->response->release();
-    queue.clear();
+    for (auto& host : queue.hosts)
+      for (auto& transfer : host.second) transfer->response->release();
+    queue.hosts.clear();
   }
+  for (auto& transfer : m_delayed) transfer->response->release();
+  m_delayed.clear();
   if (m_multi) curl().curl_multi_cleanup(m_multi);
 }
 
@@ -293,11 +375,17 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   transfer->url = request->getUrl();
   transfer->post = request->getRequestType() == HttpRequest::Type::Post;
   transfer->channel = request->getChannel() == HttpRequest::Channel::Update ? 1 : 0;
+  transfer->host = hostKey(transfer->url);
+  const int delayMs = request->getStartDelay();
+  if (delayMs > 0) transfer->notBefore = Clock::now() + std::chrono::milliseconds(delayMs);
   transfer->target = request->getTarget();
   transfer->body = request->getRequestData();
   transfer->bodyFilter = request->getBodyFilter();
   transfer->responseFile = request->getResponseFile();
   transfer->partialFolder = request->getPartialFolder();
+  if (!transfer->responseFile.empty()) transfer->resumePartial = request->getResumePartial();
+  transfer->expectedSize = request->getExpectedSize();
+  transfer->expectedMd5 = request->getExpectedMd5();
   transfer->maxBody = request->getMaxBodySize() > 0 ? request->getMaxBodySize() : m_maxBodySize.load();
   transfer->connectTimeout = m_connectTimeout;
   transfer->watch.limit = m_readTimeout;
@@ -307,11 +395,15 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
     std::lock_guard<std::mutex> lock(m_mutex);
     multi = m_multi;
     if (m_startError.empty()) {
-      auto& queue = m_queued[transfer->channel];
-      if (first)
-        queue.push_front(std::move(transfer));
-      else
-        queue.push_back(std::move(transfer));
+      if (delayMs > 0) {
+        m_delayed.push_back(std::move(transfer));
+      } else {
+        auto& queue = m_queued[transfer->channel].hosts[transfer->host];
+        if (first)
+          queue.push_front(std::move(transfer));
+        else
+          queue.push_back(std::move(transfer));
+      }
     }
   }
   if (transfer) {
@@ -339,16 +431,23 @@ size_t HttpClient::cancelQueued(const Ref* target) {
   std::vector<std::unique_ptr<Transfer>> dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& queue : m_queued) {
-      for (auto it = queue.begin(); it != queue.end();) {
+    auto take = [&](auto& transfers) {
+      for (auto it = transfers.begin(); it != transfers.end();) {
         if ((*it)->target == target) {
           dropped.push_back(std::move(*it));
-          it = queue.erase(it);
+          it = transfers.erase(it);
         } else {
           ++it;
         }
       }
+    };
+    for (auto& queue : m_queued) {
+      for (auto host = queue.hosts.begin(); host != queue.hosts.end();) {
+        take(host->second);
+        host = host->second.empty() ? queue.hosts.erase(host) : std::next(host);
+      }
     }
+    take(m_delayed);
   }
   // On the main thread already, so the references go here.
   for (auto& transfer : dropped) {
@@ -369,9 +468,12 @@ bool HttpClient::startTransport() {
     if (multi) return true;
     m_startError = error;
     for (auto& queue : m_queued) {
-      for (auto& transfer : queue) waiting.push_back(std::move(transfer));
-      queue.clear();
+      for (auto& host : queue.hosts)
+        for (auto& transfer : host.second) waiting.push_back(std::move(transfer));
+      queue.hosts.clear();
     }
+    for (auto& transfer : m_delayed) waiting.push_back(std::move(transfer));
+    m_delayed.clear();
   }
   log("HttpClient: no HTTP transport (%s); every request will fail", error.c_str());
   for (auto& transfer : waiting) fail(std::move(transfer));
@@ -382,19 +484,13 @@ void HttpClient::run() {
   if (!startTransport()) return;
   for (;;) {
     std::vector<std::unique_ptr<Transfer>> starting;
+    Clock::time_point wake;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (m_stopping) return;
-      int busy[kChannels] = {};
-      for (const auto& entry : m_active) ++busy[entry.second->channel];
-      for (int channel = 0; channel < kChannels; ++channel) {
-        auto& queue = m_queued[channel];
-        while (!queue.empty() && busy[channel] < kMaxConcurrentTransfers) {
-          starting.push_back(std::move(queue.front()));
-          queue.pop_front();
-          ++busy[channel];
-        }
-      }
+      const Clock::time_point now = Clock::now();
+      wake = std::min(releaseDelayed(now), now + std::chrono::seconds(1));
+      takeStarting(starting);
     }
     for (auto& transfer : starting) start(std::move(transfer));
 
@@ -410,11 +506,65 @@ void HttpClient::run() {
       m_active.erase(found);
       CURLcode result = message->data.result;  // message dies with the removal
       curl().curl_multi_remove_handle(m_multi, transfer->easy);
-      complete(std::move(transfer), result);
+      if (!restartWhole(transfer, result)) complete(std::move(transfer), result);
       freedSlot = true;
     }
     // A freed slot goes to the next queued request at once.
-    if (!freedSlot) curl().curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+    if (!freedSlot) {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+      curl().curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 1)), nullptr);
+    }
+  }
+}
+
+Clock::time_point HttpClient::releaseDelayed(Clock::time_point now) {
+  Clock::time_point next = Clock::time_point::max();
+  for (auto it = m_delayed.begin(); it != m_delayed.end();) {
+    if ((*it)->notBefore <= now) {
+      // A resend goes ahead of what waits for its host, as sendFirst does.
+      auto& queue = m_queued[(*it)->channel].hosts[(*it)->host];
+      queue.push_front(std::move(*it));
+      it = m_delayed.erase(it);
+    } else {
+      next = std::min(next, (*it)->notBefore);
+      ++it;
+    }
+  }
+  return next;
+}
+
+void HttpClient::takeStarting(std::vector<std::unique_ptr<Transfer>>& starting) {
+  for (int channel = 0; channel < kChannels; ++channel) {
+    ChannelQueue& queue = m_queued[channel];
+    int busy = 0;
+    std::map<std::string, int> busyHosts;
+    for (const auto& entry : m_active) {
+      if (entry.second->channel != channel) continue;
+      ++busy;
+      ++busyHosts[entry.second->host];
+    }
+    // One request per host and turn, from the host after the one that went
+    // last, until the channel is full or no waiting host has a free slot.
+    bool took = true;
+    while (took && busy < kMaxChannelTransfers && !queue.hosts.empty()) {
+      took = false;
+      auto host = queue.hosts.upper_bound(queue.lastStarted);
+      const size_t hosts = queue.hosts.size();
+      for (size_t visited = 0; visited < hosts && busy < kMaxChannelTransfers && !queue.hosts.empty(); ++visited) {
+        if (host == queue.hosts.end()) host = queue.hosts.begin();
+        if (busyHosts[host->first] >= kMaxConcurrentTransfers) {
+          ++host;
+          continue;
+        }
+        starting.push_back(std::move(host->second.front()));
+        host->second.pop_front();
+        ++busyHosts[host->first];
+        ++busy;
+        took = true;
+        queue.lastStarted = host->first;
+        host = host->second.empty() ? queue.hosts.erase(host) : std::next(host);
+      }
+    }
   }
 }
 
@@ -446,6 +596,19 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   Transfer* t = transfer.get();
   std::string path;
   t->isFile = filePath(t->url, path);
+  // A local file is read again whole; only a kept partial of a body from a
+  // server is resumed, and only while it is shorter than the whole.
+  if (t->isFile) t->resumePartial.clear();
+  t->resumeFrom = 0;
+  if (!t->resumePartial.empty() && !t->wholeBody) {
+    struct stat kept;
+    if (::lstat(t->resumePartial.c_str(), &kept) == 0) {
+      if (S_ISREG(kept.st_mode) && kept.st_size > 0 && (t->expectedSize == 0 || kept.st_size < t->expectedSize))
+        t->resumeFrom = kept.st_size;
+      else
+        t->dropResumePartial();
+    }
+  }
   struct stat info;
   if (t->isFile && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     // curl reads a folder as an empty body, waits on a FIFO for a writer and
@@ -471,6 +634,10 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, t->connectTimeout);
   curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
   curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, t);
+  curl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
+  curl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
+  if (t->resumeFrom > 0)
+    curl().curl_easy_setopt(easy, CURLOPT_RANGE, (std::to_string(t->resumeFrom) + "-").c_str());
   t->watch.easy = easy;
   t->watch.started = t->watch.lastActivity = Clock::now();
   curl().curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -495,6 +662,40 @@ void HttpClient::start(std::unique_ptr<Transfer> transfer) {
   m_active.emplace(easy, std::move(transfer));
 }
 
+bool HttpClient::restartWhole(std::unique_ptr<Transfer>& transfer, int result) {
+  Transfer* t = transfer.get();
+  if (t->resumeFrom == 0 || t->wholeBody) return false;
+  long status = 0;
+  curl().curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  // A kept part of other bytes (a power cut, another server) shows only in
+  // the whole: its size, and its digest when one is known.
+  bool badWhole = false;
+  if (result == CURLE_OK && status == 206) {
+    std::string digest;
+    badWhole = !t->toFile || (t->expectedSize > 0 && t->written != t->expectedSize) ||
+               (!t->expectedMd5.empty() &&
+                !(crypto::hexDigestOfFile(crypto::Digest::MD5, t->partialPath, &digest) && digest == t->expectedMd5));
+  }
+  if (!t->rangeMismatch && status != 416 && !badWhole) return false;
+  // The partial does not belong to the body the server has now.
+  t->dropResumePartial();
+  curl().curl_easy_cleanup(t->easy);
+  t->easy = nullptr;
+  if (t->headers) curl().curl_slist_free_all(t->headers);
+  t->headers = nullptr;
+  t->wholeBody = true;
+  t->rangeMismatch = false;
+  t->sinkChosen = t->toFile = false;
+  t->written = 0;
+  t->received.clear();
+  t->error[0] = '\0';
+  t->watch = ProgressWatch();
+  t->watch.limit = m_readTimeout;
+  t->watch.deadline = m_transferTimeout;
+  start(std::move(transfer));
+  return true;
+}
+
 void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
   const CURLcode result = static_cast<CURLcode>(resultCode);
   long status = 0;
@@ -515,6 +716,8 @@ void HttpClient::complete(std::unique_ptr<Transfer> transfer, int resultCode) {
     // Cut short: a status that came before is no verdict on the body.
     response->m_code = -1;
   }
+  // A resumed body that ran on from the kept partial is the whole body.
+  if (response->m_code == 206 && transfer->resumeFrom > 0 && transfer->toFile) response->m_code = 200;
   response->m_succeed = result == CURLE_OK && response->m_code == 200;
   if (response->m_succeed && !transfer->responseFile.empty()) response->m_succeed = transfer->finishPartial();
   // Nothing of a failed body stays on disk once the main thread hears of it.

@@ -4,6 +4,7 @@
 // -1 when none came; and on delivery through the main-thread queue with the
 // request and its target kept alive until then.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -45,6 +46,10 @@ class HttpRequest : public Ref {
   const std::string& getTag() const { return m_tag; }
   void setChannel(Channel channel) { m_channel = channel; }
   Channel getChannel() const { return m_channel; }
+  // The transfer starts no sooner than this many milliseconds after it is
+  // sent (a resend backing off); it counts as unfinished meanwhile.
+  void setStartDelay(int milliseconds) { m_startDelayMs = milliseconds > 0 ? milliseconds : 0; }
+  int getStartDelay() const { return m_startDelayMs; }
   // The largest body accepted; a longer one fails the transfer as soon as it
   // passes the bound. 0 takes the client's setting.
   void setMaxBodySize(int64_t bytes) { m_maxBodySize = bytes > 0 ? bytes : 0; }
@@ -67,6 +72,24 @@ class HttpRequest : public Ref {
   }
   const std::string& getResponseFile() const { return m_responseFile; }
   const std::string& getPartialFolder() const { return m_partialFolder; }
+  // Makes an http(s) response file resumable: its partial file is `path`
+  // (on the file system of the response file), kept when the transfer fails
+  // or is cut, and a later request with the same partial asks only for the
+  // bytes after it ("Range: bytes=N-"). A 206 whose range does not start at
+  // the partial's end or whose total is not `expectedSize` (0: not known),
+  // a 416, or a partial that is not shorter than `expectedSize` starts the
+  // body again from its first byte; a 200 replaces the partial. A resumed
+  // body must end at `expectedSize` bytes and, when `expectedMd5` is given
+  // (lower-case hex), have that MD5, or it is fetched again whole. The
+  // partial goes once the body is moved into place or could not be stored.
+  void setResumePartial(const std::string& path, int64_t expectedSize, const std::string& expectedMd5 = "") {
+    m_resumePartial = path;
+    m_expectedSize = expectedSize > 0 ? expectedSize : 0;
+    m_expectedMd5 = expectedMd5;
+  }
+  const std::string& getExpectedMd5() const { return m_expectedMd5; }
+  const std::string& getResumePartial() const { return m_resumePartial; }
+  int64_t getExpectedSize() const { return m_expectedSize; }
 
   // The request keeps a reference on the target until the request itself
   // goes, which is after its response has been delivered.
@@ -80,10 +103,14 @@ class HttpRequest : public Ref {
   std::vector<char> m_data;
   std::string m_tag;
   Channel m_channel = Channel::Script;
+  int m_startDelayMs = 0;
   int64_t m_maxBodySize = 0;
   std::function<void(std::vector<char>&)> m_bodyFilter;
   std::string m_responseFile;
   std::string m_partialFolder;
+  std::string m_resumePartial;
+  int64_t m_expectedSize = 0;
+  std::string m_expectedMd5;
   Ref* m_target = nullptr;
   HttpResponseCallback m_callback;
 };
@@ -126,8 +153,11 @@ class HttpResponse : public Ref {
 
 class HttpClient {
  public:
-  // Per channel.
+  // Transfers at once to one host (scheme, name and port) of one channel, so
+  // that a slow host holds back only its own requests...
   static constexpr int kMaxConcurrentTransfers = 8;
+  // ...and to all hosts of one channel together.
+  static constexpr int kMaxChannelTransfers = 64;
   static constexpr int kDefaultConnectTimeout = 30;
   static constexpr int kDefaultReadTimeout = 60;
   static constexpr int kDefaultTransferTimeout = 300;
@@ -138,10 +168,11 @@ class HttpClient {
   // responses not yet delivered are dropped without calling back.
   static void destroyInstance();
 
-  // Queues the request; transfers of a channel start in the order sent, at
-  // most kMaxConcurrentTransfers of each channel at once. Main thread only.
+  // Queues the request; the transfers of one host and channel start in the
+  // order sent, at most kMaxConcurrentTransfers at once, and the hosts of a
+  // channel take turns for its kMaxChannelTransfers. Main thread only.
   void send(HttpRequest* request);
-  // Queues the request ahead of every waiting one of its channel: a resend
+  // Queues the request ahead of every waiting one of its host: a resend
   // learns its file's fate before the rest of a long queue has gone out.
   void sendFirst(HttpRequest* request);
   // Drops the requests whose response target is `target` and that wait for
@@ -178,6 +209,12 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   static constexpr int kChannels = 2;
+  using Waiting = std::deque<std::unique_ptr<Transfer>>;
+  // The requests of one channel waiting for a slot, by host.
+  struct ChannelQueue {
+    std::map<std::string, Waiting> hosts;
+    std::string lastStarted;  // the host whose request started last: the next host's turn
+  };
 
   void enqueue(HttpRequest* request, bool first);
   // Runs on the worker: opens the transport, or fails what waits for it.
@@ -186,6 +223,14 @@ class HttpClient {
   void fail(std::unique_ptr<Transfer> transfer);
   void run();
   void start(std::unique_ptr<Transfer> transfer);
+  // A resumed transfer whose partial the server's answer showed to be wrong
+  // starts again from the first byte; false when it was no such transfer.
+  bool restartWhole(std::unique_ptr<Transfer>& transfer, int result);
+  // Moves the resends whose delay is over into their queues; gives the time
+  // of the next one still waiting. Worker, under m_mutex.
+  std::chrono::steady_clock::time_point releaseDelayed(std::chrono::steady_clock::time_point now);
+  // Takes the requests that may start now. Worker, under m_mutex.
+  void takeStarting(std::vector<std::unique_ptr<Transfer>>& starting);
   void complete(std::unique_ptr<Transfer> transfer, int result);
 
   static HttpClient* s_instance;
@@ -200,7 +245,8 @@ class HttpClient {
   std::mutex m_mutex;
   void* m_multi = nullptr;  // CURLM, kept out of this header; set by the worker, guarded by m_mutex
   std::string m_startError;  // why the transport could not start; guarded by m_mutex
-  std::deque<std::unique_ptr<Transfer>> m_queued[kChannels];  // guarded by m_mutex
+  ChannelQueue m_queued[kChannels];                    // guarded by m_mutex
+  std::vector<std::unique_ptr<Transfer>> m_delayed;  // resends backing off; guarded by m_mutex
   bool m_stopping = false;                         // guarded by m_mutex
 
   std::map<void*, std::unique_ptr<Transfer>> m_active;  // the worker's own

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,6 +31,24 @@ struct Store {
 std::mutex g_mutex;
 Store g_store;
 
+// A store that could not be opened (another process holding it for longer
+// than the busy time-out, a folder not there yet) is tried again by a later
+// call, at growing intervals so that a store that stays shut costs a frame
+// a busy wait only now and then.
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kFirstRetry{1000};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
+constexpr int kBusyTimeoutMs = 1000;
+struct OpenRetry {
+  bool pending = false;
+  Clock::time_point at;
+  std::chrono::milliseconds delay = kFirstRetry;
+};
+OpenRetry g_retry;
+// The reason of the last failed write that was logged; cleared by a write
+// that succeeds, so a full disk logs once and not once per write.
+std::string g_loggedWriteFailure;
+
 void closeStore() {
   sqlite3_finalize(g_store.set);
   sqlite3_finalize(g_store.get);
@@ -40,10 +60,21 @@ void closeStore() {
 
 bool isDamage(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 
-// True when the store is open; otherwise says so in the log, once until the
-// next init, so a script calling in a loop does not flood it.
+void openOrRepair(const std::string& fullPath);
+
+// True when the store is open, after trying a failed open again when its
+// time has come; otherwise says so in the log, once until the next init, so
+// a script calling in a loop does not flood it.
 bool isOpen() {
   if (g_store.db) return true;
+  if (g_retry.pending && Clock::now() >= g_retry.at) {
+    const std::string path = g_store.path;  // the open starts from a fresh record
+    openOrRepair(path);
+    if (g_store.db) {
+      log("localStorage: the store %s is open now", g_store.path.c_str());
+      return true;
+    }
+  }
   if (!g_store.warnedClosed) {
     log("localStorage: the store is not open; the call is ignored");
     g_store.warnedClosed = true;
@@ -89,6 +120,9 @@ OpenResult openStore(const std::string& fullPath) {
   if (::stat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return OpenResult::Damaged;
   int rc = sqlite3_open_v2(fullPath.c_str(), &g_store.db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // Before the first statement: a second process writing to the store at
+  // this moment must make the open wait, not fail.
+  if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(g_store.db, kBusyTimeoutMs);
   if (rc == SQLITE_OK)
     rc = sqlite3_exec(g_store.db, "CREATE TABLE IF NOT EXISTS data (key TEXT PRIMARY KEY, value TEXT)", nullptr,
                       nullptr, nullptr);
@@ -110,10 +144,7 @@ OpenResult openStore(const std::string& fullPath) {
         prepare("SELECT value FROM data WHERE key = ?1", &g_store.get) &&
         prepare("DELETE FROM data WHERE key = ?1", &g_store.remove) && prepare("DELETE FROM data", &g_store.clear)))
     rc = sqlite3_extended_errcode(g_store.db) & 0xff;
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(g_store.db, 1000);
-    return OpenResult::Open;
-  }
+  if (rc == SQLITE_OK) return OpenResult::Open;
   log("localStorage: cannot open %s: %s", fullPath.c_str(),
       g_store.db ? sqlite3_errmsg(g_store.db) : "out of memory");
   closeStore();
@@ -143,9 +174,19 @@ bool moveAside(const std::string& fullPath) {
   return true;
 }
 
-// Opens the store; a damaged one is moved aside and a fresh one created.
+// Opens the store; a damaged one is moved aside and a fresh one created. A
+// store that stays closed is tried again later.
 void openOrRepair(const std::string& fullPath) {
   if (openStore(fullPath) == OpenResult::Damaged && moveAside(fullPath)) openStore(fullPath);
+  if (g_store.db) {
+    g_retry = OpenRetry();
+    return;
+  }
+  const std::chrono::milliseconds delay = g_retry.pending ? g_retry.delay : kFirstRetry;
+  g_retry.pending = true;
+  g_retry.at = Clock::now() + delay;
+  g_retry.delay = std::min(delay * 2, kLongestRetry);
+  log("localStorage: the store stays closed; it is tried again in %lld ms", static_cast<long long>(delay.count()));
 }
 
 // After a statement met damage: repair, and say whether the store is open again.
@@ -164,28 +205,52 @@ bool repairAfter(int rc) {
 
 void localStorageInit(const std::string& fullPath) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  g_retry = OpenRetry();
   openOrRepair(fullPath);
 }
 
 void localStorageFree() {
   std::lock_guard<std::mutex> lock(g_mutex);
   closeStore();
+  g_retry = OpenRetry();
 }
 
-void localStorageSetItem(const std::string& key, const std::string& value) {
+namespace {
+
+bool failWrite(const std::string& reason, std::string* error) {
+  if (reason != g_loggedWriteFailure) {
+    log("localStorage: set failed: %s", reason.c_str());
+    g_loggedWriteFailure = reason;
+  }
+  if (error) *error = reason;
+  return false;
+}
+
+}  // namespace
+
+bool localStorageSetItem(const std::string& key, const std::string& value, std::string* error) {
   std::lock_guard<std::mutex> lock(g_mutex);
   // A store that became damaged while open is repaired and the write tried
   // once more, so the value is not lost.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!isOpen()) return;
+    if (!isOpen()) return failWrite("the store is not open", error);
     if (bindBytes(g_store.set, 1, key) != SQLITE_OK || bindBytes(g_store.set, 2, value) != SQLITE_OK) {
-      log("localStorage: cannot bind item: %s", sqlite3_errmsg(g_store.db));
+      std::string reason = std::string("cannot bind item: ") + sqlite3_errmsg(g_store.db);
       sqlite3_clear_bindings(g_store.set);
-      return;
+      return failWrite(reason, error);
     }
-    int rc = runStatement(g_store.set, "set");
-    if (rc == SQLITE_DONE || !repairAfter(rc)) return;
+    int rc = sqlite3_step(g_store.set);
+    std::string reason = rc == SQLITE_DONE ? "" : sqlite3_errmsg(g_store.db);
+    sqlite3_reset(g_store.set);
+    sqlite3_clear_bindings(g_store.set);
+    if (rc == SQLITE_DONE) {
+      if (!g_loggedWriteFailure.empty()) log("localStorage: writes succeed again");
+      g_loggedWriteFailure.clear();
+      return true;
+    }
+    if (!repairAfter(rc)) return failWrite(reason, error);
   }
+  return failWrite("the store was damaged again after its repair", error);
 }
 
 bool localStorageGetItem(const std::string& key, std::string* outValue) {

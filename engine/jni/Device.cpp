@@ -47,6 +47,7 @@ void Device::openUrl(const std::string& url) {
   if (url.empty()) return;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_opened.size() >= Device::kKeptAddresses) g_opened.erase(g_opened.begin());
     g_opened.push_back(url);
   }
   const char* open = std::getenv("VANTOR_OPEN_WEB");

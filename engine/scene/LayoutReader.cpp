@@ -1,10 +1,13 @@
 #include "engine/scene/LayoutReader.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/Json.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/ControlButton.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -96,12 +99,14 @@ class Builder {
       const TextHAlignment h = align == "left"    ? TextHAlignment::LEFT
                                : align == "right" ? TextHAlignment::RIGHT
                                                   : TextHAlignment::CENTER;
+      // The label clamps what passes its own bounds, with a log line.
       const double size = v["fontSize"].number(20);
-      LabelTTF* label = LabelTTF::create(v["text"].string(), v["font"].string(),
-                                         size > 0 && size < 1000 ? float(size) : 20.f, h);
+      LabelTTF* label = LabelTTF::create("", v["font"].string(),
+                                         std::isfinite(size) && size > 0 ? float(std::min(size, 1e6)) : 20.f, h);
       if (!label) return fail(where, "no font for the label");
       float w, hgt;
-      if (pair(v["dimensions"], &w, &hgt)) label->setDimensions(Size(w, hgt));
+      const bool boxed = pair(v["dimensions"], &w, &hgt);
+      fill(label, v["text"].string(), boxed ? Size(w, hgt) : Size(), where);
       return label;
     }
     return fail(where, "unknown node type \"" + type + "\"");
@@ -129,13 +134,49 @@ class Builder {
     return true;
   }
 
+  static long long pixelsOf(LabelTTF* label) {
+    Texture2D* texture = label->getTexture();
+    return texture ? static_cast<long long>(texture->getPixelsWide()) * texture->getPixelsHigh() : 0;
+  }
+
+  // Gives an empty label its box and text (the box first, so that the text
+  // is drawn once) within the layout's budget. The label that would pass it
+  // and every later one stay empty, so the work stays within the budget and
+  // one label's bounds.
+  void fill(LabelTTF* label, const std::string& text, const Size& box, const std::string& where) {
+    if (text.empty() && box.width <= 0 && box.height <= 0) return;
+    if (m_cutLabels == 0) {
+      label->setDimensions(box);
+      label->setString(text);
+      const long long drawn = pixelsOf(label);
+      if (m_labelPixels + drawn <= LayoutReader::kMaxLabelPixels) {
+        m_labelPixels += drawn;
+        return;
+      }
+      label->setString("");
+      label->setDimensions(Size());
+    }
+    if (m_cutLabels++ == 0) m_firstCut = where;
+  }
+
+ public:
+  // One line for all the labels whose text was left out.
+  void reportCuts(const std::string& source) const {
+    if (m_cutLabels == 0) return;
+    log("LayoutReader: %s%sthe labels pass the layout's budget of %lld texture pixels; the text and box of %s%s are left out",
+        source.c_str(), source.empty() ? "" : ": ", LayoutReader::kMaxLabelPixels, m_firstCut.c_str(),
+        m_cutLabels > 1 ? (" and of " + std::to_string(m_cutLabels - 1) + " later labels").c_str() : "");
+  }
+
+ private:
   std::string* m_error;
   size_t m_count = 0;
+  long long m_labelPixels = 0;
+  size_t m_cutLabels = 0;
+  std::string m_firstCut;
 };
 
-}  // namespace
-
-Node* LayoutReader::loadFromText(const std::string& text, std::string* error) {
+Node* buildTree(const std::string& text, const std::string& source, std::string* error) {
   std::string reason;
   json::Value document;
   if (!json::parse(text, &document, &reason)) {
@@ -146,8 +187,13 @@ Node* LayoutReader::loadFromText(const std::string& text, std::string* error) {
   Builder builder(&failure);
   Node* root = builder.build(document, "", -1);
   if (!root && error) *error = failure;
+  if (root) builder.reportCuts(source);
   return root;
 }
+
+}  // namespace
+
+Node* LayoutReader::loadFromText(const std::string& text, std::string* error) { return buildTree(text, "", error); }
 
 Node* LayoutReader::load(const std::string& path, std::string* error) {
   FileUtils* files = FileUtils::getInstance();
@@ -161,7 +207,7 @@ Node* LayoutReader::load(const std::string& path, std::string* error) {
     return nullptr;
   }
   std::string reason;
-  Node* root = loadFromText(files->getStringFromFile(path), &reason);
+  Node* root = buildTree(files->getStringFromFile(path), path, &reason);
   if (!root && error) *error = path + ": " + reason;
   return root;
 }

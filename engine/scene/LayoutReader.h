@@ -12,6 +12,10 @@
 //   "children"  [nodes]
 // A file that cannot be read or parsed, or a node of unknown type or with a
 // missing picture, fails the whole load with a message naming the node.
+// Labels keep the bounds of LabelTTF, and the labels of one layout share a
+// budget of kMaxLabelPixels texture pixels: the text of a label that would
+// pass it is left out, and one log line names the first such label.
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -21,6 +25,7 @@ class Node;
 class LayoutReader {
  public:
   static constexpr size_t kMaxNodes = 10000;
+  static constexpr long long kMaxLabelPixels = 4096LL * 4096;
 
   // The root node, autoreleased; nullptr with the reason in *error.
   static Node* load(const std::string& path, std::string* error);

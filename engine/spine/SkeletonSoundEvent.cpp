@@ -2,22 +2,22 @@
 
 #include <cstring>
 
-#include "engine/script/LuaEngine.h"
-#include "engine/script/LuaStack.h"
+#include "engine/script/bindings/ScriptCallback.h"
 
 namespace engine {
 
-int SkeletonSoundEvent::m_soundHandler = 0;
+std::shared_ptr<ScriptCallback> SkeletonSoundEvent::m_soundHandler;
 
 void SkeletonSoundEvent::onAnimationEvent(const std::string& eventName) {
   const size_t prefixLength = std::strlen(kPrefix);
-  if (m_soundHandler <= 0 || eventName.compare(0, prefixLength, kPrefix) != 0) return;
-  LuaStack* stack = LuaEngine::getInstance()->getLuaStack();
-  if (!stack) return;
+  if (!m_soundHandler || eventName.compare(0, prefixLength, kPrefix) != 0) return;
+  // Held for the call: the function may register another.
+  const std::shared_ptr<ScriptCallback> handler = m_soundHandler;
   const std::string sound = eventName.substr(prefixLength);
-  stack->pushString(sound.c_str(), sound.size());
-  stack->executeFunctionByHandler(m_soundHandler, 1);
-  stack->clean();
+  handler->call("skeleton sound event", [&sound](lua_State* L) {
+    lua_pushlstring(L, sound.data(), sound.size());
+    return 1;
+  });
 }
 
 }  // namespace engine

@@ -3,7 +3,12 @@
 // footprint and clearance window derived from it, movement class, route.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace engine {
+class ScriptCallback;
+}  // namespace engine
 
 class AISystem;
 
@@ -69,8 +74,9 @@ class AIActor {
   void SetId(int32_t id) { m_id = id; }
   bool IsActive() const { return m_active; }
   void SetActive(bool active) { m_active = active; }
-  int32_t GetListener() const { return m_listener; }
-  void SetListener(int32_t handler) { m_listener = handler; }
+  // The script function told about each search; replacing it lets it go.
+  const std::shared_ptr<engine::ScriptCallback>& GetListener() const { return m_listener; }
+  void SetListener(std::shared_ptr<engine::ScriptCallback> listener) { m_listener = std::move(listener); }
   bool IsRequestEnabled() const { return m_requestEnabled; }
   void SetRequestEnabled(bool enabled) { m_requestEnabled = enabled; }
 
@@ -115,7 +121,7 @@ class AIActor {
   float m_facingAngle = 0;
   bool m_active = true;
   int32_t m_id = 0;
-  int32_t m_listener = 0;
+  std::shared_ptr<engine::ScriptCallback> m_listener;
   float m_targetX = 0;
   float m_targetY = 0;
   bool m_useClearanceWindow = false;

@@ -264,9 +264,9 @@ void AISystem::Update(float) {
       actor->SimplifyRoute();
       found = true;
     }
-    const int32_t listener = actor->GetListener();
+    const std::shared_ptr<engine::ScriptCallback> listener = actor->GetListener();
     ++served;
-    if (m_listener) m_listener->OnPathSearched(listener, found);
+    if (m_listener) m_listener->OnPathSearched(listener.get(), found);
   }
 }
 

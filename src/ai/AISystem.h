@@ -38,7 +38,9 @@ struct GridTile {
 class AIPathListener {
  public:
   virtual ~AIPathListener() = default;
-  virtual void OnPathSearched(int32_t listener, bool found) = 0;
+  // `listener` is the actor's, null when it has none; it stays alive for
+  // the call even when the call frees the actor.
+  virtual void OnPathSearched(const engine::ScriptCallback* listener, bool found) = 0;
 };
 
 class AISystem : public b2ContactListener {

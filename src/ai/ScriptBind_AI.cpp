@@ -1,8 +1,8 @@
 #include "src/ai/ScriptBind_AI.h"
 
 #include "engine/scene/Scene.h"
-#include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "src/ai/AISystem.h"
 #include "src/script/LuaFun.h"
 
@@ -25,17 +25,12 @@ AIActor* ActorArg(lua_State* L, int index) {
 
 class ScriptPathListener : public AIPathListener {
  public:
-  void OnPathSearched(int32_t handler, bool found) override {
-    if (handler < 1) return;
-    engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
-    if (!stack) return;
-    // The update usually runs inside AI_Sys_Update, so the stack is put back
-    // to where it was rather than emptied under the calling function.
-    lua_State* L = stack->getLuaState();
-    const int top = lua_gettop(L);
-    stack->pushBoolean(found);
-    stack->executeFunctionByHandler(handler, 1);
-    lua_settop(L, top);
+  void OnPathSearched(const engine::ScriptCallback* listener, bool found) override {
+    if (!listener) return;
+    listener->call("path listener", [found](lua_State* L) {
+      lua_pushboolean(L, found);
+      return 1;
+    });
   }
 };
 
@@ -175,7 +170,7 @@ int AI_Enter_Scene(lua_State* L) {
 
 int AI_Register_PathListener(lua_State* L) {
   AIActor* actor = ActorArg(L, 1);
-  if (actor) actor->SetListener(script_args::functionRef(L, 2));
+  if (actor) actor->SetListener(engine::ScriptCallback::take(L, 2));
   return 0;
 }
 

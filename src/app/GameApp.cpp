@@ -295,7 +295,7 @@ void GameApp::Reset() {
   // Handler ids of the old state would name unrelated functions of the new one.
   if (GameSdkMgr::s_pIAPOnline) {
     GameSdkMgr::s_pIAPOnline->ResetState();
-    GameSdkMgr::s_pIAPOnline->setLogoutCallBack(0);
+    GameSdkMgr::s_pIAPOnline->setLogoutCallBack(nullptr);
   }
   if (CGameVideoPlay::ms_pInstance) CGameVideoPlay::ms_pInstance->forgetEndCall();
   ReloadScriptSystem();

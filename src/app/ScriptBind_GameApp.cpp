@@ -6,6 +6,7 @@
 #include "engine/jni/Device.h"
 #include "engine/render/TextureCache.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "src/app/GameApp.h"
 #include "src/app/ScriptBind_Update.h"
 #include "src/platform/DeviceServices.h"
@@ -76,22 +77,22 @@ int App_SdkIsInited(lua_State* L) {
 }
 
 int App_SdkLogin(lua_State* L) {
-  sdk()->login(script_args::functionRef(L, 1));
+  sdk()->login(engine::ScriptCallback::take(L, 1));
   return 0;
 }
 
 int App_SdkLogout(lua_State* L) {
-  sdk()->logout(script_args::functionRef(L, 1));
+  sdk()->logout(engine::ScriptCallback::take(L, 1));
   return 0;
 }
 
 int App_SdkSetLogoutCallBack(lua_State* L) {
-  sdk()->setLogoutCallBack(script_args::functionRef(L, 1));
+  sdk()->setLogoutCallBack(engine::ScriptCallback::take(L, 1));
   return 0;
 }
 
 int App_SdkClearLogoutCallBack(lua_State*) {
-  sdk()->setLogoutCallBack(0);
+  sdk()->setLogoutCallBack(nullptr);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "src/app/ScriptBind_Update.h"
 
+#include "engine/base/Log.h"
 #include "engine/io/HttpClient.h"
 #include "engine/script/ScriptArgs.h"
 #include "src/update/FileDownloader.h"
@@ -27,7 +28,11 @@ int VersionMgr_OperatorName(lua_State* L) {
 }
 
 int VersionMgr_FileServer(lua_State* L) {
-  if (const char* address = script_args::text(L, 1)) OssDownload::BASE_URL = address;
+  if (const char* address = script_args::text(L, 1)) {
+    std::string note;
+    OssDownload::BASE_URL = OssDownload::NormalizeBaseUrl(address, &note);
+    if (!note.empty()) engine::log("VersionMgr_FileServer: %s", note.c_str());
+  }
   return 0;
 }
 

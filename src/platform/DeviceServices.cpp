@@ -1,9 +1,8 @@
 #include "src/platform/DeviceServices.h"
 
 #include "engine/base/MainThreadQueue.h"
-#include "engine/base/ScriptEngineProtocol.h"
 #include "engine/jni/JniHelper.h"
-#include "engine/script/LuaEngine.h"
+#include "engine/script/bindings/ScriptCallback.h"
 
 CUDID* CUDID::ms_pInstance = nullptr;
 CIDAward* CIDAward::ms_pInstance = nullptr;
@@ -55,8 +54,9 @@ std::string CUDID::GetMacAdress() {
   return callStringMethod("getLocalMacAddress", "()Ljava/lang/String;", nullptr);
 }
 
-bool CGameVideoPlay::PlayMovieByFile(const std::string& path, int handler, bool) {
-  m_endHandler = handler;
+bool CGameVideoPlay::PlayMovieByFile(const std::string& path, std::shared_ptr<engine::ScriptCallback> onEnd,
+                                     bool) {
+  m_endHandler = std::move(onEnd);
   engine::JniMethodInfo info;
   if (!engine::JniHelper::getStaticMethodInfo(info, kHostClass, "PlayMovieByFile", "(Ljava/lang/String;)Z"))
     return false;
@@ -74,16 +74,13 @@ bool CGameVideoPlay::PlayMovieByFile(const std::string& path, int handler, bool)
   return started;
 }
 
+int CGameVideoPlay::getEndHandler() const { return engine::ScriptCallback::handlerOf(m_endHandler.get()); }
+
 void CGameVideoPlay::onMovieEndCall() {
-  if (m_endHandler <= 0) return;
   // Forgotten before the call: the function may start the next film.
-  int handler = m_endHandler;
-  m_endHandler = 0;
-  auto* lua = dynamic_cast<engine::LuaEngine*>(engine::ScriptEngineManager::getInstance()->getScriptEngine());
-  if (!lua) return;
-  engine::LuaStack* stack = lua->getLuaStack();
-  stack->executeFunctionByHandler(handler, 0);
-  stack->clean();
+  const std::shared_ptr<engine::ScriptCallback> handler = std::move(m_endHandler);
+  m_endHandler.reset();
+  if (handler) handler->call("end of film", [](lua_State*) { return 0; });
 }
 
 void CGameVideoPlay::reportMovieEnd() {

@@ -3,7 +3,12 @@
 // without the method (or without Java at all) gives empty text or false.
 // The end-of-film function runs on the main thread, once per film.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace engine {
+class ScriptCallback;
+}  // namespace engine
 
 class CUDID {
  public:
@@ -32,17 +37,18 @@ class CGameVideoPlay {
   static CGameVideoPlay* ms_pInstance;
   virtual ~CGameVideoPlay() = default;
 
-  // Keeps `handler` for the film's end even when the host cannot play it.
-  bool PlayMovieByFile(const std::string& path, int handler, bool flag);
+  // Keeps `onEnd` for the film's end even when the host cannot play it; the
+  // function kept before is let go.
+  bool PlayMovieByFile(const std::string& path, std::shared_ptr<engine::ScriptCallback> onEnd, bool flag);
   // Main thread only; calls the kept function once and forgets it.
   void onMovieEndCall();
   // From any thread: the call moves to the main thread when needed.
   static void reportMovieEnd();
 
   // A reload of the script state voids the kept function.
-  void forgetEndCall() { m_endHandler = 0; }
-  int getEndHandler() const { return m_endHandler; }
+  void forgetEndCall() { m_endHandler.reset(); }
+  int getEndHandler() const;
 
  private:
-  int32_t m_endHandler = 0;
+  std::shared_ptr<engine::ScriptCallback> m_endHandler;
 };

@@ -8,6 +8,7 @@
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "engine/base/Log.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
@@ -71,11 +72,11 @@ void GameSdkMgr::loadPlugin() {
   initeSdk();
   if (m_plugin && m_waitingRequest != Request::None) {
     const Request request = std::exchange(m_waitingRequest, Request::None);
-    const int32_t handler = std::exchange(m_waitingHandler, 0);
+    Callback handler = std::exchange(m_waitingHandler, nullptr);
     if (request == Request::Login)
-      login(handler);
+      login(std::move(handler));
     else
-      logout(handler);
+      logout(std::move(handler));
   }
 }
 
@@ -112,32 +113,36 @@ void GameSdkMgr::initeSdk() {
 void GameSdkMgr::ResetState() {
   m_lastCode = 0;
   m_lastMessage.clear();
-  m_pendingHandler = 0;
+  m_pendingHandler.reset();
   // A forgotten result must not reach the function of the next exchange.
   engine::Director::getInstance()->getScheduler()->unschedule(kCheckKey, this);
 }
 
-void GameSdkMgr::login(int handler) {
+void GameSdkMgr::login(Callback handler) {
   ResetState();
   m_pendingHandler = handler;
   if (m_plugin) {
     m_plugin->login();
   } else {
     m_waitingRequest = Request::Login;
-    m_waitingHandler = handler;
+    m_waitingHandler = std::move(handler);
   }
 }
 
-void GameSdkMgr::logout(int handler) {
+void GameSdkMgr::logout(Callback handler) {
   ResetState();
   m_pendingHandler = handler;
   if (m_plugin) {
     m_plugin->logout();
   } else {
     m_waitingRequest = Request::Logout;
-    m_waitingHandler = handler;
+    m_waitingHandler = std::move(handler);
   }
 }
+
+int GameSdkMgr::getPendingHandler() const { return engine::ScriptCallback::handlerOf(m_pendingHandler.get()); }
+
+int GameSdkMgr::getLogoutHandler() const { return engine::ScriptCallback::handlerOf(m_logoutHandler.get()); }
 
 void GameSdkMgr::showUserCenter() {
   if (m_plugin) m_plugin->showUserCenter();
@@ -178,13 +183,13 @@ void GameSdkMgr::setSdkStringParam(int key, const std::string& text) {
 void GameSdkMgr::setState(int code, const char* message) {
   m_lastCode = code;
   if (message) m_lastMessage = message;
-  if ((code == 3 || code == 6) && m_logoutHandler != 0) {
+  if ((code == 3 || code == 6) && m_logoutHandler) {
     m_pendingHandler = m_logoutHandler;
     scheduleCheck();
     return;
   }
   if (code == 4) m_initialised = true;
-  if (m_pendingHandler != 0) scheduleCheck();
+  if (m_pendingHandler) scheduleCheck();
 }
 
 void GameSdkMgr::scheduleCheck() {
@@ -200,10 +205,12 @@ void GameSdkMgr::sdkActionCheckCallback(float) {
   // Removed before the call, so that a result the script's function brings
   // about schedules a check of its own.
   engine::Director::getInstance()->getScheduler()->unschedule(kCheckKey, this);
-  if (engine::LuaStack* stack = activeLuaStack()) {
-    stack->pushInt(m_lastCode);
-    stack->pushString(m_lastMessage.c_str(), m_lastMessage.size());
-    stack->executeFunctionByHandler(m_pendingHandler, 2);
-    stack->clean();
-  }
+  // Held for the call: the function may start the next exchange.
+  const Callback handler = m_pendingHandler;
+  if (!handler || !activeLuaStack()) return;
+  handler->call("channel SDK result", [this](lua_State* L) {
+    lua_pushinteger(L, m_lastCode);
+    lua_pushlstring(L, m_lastMessage.data(), m_lastMessage.size());
+    return 2;
+  });
 }

@@ -4,10 +4,15 @@
 // about a result on the main thread, on a frame while the application is in
 // the foreground. Results may arrive on any thread.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/base/Ref.h"
 #include "engine/sdk/Plugin.h"
+
+namespace engine {
+class ScriptCallback;
+}  // namespace engine
 
 class CUserListener : public engine::UserActionListener {
  public:
@@ -21,6 +26,8 @@ class GameSdkMgr : public engine::Ref {
 
   static GameSdkMgr* s_pIAPOnline;
   static GameSdkMgr* getInstance();
+  // A script function told about results; replacing one lets it go.
+  using Callback = std::shared_ptr<engine::ScriptCallback>;
 
   ~GameSdkMgr() override;
 
@@ -35,9 +42,9 @@ class GameSdkMgr : public engine::Ref {
 
   // Asked for before the plug-in has loaded (the host may load it after the
   // first script ran), the request waits and is sent once it loads.
-  void login(int handler);
-  void logout(int handler);
-  void setLogoutCallBack(int handler) { m_logoutHandler = handler; }
+  void login(Callback handler);
+  void logout(Callback handler);
+  void setLogoutCallBack(Callback handler) { m_logoutHandler = std::move(handler); }
   void showUserCenter();
   void showFloatButton(bool show);
   void setPlayerId(int id);
@@ -57,8 +64,9 @@ class GameSdkMgr : public engine::Ref {
 
   int getLastCode() const { return m_lastCode; }
   const std::string& getLastMessage() const { return m_lastMessage; }
-  int getPendingHandler() const { return m_pendingHandler; }
-  int getLogoutHandler() const { return m_logoutHandler; }
+  // Handler ids, 0 for none.
+  int getPendingHandler() const;
+  int getLogoutHandler() const;
   int getZoneId() const { return m_zoneId; }
   int getPlayerId() const { return m_playerId; }
 
@@ -71,11 +79,11 @@ class GameSdkMgr : public engine::Ref {
   int32_t m_lastCode = 0;
   std::string m_lastMessage;
   bool m_initialised = false;
-  int32_t m_pendingHandler = 0;
-  int32_t m_logoutHandler = 0;
+  Callback m_pendingHandler;
+  Callback m_logoutHandler;
   enum class Request { None, Login, Logout };
   Request m_waitingRequest = Request::None;
-  int32_t m_waitingHandler = 0;
+  Callback m_waitingHandler;
   int32_t m_zoneId = -1;
   int32_t m_playerId = -1;
 };

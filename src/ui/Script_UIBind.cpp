@@ -19,6 +19,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/effects/ClipView.h"
@@ -49,11 +50,15 @@ std::function<void()>& updateRunner() {
 }
 
 // A missing key or value is no text: setting or removing it does nothing.
+// A stored value gives no result; a write that failed gives false and why.
 int localStorageSetItem(lua_State* L) {
   const char* key = script_args::text(L, 1);
   const char* value = script_args::text(L, 2);
-  if (key && value) engine::localStorageSetItem(key, value);
-  return 0;
+  std::string error;
+  if (!key || !value || engine::localStorageSetItem(key, value, &error)) return 0;
+  lua_pushboolean(L, 0);
+  pushText(L, error);
+  return 2;
 }
 
 int localStorageGetItem(lua_State* L) {
@@ -264,9 +269,9 @@ int App_ShowWebByUrl(lua_State* L) {
 // The function is kept for the film's end even when playback cannot start.
 int PlayGameMovie(lua_State* L) {
   std::string path = script_args::textOr(L, 1);
-  int handler = script_args::functionRef(L, 2);
   bool started = CGameVideoPlay::ms_pInstance &&
-                 CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, handler, script_args::boolean(L, 3));
+                 CGameVideoPlay::ms_pInstance->PlayMovieByFile(path, engine::ScriptCallback::take(L, 2),
+                                                               script_args::boolean(L, 3));
   lua_pushboolean(L, started);
   return 1;
 }
@@ -515,7 +520,7 @@ int changeIpAddrByNet(lua_State* L) {
 
 // Any argument that is not a function stores 0; the result is always true.
 int combatSoundRegister(lua_State* L) {
-  engine::SkeletonSoundEvent::m_soundHandler = script_args::functionRef(L, 1);
+  engine::SkeletonSoundEvent::m_soundHandler = engine::ScriptCallback::take(L, 1);
   lua_pushboolean(L, 1);
   return 1;
 }

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
+#include "src/update/Md5.h"
 #include "src/update/VersionUpdateMgr.h"
 #include "src/util/FileSystemUtil.h"
 #include "src/util/PriorityLogAssert.h"
@@ -20,6 +20,37 @@ std::string OssDownload::BASE_URL = "https://vantor-res.oss-cn-hangzhou.aliyuncs
 
 FileDownloader* FileDownloader::ms_pInstance = nullptr;
 
+namespace {
+
+constexpr char kResumablePrefix[] = "resume-";
+
+bool isResumableName(const std::string& name) {
+  const size_t prefix = sizeof kResumablePrefix - 1;
+  return name.size() == prefix + 32 && name.compare(0, prefix, kResumablePrefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix) == std::string::npos;
+}
+
+}  // namespace
+
+std::string OssDownload::NormalizeBaseUrl(const std::string& address, std::string* note) {
+  if (address.empty() || address.back() == '/' || address.find('?') != std::string::npos) return address;
+  const std::string normalized = address + "/";
+  if (note)
+    *note = "the file server address " + LoggableUrl(address) + " does not end with \"/\"; using " +
+            LoggableUrl(normalized);
+  return normalized;
+}
+
+std::string OssDownload::LoggableUrl(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  const size_t schemeEnd = shown.find("://");
+  if (schemeEnd == std::string::npos) return shown;
+  const size_t authority = schemeEnd + 3;
+  const size_t at = shown.find('@', authority);
+  if (at != std::string::npos && at < shown.find('/', authority)) shown.erase(authority, at + 1 - authority);
+  return shown;
+}
+
 FileDownloader::FileDownloader() {
   m_sender.target = this;
   m_sender.callback = &FileDownloader::ReceiveFile;
@@ -28,21 +59,22 @@ FileDownloader::FileDownloader() {
 FileDownloader::~FileDownloader() = default;
 
 std::string FileDownloader::RequireDataFromServer(const std::string& serverPath, const std::string& localPath,
-                                                  int64_t userValue, int64_t maxBodyBytes) {
+                                                  int64_t userValue, int64_t maxBodyBytes, const std::string& md5) {
   if (m_requests.count(localPath)) return localPath;
   if (maxBodyBytes <= 0) maxBodyBytes = m_defaultMaxBody;
-  Send(serverPath, localPath, maxBodyBytes, false);
-  m_requests[localPath] = DownloadState{serverPath, false, 0, userValue, maxBodyBytes};
+  const DownloadState state{serverPath, false, 0, userValue, maxBodyBytes, md5};
+  Send(localPath, state, false);
+  m_requests[localPath] = state;
   ++m_undone;
   return localPath;
 }
 
 std::string FileDownloader::RequireDataFromServer(int32_t version, const std::string& fileName,
                                                   const std::string& folder, int64_t userValue,
-                                                  int64_t maxBodyBytes) {
+                                                  int64_t maxBodyBytes, const std::string& md5) {
   std::string serverPath = GetServerFilePath(version, fileName) + "?ver" + std::to_string(version);
   std::string localPath = StringTool::AddBackslashToFileFolderPathStrEnd(folder) + fileName;
-  return RequireDataFromServer(serverPath, localPath, userValue, maxBodyBytes);
+  return RequireDataFromServer(serverPath, localPath, userValue, maxBodyBytes, md5);
 }
 
 std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) {
@@ -77,20 +109,41 @@ void FileDownloader::SetPartialFolder(const std::string& folder) {
   struct stat info;
   if (::lstat(bare.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) ::unlink(bare.c_str());
   files->createDirectory(m_partialFolder);
+  EmptyPartialFolder(true);
+}
+
+void FileDownloader::DiscardPartials() {
+  if (!m_partialFolder.empty()) EmptyPartialFolder(false);
+}
+
+void FileDownloader::EmptyPartialFolder(bool keepResumable) {
   // Only files of our own naming live here; a transfer that ends removes its
   // own, so whatever is found was left by a process that was killed.
+  engine::FileUtils* files = engine::FileUtils::getInstance();
   DIR* dir = ::opendir(m_partialFolder.c_str());
   if (!dir) return;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     const std::string path = m_partialFolder + name;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    struct stat info;
+    const bool isFolder = ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (keepResumable && !isFolder && S_ISREG(info.st_mode) && isResumableName(name)) continue;
+    if (isFolder)
       files->removeDirectory(path);
     else
       ::unlink(path.c_str());
   }
   ::closedir(dir);
+}
+
+std::string FileDownloader::ResumePartialFor(const std::string& url, int64_t expectedSize) const {
+  if (m_partialFolder.empty() || expectedSize <= 0) return "";
+  if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) return "";
+  const std::string key = url + " " + std::to_string(expectedSize);
+  char digest[33];
+  CMd5().MDBuffer(key.data(), static_cast<uint32_t>(key.size()), digest);
+  return m_partialFolder + kResumablePrefix + digest;
 }
 
 void FileDownloader::CancelPending() { engine::HttpClient::getInstance()->cancelQueued(this); }
@@ -129,8 +182,7 @@ bool FileDownloader::PrepareFileFolders(const std::string& filePath) {
   return known->second;
 }
 
-void FileDownloader::Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes,
-                          bool first) {
+void FileDownloader::Send(const std::string& localPath, const DownloadState& state, bool first, int delayMs) {
   // The worker moves the body into place, so its folder must be there first.
   if (!PrepareFileFolders(localPath)) {
     FailUnsent(localPath);
@@ -141,10 +193,16 @@ void FileDownloader::Send(const std::string& serverPath, const std::string& loca
   auto* request = new engine::HttpRequest();
   request->setRequestType(engine::HttpRequest::Type::Get);
   request->setChannel(engine::HttpRequest::Channel::Update);
-  request->setMaxBodySize(maxBodyBytes);
-  request->setUrl(OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(serverPath));
+  request->setMaxBodySize(state.maxBodyBytes);
+  request->setStartDelay(delayMs);
+  const std::string url = OssDownload::BASE_URL + StringTool::ConvertBlankForHttp(state.url);
+  request->setUrl(url);
   request->setTag(localPath);
   request->setResponseFile(localPath, m_partialFolder);
+  // A resource (whose size the list gives) that a short session or a cut
+  // transfer left half done goes on from where it stopped.
+  const std::string resume = ResumePartialFor(url, state.userValue);
+  if (!resume.empty()) request->setResumePartial(resume, state.userValue, state.md5);
   FileDownloader* target = m_sender.target;
   auto callback = m_sender.callback;
   request->setResponseCallback(target, [target, callback](engine::HttpClient*, engine::HttpResponse* response) {
@@ -180,12 +238,20 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   auto found = m_requests.find(localPath);
   const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
 
+  FileReceivedInfo info;
+  info.localPath = localPath;
+  info.httpCode = response->getResponseCode();
+  info.succeeded = response->isSucceed();
+  info.userValue = userValue;
+  info.url = response->getHttpRequest()->getUrl();
+  info.error = response->getErrorBuffer();
+  if (found != m_requests.end()) info.tries = found->second.retries + 1;
   if (response->isSucceed()) {
     if (found != m_requests.end() && !found->second.done) {
       found->second.done = true;
       --m_undone;
     }
-    Notify({localPath, response->getResponseCode(), true, userValue, false});
+    Notify(info);
     return;
   }
   // An answer to a request of an ended phase or run is no news to this one.
@@ -193,17 +259,19 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   if (response->isWriteFailed()) {
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.
-    engine::log("FileDownloader: %s", response->getErrorBuffer().c_str());
-    Notify({localPath, response->getResponseCode(), false, userValue, false});
+    Notify(info);
     return;
   }
 
   // A bound that was hit would be hit again: the file fails at once.
   const bool limitHit = response->getLimitHit() != engine::HttpResponse::Limit::None;
+  info.limitHit = limitHit;
   if (!limitHit && found->second.retries < kMaxRetries) {
+    // The HTTP worker holds the resend back, so the main thread never waits.
+    const int delayMs = m_retryDelayMs << found->second.retries;
     ++found->second.retries;
-    Send(found->second.url, localPath, found->second.maxBodyBytes, true);
+    Send(localPath, found->second, true, delayMs);
     return;
   }
-  Notify({localPath, response->getResponseCode(), false, userValue, limitHit});
+  Notify(info);
 }

@@ -120,6 +120,31 @@ SEL_FileReceived receiver(Method method) {
   return static_cast<SEL_FileReceived>(method);
 }
 
+// What the run was doing in a state, for the failure's log line.
+const char* stepName(int32_t state) {
+  static const char* const names[] = {
+      "loading the local list",     "requesting the version file", "fetching the version file",
+      "checking the version file",  "comparing the versions",      "checking the cache",
+      "requesting the patch lists", "fetching the patch lists",    "checking the patch lists",
+      "merging the patch lists",    "requesting the resources",    "fetching the resources",
+      "deleting removed files",     "verifying the cache",         "finishing the run",
+      "ending the run"};
+  return state >= 1 && state <= 16 ? names[state - 1] : "idle";
+}
+
+// The address, the HTTP status or the transfer error, and the tries of a
+// file that failed for good; never a user name, password or query.
+std::string failedDownload(const FileReceivedInfo& info) {
+  std::string text = "GET " + OssDownload::LoggableUrl(info.url) + ": ";
+  if (info.httpCode == -1)
+    text += "no response (" + info.error + ")";
+  else if (info.error.rfind("HTTP status", 0) == 0)
+    text += info.error;
+  else
+    text += "HTTP status " + std::to_string(info.httpCode) + " (" + info.error + ")";
+  return text + ", " + std::to_string(info.tries) + (info.tries == 1 ? " try" : " tries");
+}
+
 }  // namespace
 
 VersionUpdateMgr::VersionUpdateMgr() = default;
@@ -232,7 +257,10 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
 
 void VersionUpdateMgr::Notify(const char* function) { CLuaFun::CallFileFn(moduleName.c_str(), function); }
 
-void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset) {
+void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset, const std::string& detail) {
+  const UpdateState state = GetCurState();
+  engine::log("update failed with code %d while %s (step %d)%s%s", static_cast<int>(error), stepName(state),
+              static_cast<int>(state), detail.empty() ? "" : ": ", detail.c_str());
   errorCode = error;
   // The reset below empties the list the check and the walks go through.
   integrityCheck.Cancel();
@@ -508,7 +536,7 @@ void VersionUpdateMgr::RequireResources() {
     if (!WantsDownload(info)) return false;
     int64_t announced = info.size < 0 ? 0 : std::min(info.size, m_limits.maxResourceBytes);
     files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size,
-                                 announced + m_limits.resourceBodyMargin);
+                                 announced + m_limits.resourceBodyMargin, info.md5);
     return true;
   });
   // An answer that failed meanwhile has ended the run.
@@ -542,8 +570,14 @@ void VersionUpdateMgr::UpdateClean() {
   if (!versionFileLocal.empty() && canOpen(versionFileLocal)) files->removeFile(versionFileLocal);
   if (!versionMd5FileLocal.empty() && canOpen(versionMd5FileLocal)) files->removeFile(versionMd5FileLocal);
   if (!versionSigFileLocal.empty() && canOpen(versionSigFileLocal)) files->removeFile(versionSigFileLocal);
-  if (localList && !localList->SaveToFile()) errorCode = ErrorSaveList;
+  if (localList && !localList->SaveToFile()) {
+    engine::log("update failed with code %d while %s (step %d): cannot write %s", static_cast<int>(ErrorSaveList),
+                stepName(GetCurState()), static_cast<int>(GetCurState()), localList->listPath.c_str());
+    errorCode = ErrorSaveList;
+  }
   leftKBytes = 0;
+  // Every file is in place: a kept partial body is of an older version.
+  if (errorCode == ErrorNone && downloader()) downloader()->DiscardPartials();
   ChangeState(UpdateEnded);
 }
 
@@ -586,27 +620,29 @@ void VersionUpdateMgr::CleanPatchListFiles() {
 void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
+  const std::string detail = failedDownload(*info);
   if (isSignatureFile(info->localPath))
-    ForceEndUpdating(ErrorSignature, false);
+    ForceEndUpdating(ErrorSignature, false, detail);
   else if (info->limitHit)
-    ForceEndUpdating(ErrorTransferLimit, false);
+    ForceEndUpdating(ErrorTransferLimit, false, detail);
   else if (info->httpCode == -1)
-    ForceEndUpdating(ErrorNoResponse, false);
+    ForceEndUpdating(ErrorNoResponse, false, detail);
   else if (info->httpCode == 404)
-    ForceEndUpdating(ErrorVersionNotFound, false);
+    ForceEndUpdating(ErrorVersionNotFound, false, detail);
   else
-    ForceEndUpdating(ErrorVersionDownload, false);
+    ForceEndUpdating(ErrorVersionDownload, false, detail);
 }
 
 void VersionUpdateMgr::DoOnPatchListFileReveived(engine::Node*, void* data) {
   auto* info = static_cast<FileReceivedInfo*>(data);
   if (info->succeeded) return;
+  const std::string detail = failedDownload(*info);
   if (isSignatureFile(info->localPath))
-    ForceEndUpdating(ErrorSignature, false);
+    ForceEndUpdating(ErrorSignature, false, detail);
   else if (info->limitHit)
-    ForceEndUpdating(ErrorTransferLimit, true);
+    ForceEndUpdating(ErrorTransferLimit, true, detail);
   else
-    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true);
+    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true, detail);
 }
 
 void VersionUpdateMgr::DoOnResFileReveived(engine::Node*, void* data) {
@@ -617,8 +653,9 @@ void VersionUpdateMgr::DoOnResFileReveived(engine::Node*, void* data) {
     FlashUpdateingPercent();
     return;
   }
+  const std::string detail = failedDownload(*info);
   if (info->limitHit)
-    ForceEndUpdating(ErrorTransferLimit, true);
+    ForceEndUpdating(ErrorTransferLimit, true, detail);
   else
-    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorResourceDownload, true);
+    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorResourceDownload, true, detail);
 }

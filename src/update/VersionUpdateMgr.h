@@ -92,7 +92,8 @@ class VersionUpdateMgr : public engine::Ref {
   void BeginUpdate();
   void UpdatingSchedule(float dt);
   std::string GetServerFilePath() const;
-  void ForceEndUpdating(UpdateErrorType error, bool reset);
+  // Logs one line with the error, the step and `detail` (what failed).
+  void ForceEndUpdating(UpdateErrorType error, bool reset, const std::string& detail = "");
 
   int32_t GetVersion() const;
   bool IsCheckFinished() const { return GetCurState() == UpdateEnded; }

@@ -597,6 +597,35 @@ TEST_F(RenderTest, AFontThatIsNoRegularFileIsRefusedAtOnce) {
   rmdir(folder);
 }
 
+// Labels each within their own bounds, but many of them: the layout's budget
+// holds the whole, and the labels past it stay empty.
+TEST_F(RenderTest, ALayoutOfManyLargeLabelsStaysWithinItsPixelBudget) {
+  const int labels = 8;
+  std::string layout = R"({"children": [)";
+  for (int i = 0; i < labels; ++i)
+    layout += std::string(i ? "," : "") + R"({"type": "Label", "name": "l)" + std::to_string(i) +
+              R"(", "text": "x", "fontSize": 999, "dimensions": [4000, 2000]})";
+  layout += "]}";
+  std::string error;
+  Node* root = LayoutReader::loadFromText(layout, &error);
+  ASSERT_NE(root, nullptr) << error;
+  long long pixels = 0;
+  int withText = 0;
+  for (Node* child : root->getChildren()) {
+    auto* label = static_cast<LabelTTF*>(child);
+    EXPECT_LE(label->getFontSize(), LabelTTF::kMaxFontSize);
+    const Texture2D* texture = label->getTexture();
+    ASSERT_NE(texture, nullptr);
+    pixels += static_cast<long long>(texture->getPixelsWide()) * texture->getPixelsHigh();
+    if (!label->getString().empty()) ++withText;
+  }
+  EXPECT_LE(pixels, LayoutReader::kMaxLabelPixels);
+  EXPECT_GE(withText, 1);
+  EXPECT_LT(withText, labels);
+  EXPECT_EQ(static_cast<LabelTTF*>(root->getChildren().front())->getString(), "x") << "the first labels keep their text";
+  AutoreleasePool::getInstance()->clear();
+}
+
 TEST_F(RenderTest, BitmapFontLabelPlacesItsGlyphsByLine) {
   // Page: "A" a red 4x4 square at (0, 0), "B" a green one at (4, 0).
   const std::string page = writePng("font.png", 8, 4, pixels(8, 4, [](int x, int) { return x < 4 ? kRed : kGreen; }));

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include <lua.hpp>
+
+#include "engine/script/LuaEngine.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "src/ai/AISystem.h"
 
 namespace {
@@ -18,10 +24,23 @@ struct Recorder : AIPathListener {
     bool found;
     bool operator==(const Call& o) const { return listener == o.listener && found == o.found; }
   };
-  void OnPathSearched(int32_t listener, bool found) override {
-    calls.push_back({listener, found});
+  void OnPathSearched(const engine::ScriptCallback* listener, bool found) override {
+    calls.push_back({listener ? numbers.at(listener) : 0, found});
     if (then) then();
   }
+  // A script function for each listener number, to tell the actors apart.
+  std::shared_ptr<engine::ScriptCallback> function(int number) {
+    if (number == 0) return nullptr;
+    lua_State* L = engine::LuaEngine::getInstance()->getLuaStack()->getLuaState();
+    lua_pushcfunction(L, [](lua_State*) { return 0; });
+    auto callback = engine::ScriptCallback::take(L, -1);
+    lua_pop(L, 1);
+    numbers[callback.get()] = number;
+    kept.push_back(callback);
+    return callback;
+  }
+  std::map<const engine::ScriptCallback*, int> numbers;
+  std::vector<std::shared_ptr<engine::ScriptCallback>> kept;
   std::vector<Call> calls;
   std::function<void()> then;
 };
@@ -37,7 +56,7 @@ class UpdateTest : public ::testing::Test {
   AIActor* Actor(int listener, int c = 0, int r = 0, int movementClass = 2) {
     AIActor* a = sys.AllocateActor(10, 10, 0);
     a->SetMovementClass(movementClass);
-    a->SetListener(listener);
+    a->SetListener(recorder.function(listener));
     a->SetPositiion(float(c * 10 + 5), float(r * 10 + 5));
     return a;
   }
@@ -56,7 +75,7 @@ TEST_F(UpdateTest, AllocationGivesSerialsAndDefaults) {
   EXPECT_EQ(a->GetSerial(), 1);
   EXPECT_EQ(b->GetSerial(), 2);
   EXPECT_TRUE(a->IsActive());
-  EXPECT_EQ(a->GetListener(), 0);
+  EXPECT_EQ(a->GetListener(), nullptr);
   EXPECT_EQ(a->GetX(), 0);
   EXPECT_EQ(a->GetHalfWidth(), 1);
   EXPECT_EQ(a->GetFacing(), 6);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <lua.hpp>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,11 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
+#include "engine/io/LocalStorage.h"
 #include "engine/jni/JniHelper.h"
+#include "engine/script/LuaEngine.h"
+#include "src/script/LuaFun.h"
+#include "src/ui/Script_UIBind.h"
 #include "src/script/PowerManager.h"
 #include "src/script/RandomTable.h"
 #include "tests/unit/TestJavaVm.h"
@@ -217,6 +223,34 @@ TEST_F(PowerManagerTest, DestroyUnschedules) {
   cPowerManager::destroyInstance();
   frames(4, 0.25f);  // would call into a deleted object if still scheduled
   EXPECT_EQ(takeCalls(), "");
+}
+
+// What a script sees of a write: nothing when it was stored, false and the
+// reason when it was not.
+TEST(LocalStorageScriptTest, AFailedWriteGivesFalseAndTheReason) {
+  test_support::TempFolder folder("vantor-store");
+  engine::LuaEngine::getInstance()->reload();
+  engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
+  lua_State* L = stack->getLuaState();
+  CLuaFun::s_luaState = L;
+  Script_UIBind::Create();
+  auto global = [L](const char* name) {
+    lua_getglobal(L, name);
+    std::string text = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                       : lua_isnil(L, -1)   ? "nil"
+                                            : lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return text;
+  };
+
+  engine::localStorageInit((folder.path() / "GameCfg").string());
+  ASSERT_EQ(stack->executeString("stored = select('#', localStorageSetItem('k', 'v'))"), 0);
+  EXPECT_EQ(global("stored"), "0");
+  engine::localStorageFree();
+  ASSERT_EQ(stack->executeString("ok, why = localStorageSetItem('k', 'v')"), 0);
+  EXPECT_EQ(global("ok"), "false");
+  EXPECT_EQ(global("why"), "the store is not open");
+  CLuaFun::s_luaState = nullptr;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/scene/ControlButton.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/app/EngineHooks.h"
 #include "src/script/LuaFun.h"
@@ -103,10 +104,10 @@ class SkeletonSoundTest : public ::testing::Test {
     L = LuaEngine::getInstance()->getLuaStack()->getLuaState();
     CLuaFun::s_luaState = L;
     Script_UIBind::Create();
-    SkeletonSoundEvent::m_soundHandler = 0;
+    SkeletonSoundEvent::m_soundHandler = nullptr;
   }
   void TearDown() override {
-    SkeletonSoundEvent::m_soundHandler = 0;
+    SkeletonSoundEvent::m_soundHandler = nullptr;
     CLuaFun::s_luaState = nullptr;
     LuaEngine::destroyInstance();
   }
@@ -122,7 +123,7 @@ class SkeletonSoundTest : public ::testing::Test {
 
 TEST_F(SkeletonSoundTest, RegisteredHandlerHearsSoundEventsOnly) {
   EXPECT_EQ(run("ok = combatSoundRegister(function(name) heard = name end)"), "<none>");
-  EXPECT_GT(SkeletonSoundEvent::m_soundHandler, 0);
+  EXPECT_NE(SkeletonSoundEvent::m_soundHandler, nullptr);
   const int top = lua_gettop(L);
   const struct {
     const char* event;
@@ -141,7 +142,7 @@ TEST_F(SkeletonSoundTest, RegisteredHandlerHearsSoundEventsOnly) {
 TEST_F(SkeletonSoundTest, NonFunctionClearsTheHandlerAndStillAnswersTrue) {
   run("combatSoundRegister(function(name) heard = name end)");
   run("result = combatSoundRegister(42)");
-  EXPECT_EQ(SkeletonSoundEvent::m_soundHandler, 0);
+  EXPECT_EQ(SkeletonSoundEvent::m_soundHandler, nullptr);
   run("assert(result == true)");
   run("heard = nil");
   SkeletonSoundEvent::onAnimationEvent("soundeffect_sword");

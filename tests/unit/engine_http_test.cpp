@@ -43,6 +43,9 @@ std::string patternBytes(size_t size) {
 // A small HTTP/1.1 server on 127.0.0.1, one thread per connection, every
 // answer but /keep's with "Connection: close". Paths:
 //   /bytes/N      200, N bytes of patternBytes
+//   /ranged/N     as /bytes/N, but "Range: bytes=S-" gets 206 with bytes S on
+//                 (416 when S is past the end); /ranged-wrong/N answers a
+//                 range with a 206 from byte 0
 //   /keep/N       200, N bytes of patternBytes, the connection kept open for
 //                 the next request
 //   /status/N     status N with the body "status N"
@@ -113,6 +116,11 @@ class TestServer {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastMethod;
   }
+  // The Range header of each request, "" for none, in arrival order.
+  std::vector<std::string> ranges() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ranges;
+  }
   int acceptedConnections() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_accepted;
@@ -141,7 +149,7 @@ class TestServer {
   }
 
   static bool readRequest(int connection, std::string& method, std::string& path,
-                          std::string& body) {
+                          std::string& body, std::string& range) {
     std::string data;
     char chunk[4096];
     size_t headerEnd;
@@ -154,6 +162,10 @@ class TestServer {
     size_t secondSpace = data.find(' ', firstSpace + 1);
     method = data.substr(0, firstSpace);
     path = data.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    size_t rangeField = data.find("Range: bytes=");
+    range = rangeField != std::string::npos && rangeField < headerEnd
+                ? data.substr(rangeField + 7, data.find("\r\n", rangeField) - rangeField - 7)
+                : "";
     size_t contentLength = 0;
     size_t field = data.find("Content-Length: ");
     if (field != std::string::npos && field < headerEnd) {
@@ -195,13 +207,28 @@ class TestServer {
 
   // True when the connection stays open for another request.
   bool handle(int connection) {
-    std::string method, path, body;
-    if (!readRequest(connection, method, path, body)) return false;
+    std::string method, path, body, range;
+    if (!readRequest(connection, method, path, body, range)) return false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_lastMethod = method;
+      m_ranges.push_back(range);
     }
-    if (path.rfind("/bytes/", 0) == 0) {
+    if (path.rfind("/ranged/", 0) == 0 || path.rfind("/ranged-wrong/", 0) == 0) {
+      // Honours "bytes=N-"; the wrong kind answers with a range from 0.
+      const bool wrong = path.rfind("/ranged-wrong/", 0) == 0;
+      const std::string bytes = patternBytes(std::strtoul(path.c_str() + (wrong ? 14 : 8), nullptr, 10));
+      const size_t from = range.empty() ? 0 : std::strtoul(range.c_str() + 6, nullptr, 10);
+      if (range.empty() || from >= bytes.size()) {
+        sendAll(connection, answer(range.empty() ? 200 : 416, range.empty() ? bytes : ""));
+      } else {
+        const size_t start = wrong ? 0 : from;
+        sendAll(connection, "HTTP/1.1 206 Partial\r\nContent-Range: bytes " + std::to_string(start) + "-" +
+                                std::to_string(bytes.size() - 1) + "/" + std::to_string(bytes.size()) +
+                                "\r\nContent-Length: " + std::to_string(bytes.size() - start) +
+                                "\r\nConnection: close\r\n\r\n" + bytes.substr(start));
+      }
+    } else if (path.rfind("/bytes/", 0) == 0) {
       sendAll(connection, answer(200, patternBytes(std::strtoul(path.c_str() + 7, nullptr, 10))));
     } else if (path.rfind("/keep/", 0) == 0) {
       std::string bytes = patternBytes(std::strtoul(path.c_str() + 6, nullptr, 10));
@@ -283,6 +310,7 @@ class TestServer {
   int m_accepted = 0;
   std::set<int> m_open;  // connections whose handler still runs
   std::string m_lastMethod;
+  std::vector<std::string> m_ranges;
 };
 
 // A response target that keeps what it was given.
@@ -571,6 +599,70 @@ std::set<std::string> entries(const std::string& dir) {
   return names;
 }
 
+TEST_F(HttpClientFileTest, AKeptPartialIsResumedWhereTheServerAllowsAndStartedAgainWhereNot) {
+  const std::string whole = patternBytes(1000);
+  const struct {
+    const char* name;
+    std::string kept;
+    std::string path;
+    std::vector<std::string> ranges;  // what the server was asked, request by request
+    std::string body;
+    std::string md5 = "";  // the whole body's, when the request knows it
+  } cases[] = {
+      {"the rest of a kept half", whole.substr(0, 500), "/ranged/1000", {"bytes=500-"}, whole},
+      {"a server without ranges sends it all", whole.substr(0, 500), "/bytes/1000", {"bytes=500-"}, whole},
+      {"a range from elsewhere starts again", whole.substr(0, 500), "/ranged-wrong/1000", {"bytes=500-", ""}, whole},
+      {"a partial as long as the file is not resumed", std::string(1000, 'z'), "/ranged/1000", {""}, whole},
+      {"a file now shorter than the partial starts again", whole.substr(0, 500), "/ranged/400", {"bytes=500-", ""},
+       patternBytes(400)},
+      {"nothing kept", "", "/ranged/1000", {""}, whole},
+      {"a kept part of other bytes fails the digest and starts again", std::string(500, 'z'), "/ranged/1000",
+       {"bytes=500-", ""}, whole, engine::crypto::hexDigest(engine::crypto::Digest::MD5, whole)},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = m_dir + "/target" + std::to_string(index);
+    const std::string partial = m_dir + "/partial" + std::to_string(index++);
+    if (!c.kept.empty()) test_support::writeFile(partial, c.kept);
+    const size_t asked = m_server.ranges().size();
+    auto* request = makeRequest(m_server.url(c.path), c.name, m_recorder);
+    request->setResponseFile(target);
+    request->setResumePartial(partial, 1000, c.md5);
+    m_client->send(request);
+    request->release();
+    deliver(index);
+    EXPECT_TRUE(m_recorder->deliveries().back().succeed) << m_recorder->deliveries().back().error;
+    EXPECT_EQ(m_recorder->deliveries().back().code, 200);
+    EXPECT_TRUE(test_support::readFile(target) == c.body);
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    const std::vector<std::string> all = m_server.ranges();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + asked, all.end()), c.ranges);
+  }
+}
+
+TEST_F(HttpClientFileTest, ACutBodyStaysAsItsPartialAndTheNextRequestGoesOnFromIt) {
+  m_client->setTimeoutForRead(1);
+  const std::string target = m_dir + "/target";
+  const std::string partial = m_dir + "/kept";
+  for (const char* path : {"/stall-body", "/ranged/100"}) {
+    auto* request = makeRequest(m_server.url(path), path, m_recorder);
+    request->setResponseFile(target);
+    request->setResumePartial(partial, 100);
+    m_client->send(request);
+    request->release();
+    deliver(path[1] == 's' ? 1 : 2);
+    if (path[1] == 's') {
+      EXPECT_FALSE(m_recorder->deliveries().back().succeed);
+      EXPECT_EQ(test_support::readFile(partial), std::string(50, 'x'));
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
+  }
+  EXPECT_TRUE(m_recorder->deliveries().back().succeed);
+  EXPECT_TRUE(test_support::readFile(target) == std::string(50, 'x') + patternBytes(100).substr(50));
+  EXPECT_EQ(m_server.ranges().back(), "bytes=50-");
+}
+
 TEST_F(HttpClientFileTest, FileBodiesArriveWholeOrLeaveTheTargetAsItWas) {
   const std::string source = m_dir + "/source.bin";
   test_support::writeFile(source, patternBytes(70000));
@@ -767,6 +859,31 @@ TEST_F(HttpClientTest, UpdateChannelIsNotHeldBackByStalledScriptRequests) {
   update->release();
   EXPECT_TRUE(only().succeed);
   EXPECT_EQ(only().tag, "update");
+}
+
+TEST_F(HttpClientTest, AHungHostHoldsBackOnlyItsOwnRequests) {
+  m_client->setTimeoutForRead(20);
+  TestServer healthy;
+  for (int i = 0; i < 40; ++i) send(m_server.url("/stall"), "hung " + std::to_string(i));
+  ASSERT_TRUE(waitUntil([this] { return m_server.stalling() == HttpClient::kMaxConcurrentTransfers; }));
+  send(healthy.url("/bytes/10"), "healthy");
+  EXPECT_TRUE(only().succeed);
+  EXPECT_EQ(only().tag, "healthy");
+  // The hung host still has no more than its share.
+  EXPECT_EQ(m_server.stalling(), HttpClient::kMaxConcurrentTransfers);
+}
+
+TEST_F(HttpClientTest, ADelayedStartWaitsWithoutHoldingOthersAndCountsAsUnfinished) {
+  auto* later = makeRequest(m_server.url("/bytes/3"), "later", m_recorder);
+  later->setStartDelay(300);
+  m_client->send(later);
+  later->release();
+  send(m_server.url("/bytes/4"), "now");
+  deliver(1);
+  EXPECT_EQ(m_recorder->deliveries()[0].tag, "now");
+  EXPECT_EQ(HttpClient::unfinishedTransfers(), 1);
+  deliver(2);
+  EXPECT_TRUE(deliveryOf("later").succeed);
 }
 
 TEST_F(HttpClientTest, SendFirstJumpsTheQueueAndCancelDropsWaitingRequests) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -586,6 +590,98 @@ TEST_F(LocalStorageTest, ClosedStoreIgnoresCalls) {
   EXPECT_TRUE(engine::localStorageGetItem("kept", &value));
   EXPECT_EQ(value, "yes");
   EXPECT_FALSE(engine::localStorageGetItem("lost", nullptr));
+}
+
+// Another process's connection to the store, holding its write lock.
+class OtherWriter {
+ public:
+  explicit OtherWriter(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(m_db,
+                           "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS data (key TEXT PRIMARY KEY, value TEXT);"
+                           "INSERT OR REPLACE INTO data VALUES ('other', 'wrote');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  ~OtherWriter() {
+    commit();
+    sqlite3_close(m_db);
+  }
+  void commit() {
+    if (m_open) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    m_open = false;
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+  bool m_open = true;
+};
+
+TEST_F(LocalStorageTest, AStoreHeldByAnotherProcessAtOpenIsOpenedAfterAll) {
+  const struct {
+    const char* name;
+    int holdMs;  // how long the other process goes on writing once the store is opened
+  } cases[] = {
+      {"held for a moment: the open waits for it", 200},
+      {"held past the busy wait: a later call opens it", 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::localStorageFree();
+    const std::string store = path(std::string("held-") + std::to_string(c.holdMs));
+    std::string value;
+    {
+      OtherWriter other(store);
+      std::thread finish([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+        other.commit();
+      });
+      engine::localStorageInit(store);
+      finish.join();
+    }
+    // The later call comes after the first retry interval.
+    if (c.holdMs > 1000) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(engine::localStorageGetItem("other", &value));
+    EXPECT_EQ(value, "wrote");
+    EXPECT_TRUE(engine::localStorageSetItem("mine", "kept"));
+    engine::localStorageFree();
+    engine::localStorageInit(store);
+    EXPECT_TRUE(engine::localStorageGetItem("mine", &value));
+  }
+}
+
+TEST_F(LocalStorageTest, AFailedWriteSaysSoAndTheNextOneStoresAgain) {
+  std::string error;
+  ASSERT_TRUE(engine::localStorageSetItem("first", "1", &error));
+
+  {
+    OtherWriter other(path("GameCfg"));
+    EXPECT_FALSE(engine::localStorageSetItem("locked", "x", &error));
+    EXPECT_EQ(error, "database is locked");
+  }
+  EXPECT_TRUE(engine::localStorageSetItem("after-lock", "1"));
+
+  // A full disk: the file may not grow past its size (RLIMIT_FSIZE, its
+  // signal ignored, makes write() fail as on a full disk).
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(fs::file_size(path("GameCfg")));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const bool storedOnFullDisk = engine::localStorageSetItem("big", std::string(1 << 20, 'v'), &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(storedOnFullDisk);
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(engine::localStorageGetItem("big", nullptr));
+
+  EXPECT_TRUE(engine::localStorageSetItem("after-full", "1"));
+  for (const char* key : {"first", "after-lock", "after-full"}) EXPECT_TRUE(engine::localStorageGetItem(key, nullptr)) << key;
+
+  engine::localStorageFree();
+  EXPECT_FALSE(engine::localStorageSetItem("closed", "x", &error));
+  EXPECT_EQ(error, "the store is not open");
 }
 
 // ---------------------------------------------------------------------------

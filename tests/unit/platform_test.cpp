@@ -22,6 +22,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/jni/Device.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/bindings/ScriptCallback.h"
 #include "engine/sdk/Plugin.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
@@ -116,12 +117,12 @@ class PlatformTest : public ::testing::Test {
     engine::PluginLoader::registerPlugin("UserHW", [] { return std::make_unique<ScriptedPlugin>(); });
   }
 
-  int handler(const char* global) {
+  std::shared_ptr<engine::ScriptCallback> handler(const char* global) {
     lua_State* L = stack->getLuaState();
     lua_getglobal(L, global);
-    int id = stack->refFunction(-1);
+    auto callback = engine::ScriptCallback::take(L, -1);
     lua_pop(L, 1);
-    return id;
+    return callback;
   }
 
   // One frame as the director runs it: the queue, then the scheduler.
@@ -191,7 +192,7 @@ TEST_F(PlatformTest, ALaterResultCallsThePendingFunctionAgain) {
   ScriptedPlugin::live->report(5, nullptr);
   frame();
   EXPECT_EQ(calls(), "2:second,5:second") << "no message keeps the last one";
-  sdk->logout(0);
+  sdk->logout(nullptr);
   ScriptedPlugin::live->report(3, "out");
   frame();
   EXPECT_EQ(calls(), "2:second,5:second") << "logout without a function calls nothing";

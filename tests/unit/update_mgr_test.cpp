@@ -100,6 +100,8 @@ class UpdateTest : public ::testing::Test {
     engine::FileUtils::getInstance()->setSearchPaths({m_package});
     OssDownload::BASE_URL = "file://" + m_server;
     FileDownloader::ms_pInstance = new FileDownloader();
+    // Files that fail for good fail at once here; the back-off has its test.
+    FileDownloader::ms_pInstance->SetRetryDelay(0);
     NewManager();
   }
   void TearDown() override {
@@ -772,6 +774,72 @@ TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
   EXPECT_FALSE(exists(m_cache + "missing.png"));
   Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   receiver->release();
+}
+
+TEST_F(DownloaderTest, AServerDownForASecondLosesNoFile) {
+  Downloader()->SetRetryDelay(FileDownloader::kFirstRetryDelayMs);
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->RequireDataFromServer("late.png", m_cache + "late.png", 0);
+  const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  bool written = false;
+  for (int i = 0; i < 100000 && m_received.empty(); ++i) {
+    if (!written && std::chrono::steady_clock::now() >= back) {
+      writeFile(m_server + "late.png", "back");
+      written = true;
+    }
+    Frame();
+  }
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_GE(Downloader()->GetRequests().at(m_cache + "late.png").retries, 1);
+  EXPECT_EQ(readFile(m_cache + "late.png"), "back");
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
+TEST(OssDownloadTest, AddressesAsScriptsGiveThemAndAsTheLogShowsThem) {
+  const struct {
+    const char* given;
+    const char* used;
+    bool noted;
+  } bases[] = {
+      {"http://127.0.0.1:8080/updates", "http://127.0.0.1:8080/updates/", true},
+      {"http://127.0.0.1:8080/updates/", "http://127.0.0.1:8080/updates/", false},
+      {"http://cdn.example/fetch?file=", "http://cdn.example/fetch?file=", false},
+      {"", "", false},
+  };
+  for (const auto& c : bases) {
+    std::string note;
+    EXPECT_EQ(OssDownload::NormalizeBaseUrl(c.given, &note), c.used) << c.given;
+    EXPECT_EQ(!note.empty(), c.noted) << c.given;
+  }
+  const struct {
+    const char* url;
+    const char* shown;
+  } logged[] = {
+      {"http://player:secret@127.0.0.1:1/vantor/1/version.ver?1767", "http://127.0.0.1:1/vantor/1/version.ver"},
+      {"https://token@cdn.example/a/b.png?ver3", "https://cdn.example/a/b.png"},
+      {"file:///srv/vantor/1/3/a.png?ver3", "file:///srv/vantor/1/3/a.png"},
+      {"http://cdn.example/a@2x.png", "http://cdn.example/a@2x.png"},
+  };
+  for (const auto& c : logged) EXPECT_EQ(OssDownload::LoggableUrl(c.url), c.shown) << c.url;
+}
+
+TEST_F(DownloaderTest, KeptPartsOfResourcesWaitForTheNextRunUntilARunEndsWell) {
+  const std::string kept = Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/2/a.png?ver2", 5000);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_NE(kept, Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/3/a.png?ver3", 5000));
+  EXPECT_NE(kept, Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/2/a.png?ver2", 5001));
+  EXPECT_EQ(Downloader()->ResumePartialFor("file:///srv/vantor/1/2/a.png?ver2", 5000), "") << "local files are read whole";
+  EXPECT_EQ(Downloader()->ResumePartialFor("http://127.0.0.1:1/vantor/1/version.ver?1", 0), "") << "no size, no resume";
+  writeFile(kept, "half");
+  writeFile(Downloader()->GetPartialFolder() + "Ab12Cd", "a list file's part");
+  Downloader()->SetPartialFolder(Downloader()->GetPartialFolder());
+  EXPECT_TRUE(exists(kept));
+  EXPECT_FALSE(exists(Downloader()->GetPartialFolder() + "Ab12Cd"));
+  Downloader()->DiscardPartials();
+  EXPECT_FALSE(exists(kept));
 }
 
 TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {

@@ -36,6 +36,7 @@ class UpdateScriptTest : public ::testing::Test {
     dir = folder.dir();
     savedBaseUrl = OssDownload::BASE_URL;
     FileDownloader::ms_pInstance = new FileDownloader();
+    FileDownloader::ms_pInstance->SetRetryDelay(0);
     VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
     VersionUpdateMgr::ms_pInstance->LoadPackVerison();
     VersionUpdateMgr::ms_pInstance->Initialize(dir, dir);

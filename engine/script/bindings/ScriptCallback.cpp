@@ -13,6 +13,12 @@ ScriptCallback::ScriptCallback(lua_State* L, int index) {
   m_handler = s->refFunction(L, index);
 }
 
+std::shared_ptr<ScriptCallback> ScriptCallback::take(lua_State* L, int index) {
+  auto callback = std::make_shared<ScriptCallback>(L, index);
+  if (callback->handler() < 1) return nullptr;
+  return callback;
+}
+
 ScriptCallback::~ScriptCallback() {
   if (LuaStack* s = stack()) s->removeScriptHandler(m_handler);
 }

@@ -5,6 +5,8 @@
 // outlives its script state never reaches a closed state.
 #include <lua.hpp>
 
+#include <memory>
+
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 
@@ -16,6 +18,12 @@ class ScriptCallback {
   // callback of a non-function is empty.
   ScriptCallback(lua_State* L, int index);
   ~ScriptCallback();
+  // A callback to keep, or null for a non-function. Whoever replaces it lets
+  // the old function go; after a reload it calls nothing and is let go
+  // without touching the new state.
+  static std::shared_ptr<ScriptCallback> take(lua_State* L, int index);
+  // The handler id of a kept callback, 0 for none.
+  static int handlerOf(const ScriptCallback* callback) { return callback ? callback->handler() : 0; }
   ScriptCallback(const ScriptCallback&) = delete;
   ScriptCallback& operator=(const ScriptCallback&) = delete;
 

@@ -9,7 +9,8 @@ bytes changed; "truncate" serves half the file with an honest length; "drop"
 promises the whole length, sends half and closes; "endless" answers 200
 without a length and sends bytes for as long as the client reads; "trickle"
 promises the file's length and sends one byte every 0.2 s. Every request is
-logged.
+logged, and so is its Range header. Files are served with "Range: bytes=N-"
+honoured (206) unless `ranges` is False.
 """
 import http.server
 import os
@@ -24,6 +25,8 @@ class FaultServer:
         self.faults = {}
         self.requests = []
         self.always = {}
+        self.ranges = True
+        self.asked_ranges = []
         self._lock = threading.Lock()
         self._stopping = threading.Event()
         server = self
@@ -38,6 +41,7 @@ class FaultServer:
                 path = urllib.parse.urlsplit(self.path).path
                 with server._lock:
                     server.requests.append(self.path)
+                    server.asked_ranges.append(self.headers.get("Range", ""))
                     queue = server.faults.get(path)
                     fault = queue.pop(0) if queue else server.always.get(path)
                 if fault == "stall":
@@ -91,11 +95,23 @@ class FaultServer:
 
             def _send_file(self, local):
                 # Streamed, so large files cost the server no memory.
-                self.send_response(200)
-                self.send_header("Content-Length", str(os.path.getsize(local)))
+                size = os.path.getsize(local)
+                asked = self.headers.get("Range", "")
+                start = int(asked[6:-1]) if server.ranges and asked.startswith("bytes=") and asked.endswith("-") \
+                    and asked[6:-1].isdigit() else 0
+                if start >= size > 0:
+                    self._answer(416, b"")
+                    return
+                if start:
+                    self.send_response(206)
+                    self.send_header("Content-Range", "bytes %d-%d/%d" % (start, size - 1, size))
+                else:
+                    self.send_response(200)
+                self.send_header("Content-Length", str(size - start))
                 self.send_header("Connection", "close")
                 self.end_headers()
                 with open(local, "rb") as f:
+                    f.seek(start)
                     try:
                         shutil.copyfileobj(f, self.wfile, 1 << 20)
                     except OSError:
@@ -124,6 +140,8 @@ class FaultServer:
             self.faults = {}
             self.always = {}
             self.requests = []
+            self.asked_ranges = []
+            self.ranges = True
 
     def fail(self, path, *faults):
         with self._lock:

@@ -421,6 +421,31 @@ def killed_mid_body(h):
     h.server.reset()
 
 
+def resumed_across_runs(h):
+    # A run killed with half a large body on disk: the next run asks for the
+    # rest only, or, from a server without ranges, takes the whole body again.
+    for ranges in (True, False):
+        h.fresh("resumed_%s" % ("ranges" if ranges else "no_ranges"))
+        h.configure()
+        big = os.urandom(8 << 20)
+        publish(h.server_root, 2, 1, [(2, {"k/big.bin": big}, [])])
+        h.server.fail("/vantor/1/2/k/big.bin", "stall-body")
+        process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while time.time() < deadline and sum(
+                os.path.getsize(os.path.join(h.cache, ".partial", n)) for n in h.partials()) < (4 << 20):
+            time.sleep(0.02)
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        h.server.reset()
+        h.server.ranges = ranges
+        within_bounds(h, h.run(), 0)
+        expect(read(os.path.join(h.cache, "k", "big.bin")) == big, "the resumed file is not the published one")
+        asked = [r for p, r in zip(h.server.logged(), h.server.asked_ranges) if p.startswith("/vantor/1/2/k/big.bin")]
+        expect(asked == ["bytes=%d-" % (4 << 20)], "the second run asked %s" % asked)
+        expect(h.partials() == [], "partial downloads were left: %s" % h.partials())
+
+
 def large_resources(h):
     # Bodies go to disk as they arrive: three 40 MiB files in parallel cost
     # the run no more memory than a few small ones.
@@ -505,7 +530,9 @@ def hostile_patch_lists(h):
 
 def hostile_bodies(h):
     # Endless and trickling bodies, of a resource and of the version file;
-    # none leaves a file at its place or a partial one.
+    # none leaves a file at its place, nor a partial one but the part of a
+    # resource that a slow server gave before the time limit (kept to be
+    # resumed; the repair run's success removes it).
     for path, fault, error, local in [("2/b/f001.bin", "endless", 99022, "b/f001.bin"),
                                       ("2/b/f001.bin", "trickle", 99022, "b/f001.bin"),
                                       ("version.ver", "endless", 99022, "version.ver"),
@@ -517,7 +544,9 @@ def hostile_bodies(h):
         h.server.fail_always("/vantor/1/" + path, fault)
         within_bounds(h, h.run(), error)
         expect(read(os.path.join(h.cache, local)) is None, "%s %s left a file" % (path, fault))
-        expect(h.partials() == [], "%s %s left a partial file: %s" % (path, fault, h.partials()))
+        resumable = fault == "trickle" and local.startswith("b/")
+        expect(h.partials() == [] or (resumable and len(h.partials()) == 1),
+               "%s %s left a partial file: %s" % (path, fault, h.partials()))
         # A transfer that passed a bound is not tried again.
         expect(len([p for p in h.server.logged() if p.startswith("/vantor/1/" + path)]) == 1, h.server.logged())
         repaired(h, healthy)
@@ -619,11 +648,11 @@ def signed_updates(h):
 SCENARIOS = [fresh_run_then_skip, versions_three_to_five, package_versions, base_too_old, version_not_found,
              lambda h: resource_fails(h, 3, "fails_three_times"), lambda h: resource_fails(h, 4, "fails_four_times"),
              delete_entries, operator_folder, connection_refused, stalled_server, corrupted_body,
-             truncated_patch_list, killed_mid_run, killed_mid_body, large_resources, hostile_versions, hostile_patch_lists, hostile_bodies,
+             truncated_patch_list, killed_mid_run, killed_mid_body, resumed_across_runs, large_resources, hostile_versions, hostile_patch_lists, hostile_bodies,
              script_requests_beside, damaged_cache, signed_updates]
 NAMES = ["fresh_then_skip", "versions_3_to_5", "pack_versions", "base_too_old", "version_404",
          "fails_three_times", "fails_four_times", "delete_entries", "operator", "refused", "stall", "corrupt",
-         "truncated_patch_list", "killed", "killed_mid_body", "large_resources", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "script_requests_beside", "damaged_cache",
+         "truncated_patch_list", "killed", "killed_mid_body", "resumed", "large_resources", "hostile_versions", "hostile_patch_lists", "hostile_bodies", "script_requests_beside", "damaged_cache",
          "signed"]
 
 
