@@ -227,7 +227,8 @@ void FileDownloader::FailUnsent(const std::string& localPath) {
   engine::MainThreadQueue::getInstance()->post([this, localPath, phase] {
     auto found = m_requests.find(localPath);
     if (phase == m_phase && found != m_requests.end() && !found->second.done)
-      Notify({localPath, 0, false, found->second.userValue, false});
+      Notify({localPath, 0, false, found->second.userValue, false, found->second.url,
+              "a link or a file stands where a folder of the cache should be", 0});
     release();
   });
 }

@@ -136,6 +136,7 @@ const char* stepName(int32_t state) {
 // file that failed for good; never a user name, password or query.
 std::string failedDownload(const FileReceivedInfo& info) {
   std::string text = "GET " + OssDownload::LoggableUrl(info.url) + ": ";
+  if (info.tries == 0) return text + "not sent (" + info.error + ")";
   if (info.httpCode == -1)
     text += "no response (" + info.error + ")";
   else if (info.error.rfind("HTTP status", 0) == 0)

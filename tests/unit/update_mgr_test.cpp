@@ -636,9 +636,11 @@ TEST_F(UpdateTest, ALinkInsideTheCacheIsNeitherWrittenNorDeletedThrough) {
     const char* name;
     Release release;
     int32_t error;
+    const char* logged;  // in the run's failure line
   } cases[] = {
-      {"an added file", {2, {{"data/a.png", "a"}}, {}}, VersionUpdateMgr::ErrorResourceDownload},
-      {"a removed file", {2, {{"b.png", "b"}}, {"data/keep.png"}}, VersionUpdateMgr::ErrorResourceIntegrity},
+      {"an added file", {2, {{"data/a.png", "a"}}, {}}, VersionUpdateMgr::ErrorResourceDownload,
+       "data/a.png: not sent (a link or a file stands where a folder of the cache should be)"},
+      {"a removed file", {2, {{"b.png", "b"}}, {"data/keep.png"}}, VersionUpdateMgr::ErrorResourceIntegrity, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -650,7 +652,9 @@ TEST_F(UpdateTest, ALinkInsideTheCacheIsNeitherWrittenNorDeletedThrough) {
     server.publish(2, 1, {c.release});
     NewManager();
     std::filesystem::create_directory_symlink(outside, m_cache + "data");
+    testing::internal::CaptureStderr();
     Run();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.logged), std::string::npos) << c.logged;
     EXPECT_EQ(m_manager->GetErrorCode(), c.error);
     EXPECT_EQ(readFile(outside + "keep.png"), "the player's");
     EXPECT_FALSE(exists(outside + "a.png"));
