@@ -82,9 +82,9 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
   echo "$wanted" >"$stamp"
 fi
 
-# With qemu's binfmt handler, programs that start arm64 programs themselves
-# (death tests, a Java VM's own helpers) work too; without it the tests that
-# need it are skipped (scripts/test.sh says which).
+# With qemu's binfmt handler, arm64 programs that start arm64 programs
+# (the death tests that start their test program again) work too; without it
+# they are left out (scripts/test.sh).
 binfmt=/proc/sys/fs/binfmt_misc
 if [ ! -e "$binfmt/register" ]; then
   $sudo_cmd mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true

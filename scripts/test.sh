@@ -3,8 +3,9 @@
 # SANITIZE=1 builds into build-sanitize/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the same tests there.
 # ARCH=arm64 cross-builds for 64-bit ARM into build-arm64/ and runs the same
-# tests under qemu-user (the tests labelled emulation-skip are left out: they
-# say why in their CMake files).
+# tests under qemu-user (the fuzz runs, which build the build machine's code
+# with clang, are left out; the tests labelled needs-binfmt only run where
+# qemu's binfmt handler could be registered).
 # JOBS sets how many tests run at once (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,12 +22,10 @@ if [ "${ARCH:-}" = arm64 ]; then
   # helpers) reach the emulator through the kernel's binfmt handler, which
   # takes the arm64 libraries from here.
   export QEMU_LD_PREFIX=${ARM64_SYSROOT:-$PWD/build-arm64/sysroot}
-  exclude=emulation-skip
-  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
-    echo "test.sh: no binfmt handler for arm64 programs here: the tests that start them from an arm64 program are left out"
-    exclude='emulation-skip|needs-binfmt'
+  if ! grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null; then
+    echo "test.sh: no binfmt handler for arm64 programs here: the tests that start one from another are left out"
+    ctest_args+=(-LE needs-binfmt)
   fi
-  ctest_args+=(-LE "$exclude")
 fi
 scripts/build.sh
 cd "${BUILD_DIR:-build}"
