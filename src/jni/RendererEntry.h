@@ -26,6 +26,12 @@ bool HostWorkersBusy();
 void RendererDrawFrame(float dt);
 void RendererOnPause();
 void RendererOnResume();
+// A touch of the host's view, in its pixels with the origin top left; phase
+// 0 began, 1 moved, 2 ended, 3 cancelled (anything else is dropped).
+void RendererTouch(int phase, int id, float x, float y);
+// A key of the device by its Android key code (KEYCODE_BACK is the back
+// key); codes the engine has no name for are dropped.
+void RendererKey(int androidKeyCode, bool pressed);
 
 // What the host's activities call, from any thread: the main activity when it
 // is ready for the channel SDK, the video activity when a film has ended.
