@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev openjdk-17-jdk-headless
   fonts-dejavu-core python3 curl openssl
   libsdl2-dev libsdl2-mixer-dev xvfb xdotool x11-apps imagemagick love sox vorbis-tools
+  aapt zipalign apksigner libsmali-java android-framework-res dexdump
 )
 # What the arm64 build links and its tests load, from the arm64 archive.
 arm64_packages=(
