@@ -11,6 +11,7 @@
 #include "engine/jni/JniBarrier.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
+#include "engine/render/HostContextGLView.h"
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/sdk/Plugin.h"
@@ -34,8 +35,12 @@ bool isRendererStarted() {
 
 void RendererNativeInit(int width, int height) {
   if (isRendererStarted()) return;
-  RendererNativeInitWithView(
-      engine::GLView::createHeadless(static_cast<float>(width), static_cast<float>(height)));
+  // The device's host calls on its GL thread with its surface's context
+  // current: the engine draws there. Without one (a desktop Java VM), off screen.
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  RendererNativeInitWithView(engine::HostContextGLView::hasCurrentContext()
+                                 ? static_cast<engine::GLView*>(engine::HostContextGLView::create(w, h))
+                                 : engine::GLView::createHeadless(w, h));
 }
 
 void RendererNativeInitWithView(engine::GLView* view) {

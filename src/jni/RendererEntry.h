@@ -12,7 +12,8 @@ class GLView;
 // package cannot be opened.
 bool HostSetPaths(const std::string& packagePath, const std::string& writablePath);
 // The renderer's native initialisation: on the first call (no GL view yet)
-// makes the view of that frame size, creates the application and launches it.
+// makes the view of that frame size (in the caller's current GL context when
+// there is one, else off screen), creates the application and launches it.
 void RendererNativeInit(int width, int height);
 // The same with a view the host made (a desktop window); the view is used
 // only on the first call.
