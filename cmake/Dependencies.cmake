@@ -1,4 +1,19 @@
 # Third-party libraries, all from Debian packages (scripts/setup.sh).
+# The one switch for the platform log: the engine's log goes to Android's
+# log (logcat) instead of standard error.
+option(VANTOR_LOGCAT "The engine's log goes to Android's log (logcat)" ${ANDROID})
+if(VANTOR_LOGCAT)
+  add_compile_definitions(VANTOR_LOGCAT=1)
+  link_libraries(log)
+endif()
+if(ANDROID)
+  # The NDK has zlib, EGL, GLES 2.0, the log and the JNI headers; the rest
+  # must be built from source for Android's C library, and their sources
+  # fetched, each pinned to a checksum, by this preset alone.
+  message(FATAL_ERROR "The Android build (preset android-arm64) needs LuaJIT, tolua++, lua-cjson, minizip, "
+          "Box2D, SQLite, libcurl, OpenSSL's libcrypto, libpng and FreeType built for arm64-v8a; "
+          "their pinned sources are not declared yet.")
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
