@@ -18,9 +18,9 @@ fi
 if [ "${ARCH:-}" = arm64 ]; then
   export BUILD_DIR=${BUILD_DIR:-build-arm64}
   export CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/toolchains/aarch64-linux-gnu.cmake ${CMAKE_ARGS:-}"
-  # Programs that the tests' own programs start (death tests, the Java VM's
-  # helpers) reach the emulator through the kernel's binfmt handler, which
-  # takes the arm64 libraries from here.
+  # Programs that the tests' own programs start (the death tests that start
+  # their program again) reach the emulator through the kernel's binfmt
+  # handler, which takes the arm64 libraries from here.
   export QEMU_LD_PREFIX=${ARM64_SYSROOT:-$PWD/build-arm64/sysroot}
   if ! grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null; then
     echo "test.sh: no binfmt handler for arm64 programs here: the tests that start one from another are left out"
