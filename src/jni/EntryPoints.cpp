@@ -34,10 +34,15 @@ bool isRendererStarted() {
 }  // namespace
 
 void RendererNativeInit(int width, int height) {
-  if (isRendererStarted()) return;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  if (isRendererStarted()) {
+    // The host's surface changed size (its GL view reports every change).
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (view && (view->getFrameSize().width != w || view->getFrameSize().height != h)) view->setFrameSize(w, h);
+    return;
+  }
   // The device's host calls on its GL thread with its surface's context
   // current: the engine draws there. Without one (a desktop Java VM), off screen.
-  const float w = static_cast<float>(width), h = static_cast<float>(height);
   RendererNativeInitWithView(engine::HostContextGLView::hasCurrentContext()
                                  ? static_cast<engine::GLView*>(engine::HostContextGLView::create(w, h))
                                  : engine::GLView::createHeadless(w, h));

@@ -50,6 +50,12 @@ public class HostMain {
                 renderer.nativeTouch(7, 2, 10f, 10f);   // no such phase: dropped
             }
             if (input && i == 3) {
+                // The surface at half its size: a pixel is a design point now.
+                renderer.nativeInit(667, 375);
+                renderer.nativeTouch(0, 3, 100f, 200f);
+                renderer.nativeTouch(2, 3, 100f, 200f);
+            }
+            if (input && i == 4) {
                 int[] keys = {4, 29, 7, 131, 66, 21, 999};   // back, a, 0, f1, enter, left, unknown
                 for (int key : keys) {
                     renderer.nativeKey(key, true);
