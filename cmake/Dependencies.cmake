@@ -1,4 +1,19 @@
 # Third-party libraries, all from Debian packages (scripts/setup.sh).
+# The one switch for the platform log: the engine's log goes to Android's
+# log (logcat) instead of standard error.
+option(VANTOR_LOGCAT "The engine's log goes to Android's log (logcat)" ${ANDROID})
+if(VANTOR_LOGCAT)
+  add_compile_definitions(VANTOR_LOGCAT=1)
+  link_libraries(log)
+endif()
+if(ANDROID)
+  # The NDK has zlib, EGL, GLES 2.0, the log and the JNI headers; the rest
+  # must be built from source for Android's C library, and their sources
+  # fetched, each pinned to a checksum, by this preset alone.
+  message(FATAL_ERROR "The Android build (preset android-arm64) needs LuaJIT, tolua++, lua-cjson, minizip, "
+          "Box2D, SQLite, libcurl, OpenSSL's libcrypto, libpng and FreeType built for arm64-v8a; "
+          "their pinned sources are not declared yet.")
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
@@ -16,8 +31,18 @@ if(NOT DEFINED ENV{JAVA_HOME})
   get_filename_component(JAVA_HOME ${java_bin} DIRECTORY)
   set(ENV{JAVA_HOME} ${JAVA_HOME})
 endif()
-find_package(JNI REQUIRED COMPONENTS JVM)
 find_package(Java REQUIRED COMPONENTS Development)
+if(VANTOR_TARGET_JAVA_HOME)
+  # A cross-build: the build machine's javac compiles the Java sources; the
+  # library and the tests take the target's JDK, its java run through the
+  # emulator.
+  set(JAVA_HOME ${VANTOR_TARGET_JAVA_HOME})
+  find_package(JNI REQUIRED COMPONENTS JVM)
+  set(VANTOR_JAVA ${CMAKE_CROSSCOMPILING_EMULATOR} ${VANTOR_TARGET_JAVA_HOME}/bin/java)
+else()
+  find_package(JNI REQUIRED COMPONENTS JVM)
+  set(VANTOR_JAVA ${Java_JAVA_EXECUTABLE})
+endif()
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)

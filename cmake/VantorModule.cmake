@@ -38,3 +38,23 @@ function(vantor_layer name property)
   list(REMOVE_ITEM libs ${name})
   target_link_libraries(${name} PUBLIC ${libs} ${ARGN})
 endfunction()
+
+# vantor_test_program(VAR TARGET): in VAR, the program that test drivers start
+# for TARGET: its file, or under a cross-build a launcher that starts it
+# through the emulator (CMAKE_CROSSCOMPILING_EMULATOR), so that drivers need
+# no binfmt handler and never guess how to run it.
+function(vantor_test_program var target)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(${var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  set(launcher ${CMAKE_BINARY_DIR}/emulated/${target})
+  set(words)
+  foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>)
+    list(APPEND words "'${word}'")
+  endforeach()
+  list(JOIN words " " command)
+  file(GENERATE OUTPUT ${launcher} CONTENT "#!/bin/sh\nexec ${command} \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(${var} ${launcher} PARENT_SCOPE)
+endfunction()

@@ -1,14 +1,14 @@
 #pragma once
 // Background music and effects with pause, resume, stop and volumes. Every
-// request is recorded as text; once the sound device is open (openOutput,
-// SDL2_mixer: WAV, OGG and what the mixer decodes) requests also play.
+// request is recorded as text; once a sound device is open (openOutput: the
+// platform's backend, AudioOutput) requests also play.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-struct Mix_Chunk;
-struct _Mix_Music;
+#include "engine/audio/AudioOutput.h"
 
 namespace engine {
 
@@ -18,10 +18,13 @@ class AudioEngine {
   // Destroys the instance and closes the device; the next getInstance starts afresh.
   static void end();
 
-  // Opens the sound device; false (logged) when there is none, and requests
-  // stay recorded only. SDL's audio driver settings apply (SDL_AUDIODRIVER).
+  // Opens the platform's sound device; false (logged) when there is none,
+  // and requests stay recorded only.
   bool openOutput();
-  bool isOutputOpen() const { return m_outputOpen; }
+  // Plays through this backend from now on, at the current volumes (nullptr:
+  // recorded only).
+  void setOutput(std::unique_ptr<AudioOutput> output);
+  bool isOutputOpen() const { return m_output != nullptr; }
 
   void playBackgroundMusic(const std::string& path, bool loop);
   void stopBackgroundMusic();
@@ -66,8 +69,10 @@ class AudioEngine {
   bool readSound(const std::string& path, std::string* data);
   // Without output nothing reads the file: a missing one is still named, once.
   void checkSilentSound(const std::string& path);
-  Mix_Chunk* effectChunk(const std::string& path);
-  void freeMusic();
+  // Loads the effect into the backend when it is not there yet.
+  bool loadEffect(const std::string& path);
+  // Logged once per path.
+  void reportUndecodable(const std::string& path);
 
   std::vector<std::string> m_requests;
   std::string m_musicPath;  // empty: no music
@@ -79,11 +84,8 @@ class AudioEngine {
   float m_musicVolume = 1.f;
   float m_effectsVolume = 1.f;
 
-  bool m_outputOpen = false;
-  _Mix_Music* m_music = nullptr;
-  std::string m_musicData;  // the mixer streams the music from it
-  std::map<std::string, Mix_Chunk*> m_chunks;
-  std::map<unsigned, int> m_effectChannels;  // effect id -> mixer channel
+  std::unique_ptr<AudioOutput> m_output;
+  std::map<unsigned, int> m_effectChannels;  // effect id -> the backend's channel
   std::set<std::string> m_reportedPaths;
 };
 

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#if VANTOR_LOGCAT
+#include <android/log.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -27,6 +31,11 @@ LogPriority getSystemLogLevel() { return static_cast<LogPriority>(g_level.load()
 
 void writeSystemLog(LogPriority priority, const char* tag, const char* text) {
   if (static_cast<int>(priority) < g_level) return;
+#if VANTOR_LOGCAT
+  // Android's log priorities have the same numbers; logcat keeps lines whole.
+  __android_log_write(static_cast<int>(priority), tag ? tag : "", text ? text : "");
+  return;
+#endif
   std::string line;
   line += priorityLetter(priority);
   line += '/';

@@ -1,5 +1,6 @@
 #pragma once
-// The engine's debug log. On the device it is the system log; here it is
+// The engine's debug log. On the device it is the system log (logcat, with
+// the build option VANTOR_LOGCAT, on by default for Android); here it is
 // standard error. Callers rely on a line being written whole and on text
 // passed to writeSystemLog never being read as a format.
 #include <cstdarg>

@@ -171,10 +171,7 @@ bool GLView::initHeadless(float width, float height) {
   }
   logVerbose("GLView: %s, %s, frame %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION),
       toPixels(width), toPixels(height));
-  // Cached GL state and programs belong to the context they were made in.
-  GLStateCache::invalidateStateCache();
-  SpriteBatcher::contextLost();
-  GLProgramCache::destroyInstance();
+  forgetContextState();
   updateDesignResolution();
   // A new surface holds nothing defined. Cleared and flushed now, the
   // driver's threads set themselves up for drawing while the game starts
@@ -340,6 +337,13 @@ Rect GLView::getScissorRect() const {
   glGetIntegerv(GL_SCISSOR_BOX, box);
   return Rect((box[0] - m_viewport.origin.x) / m_scaleX, (box[1] - m_viewport.origin.y) / m_scaleY,
               box[2] / m_scaleX, box[3] / m_scaleY);
+}
+
+// Cached GL state and programs belong to the context they were made in.
+void GLView::forgetContextState() {
+  GLStateCache::invalidateStateCache();
+  SpriteBatcher::contextLost();
+  GLProgramCache::destroyInstance();
 }
 
 bool GLView::isCurrent() const { return m_context && eglGetCurrentContext() == m_context; }

@@ -68,6 +68,8 @@ class GLView : public Ref {
   virtual bool createSurface();
   virtual bool isCurrent() const;
   void updateDesignResolution();
+  // Drops the GL state and programs cached for an earlier context.
+  static void forgetContextState();
 
   // The context of whichever surface kind; null once ended.
   void* m_context = nullptr;

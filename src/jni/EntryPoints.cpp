@@ -11,6 +11,9 @@
 #include "engine/jni/JniBarrier.h"
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
+#include "engine/render/HostContextGLView.h"
+#include "engine/scene/KeyboardDispatcher.h"
+#include "engine/scene/TouchDispatcher.h"
 #include "engine/sdk/Plugin.h"
 #include "src/app/AppHost.h"
 #include "src/app/GameApp.h"
@@ -38,9 +41,18 @@ bool isRendererStarted() {
 }  // namespace
 
 void RendererNativeInit(int width, int height) {
-  if (isRendererStarted()) return;
-  RendererNativeInitWithView(
-      engine::GLView::createHeadless(static_cast<float>(width), static_cast<float>(height)));
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  if (isRendererStarted()) {
+    // The host's surface changed size (its GL view reports every change).
+    engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (view && (view->getFrameSize().width != w || view->getFrameSize().height != h)) view->setFrameSize(w, h);
+    return;
+  }
+  // The device's host calls on its GL thread with its surface's context
+  // current: the engine draws there. Without one (a desktop Java VM), off screen.
+  RendererNativeInitWithView(engine::HostContextGLView::hasCurrentContext()
+                                 ? static_cast<engine::GLView*>(engine::HostContextGLView::create(w, h))
+                                 : engine::GLView::createHeadless(w, h));
 }
 
 void RendererNativeInitWithView(engine::GLView* view) {
@@ -79,6 +91,51 @@ void RendererOnPause() {
 
 void RendererOnResume() {
   if (engine::Application* app = engine::Application::getInstance()) app->applicationWillEnterForeground();
+}
+
+void RendererTouch(int phase, int id, float x, float y) {
+  static constexpr engine::TouchPhase kPhases[] = {engine::TouchPhase::Began, engine::TouchPhase::Moved,
+                                                   engine::TouchPhase::Ended, engine::TouchPhase::Cancelled};
+  if (phase < 0 || phase > 3 || !isRendererStarted()) return;
+  engine::TouchDispatcher::getInstance()->handleDeviceTouch(kPhases[phase], id, x, y);
+}
+
+namespace {
+// Android's KeyEvent codes (a public, fixed part of its API) for the keys the
+// engine names.
+engine::KeyCode keyFromAndroid(int code) {
+  using engine::KeyCode;
+  if (code >= 7 && code <= 16) return static_cast<KeyCode>(static_cast<int>(KeyCode::Num0) + code - 7);
+  if (code >= 29 && code <= 54) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + code - 29);
+  if (code >= 131 && code <= 142) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + code - 131);
+  switch (code) {
+    case 4: return KeyCode::Back;
+    case 82: return KeyCode::Menu;
+    case 66: return KeyCode::Enter;
+    case 62: return KeyCode::Space;
+    case 61: return KeyCode::Tab;
+    case 67: return KeyCode::Backspace;
+    case 112: return KeyCode::Delete;
+    case 21: return KeyCode::Left;
+    case 22: return KeyCode::Right;
+    case 19: return KeyCode::Up;
+    case 20: return KeyCode::Down;
+    case 122: return KeyCode::Home;
+    case 123: return KeyCode::End;
+    case 92: return KeyCode::PageUp;
+    case 93: return KeyCode::PageDown;
+    case 59: case 60: return KeyCode::Shift;
+    case 113: case 114: return KeyCode::Ctrl;
+    case 57: case 58: return KeyCode::Alt;
+    default: return KeyCode::Unknown;
+  }
+}
+}  // namespace
+
+void RendererKey(int androidKeyCode, bool pressed) {
+  engine::KeyCode code = keyFromAndroid(androidKeyCode);
+  if (code == engine::KeyCode::Unknown || !isRendererStarted()) return;
+  engine::KeyboardDispatcher::getInstance()->dispatchKey(code, pressed);
 }
 
 extern "C" {
@@ -121,6 +178,15 @@ JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnPause(JNIEnv*,
 
 JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeOnResume(JNIEnv*, jobject) {
   engine::jniBarrier("nativeOnResume", [] { RendererOnResume(); });
+}
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeTouch(JNIEnv*, jobject, jint phase, jint id, jfloat x,
+                                                                      jfloat y) {
+  engine::jniBarrier("nativeTouch", [&] { RendererTouch(phase, id, x, y); });
+}
+
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorRenderer_nativeKey(JNIEnv*, jobject, jint keyCode, jboolean pressed) {
+  engine::jniBarrier("nativeKey", [&] { RendererKey(keyCode, pressed == JNI_TRUE); });
 }
 
 JNIEXPORT void JNICALL Java_com_vantor_Vantor_nativeInit(JNIEnv*, jobject) {

@@ -13,7 +13,9 @@ class GLView;
 // is not private to the user.
 bool HostSetPaths(const std::string& packagePath, const std::string& writablePath, std::string* error = nullptr);
 // The renderer's native initialisation: on the first call (no GL view yet)
-// makes the view of that frame size, creates the application and launches it.
+// makes the view of that frame size (in the caller's current GL context when
+// there is one, else off screen), creates the application and launches it;
+// a later call with another size gives the view that frame size.
 void RendererNativeInit(int width, int height);
 // The same with a view the host made (a desktop window); the view is used
 // only on the first call.
@@ -27,6 +29,12 @@ bool HostWorkersBusy();
 void RendererDrawFrame(float dt);
 void RendererOnPause();
 void RendererOnResume();
+// A touch of the host's view, in its pixels with the origin top left; phase
+// 0 began, 1 moved, 2 ended, 3 cancelled (anything else is dropped).
+void RendererTouch(int phase, int id, float x, float y);
+// A key of the device by its Android key code (KEYCODE_BACK is the back
+// key); codes the engine has no name for are dropped.
+void RendererKey(int androidKeyCode, bool pressed);
 
 // What the host's activities call, from any thread: the main activity when it
 // is ready for the channel SDK, the video activity when a film has ended.

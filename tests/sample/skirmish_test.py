@@ -114,7 +114,7 @@ SHOTS = {
 
 
 def run(a, args, env):
-    r = subprocess.run(args, capture_output=True, text=True, env=dict(os.environ, **env), timeout=300)
+    r = subprocess.run(args, capture_output=True, text=True, env=dict(os.environ, **env), timeout=a.run_timeout)
     sys.stdout.write(r.stdout)
     if r.returncode != 0 or "[LUA ERROR]" in r.stderr:
         raise AssertionError("vantor run ended with %d:\n%s" % (r.returncode, r.stderr[-4000:]))
@@ -204,6 +204,8 @@ def main():
     p = argparse.ArgumentParser()
     for option in ("--vantor", "--package", "--updates", "--tools", "--work"):
         p.add_argument(option, required=True)
+    # Seconds one run of the round may take (more under an emulator).
+    p.add_argument("--run-timeout", type=float, default=300)
     p.add_argument("case", choices=["round", "alone", "window"])
     a = p.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +133,79 @@ TEST_F(AudioTest, RequestsAreRecordedAlikeWithAndWithoutADevice) {
   EXPECT_EQ(sounding.back(), "pauseBackgroundMusic");
   EXPECT_EQ(sounding[3], "setBackgroundMusicVolume 1");
   EXPECT_TRUE(AudioEngine::getInstance()->isBackgroundMusicLooping());
+}
+
+}  // namespace
+
+namespace {
+
+// A backend that only says what it was asked, each effect on the channel
+// given by the test.
+class RecordingOutput : public engine::AudioOutput {
+ public:
+  explicit RecordingOutput(std::vector<std::string>* calls) : m_calls(calls) {}
+  bool playMusic(const std::string& data, bool loop) override { return note("music"); }
+  void stopMusic() override { note("stopMusic"); }
+  void pauseMusic() override { note("pauseMusic"); }
+  void resumeMusic() override { note("resumeMusic"); }
+  void setMusicVolume(float v) override { note("musicVolume " + std::to_string(v).substr(0, 3)); }
+  bool hasEffect(const std::string& path) const override { return m_loaded.count(path) > 0; }
+  bool loadEffect(const std::string& path, const std::string& data) override {
+    note("load " + path.substr(path.rfind('/') + 1));
+    if (path.find(".cpp") != std::string::npos) return false;  // not a sound
+    m_loaded.insert(path);
+    return true;
+  }
+  void unloadEffect(const std::string& path) override {
+    note("unload " + path.substr(path.rfind('/') + 1));
+    m_loaded.erase(path);
+  }
+  int playEffect(const std::string& path, bool loop) override {
+    note("play on " + std::to_string(nextChannel));
+    return nextChannel;
+  }
+  void stopChannel(int channel) override { note("stop " + std::to_string(channel)); }
+  void pauseEffects() override { note("pauseEffects"); }
+  void resumeEffects() override { note("resumeEffects"); }
+  void setEffectsVolume(float v) override { note("effectsVolume " + std::to_string(v).substr(0, 3)); }
+  std::string lastError() const override { return "no decoder"; }
+
+  int nextChannel = 0;
+
+ private:
+  bool note(const std::string& call) {
+    m_calls->push_back(call);
+    return true;
+  }
+  std::vector<std::string>* m_calls;
+  std::set<std::string> m_loaded;
+};
+
+// The engine keeps the state and the files, a backend behind the interface
+// plays: it gets the volumes set before it came, each effect decoded once, a
+// stop only for the channel the effect still holds, and nothing to play for
+// a file it cannot decode.
+TEST_F(AudioTest, ABackendGetsWhatThePlatformMustPlay) {
+  AudioEngine* audio = AudioEngine::getInstance();
+  audio->setEffectsVolume(0.5f);
+  std::vector<std::string> calls;
+  auto backend = std::make_unique<RecordingOutput>(&calls);
+  RecordingOutput* output = backend.get();
+  audio->setOutput(std::move(backend));
+  const std::string tone = kFixtures + "/tone.wav";
+  const unsigned first = audio->playEffect(tone);
+  audio->playEffect(tone);  // the same channel again: the first effect ended
+  audio->stopEffect(first);
+  output->nextChannel = 3;
+  const unsigned third = audio->playEffect(tone, true);
+  audio->playEffect(kFixtures + "/../engine_audio_test.cpp");
+  audio->stopEffect(third);
+  audio->pauseAllEffects();
+  audio->unloadEffect(tone);
+  const std::vector<std::string> expected = {
+      "musicVolume 1.0", "effectsVolume 0.5", "load tone.wav", "play on 0", "play on 0", "play on 3",
+      "load engine_audio_test.cpp", "stop 3", "pauseEffects", "unload tone.wav"};
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

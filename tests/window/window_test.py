@@ -106,6 +106,30 @@ def max_difference(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
+def wait_until(what, condition, timeout=20):
+    """Polls until condition() is true; the program may run many times slower (an emulator)."""
+    deadline = time.time() + timeout
+    while not condition():
+        if time.time() > deadline:
+            raise AssertionError("timed out waiting until " + what)
+        time.sleep(0.05)
+
+
+BACKGROUND = (30, 110, 70)  # the game's layer colour
+
+
+def presented(display, window):
+    """The window's picture once a frame of the game is on it (its corner in the layer's colour)."""
+    shot = []
+
+    def drawn():
+        shot[:] = [rgb(None, display, window)]
+        return max(abs(c - b) for c, b in zip(shot[0][:3], BACKGROUND)) <= 2
+
+    wait_until("a frame is presented", drawn)
+    return shot[0]
+
+
 def run_args(a, game, writable, *more):
     return [a.vantor, "run", game, "--writable", writable, "--size", "%dx%d" % SIZE, "--timeout", "60"] + list(more)
 
@@ -120,9 +144,19 @@ def case_pixels(a, x, game, title):
     try:
         g.wait_for("^ready$")
         window = window_of(x.display, title)
-        time.sleep(0.5)  # a few frames drawn and presented
-        shown = rgb(None, x.display, window)
-        difference = max_difference(shown, rgb(shot))
+        expected = rgb(shot)
+        presented(x.display, window)
+        shown = []
+
+        def same():
+            shown[:] = [rgb(None, x.display, window)]
+            return max_difference(shown[0], expected) <= 2
+
+        try:
+            wait_until("the window shows the headless frame", same, timeout=10)
+        except AssertionError:
+            pass
+        difference = max_difference(shown[0], expected)
         print("largest channel difference window/headless: %d/255" % difference)
         assert difference <= 2, "the window's picture differs from the headless frame"
     finally:
@@ -183,16 +217,25 @@ def case_resize(a, x, game, title):
         # The 480x270 frame gave a design of 666.67x375 with the no-border
         # policy; at 540x270 it fills the width and crops top and bottom.
         xdotool(x.display, "windowsize", "--sync", window, "540", "270")
-        time.sleep(0.3)
         design_w, design_h = 480 * 375.0 / 270, 375.0
         scale = max(540 / design_w, 270 / design_h)
         bottom = (270 - design_h * scale) / 2
+        expected = (300 / scale, (270 - 70 - bottom) / scale)
+        # The game sees the new size at a frame of its own after the resize:
+        # click until a touch lands there (the first clicks may still use the
+        # old viewport), then the landing point must be the expected one.
         xdotool(x.display, "mousemove", "--window", window, "300", "70")
-        xdotool(x.display, "mousedown", "1")
-        xdotool(x.display, "mouseup", "1")
-        line = g.lines[g.wait_for(r"^touch began 0 ")]
-        _, _, _, tx, ty = line.split()
-        assert abs(float(tx) - 300 / scale) <= 1 and abs(float(ty) - (270 - 70 - bottom) / scale) <= 1, line
+        seen = []
+
+        def landed():
+            xdotool(x.display, "mousedown", "1")
+            xdotool(x.display, "mouseup", "1")
+            i = g.wait_for(r"^touch ended 0 ", g.wait_for(r"^touch began 0 ", len(seen) and seen[-1] + 1))
+            seen.append(i)
+            _, _, _, tx, ty = g.lines[i].split()
+            return abs(float(tx) - expected[0]) <= 1 and abs(float(ty) - expected[1]) <= 1
+
+        wait_until("a touch lands by the resized viewport %s; last: %s" % (expected, g.lines[-1]), landed)
     finally:
         g.stop()
 
@@ -228,13 +271,21 @@ def case_error(a, x, game, title):
     try:
         g.wait_for("^ready$")
         window = window_of(x.display, title)
-        time.sleep(0.3)
-        before = rgb(None, x.display, window)
+        before = presented(x.display, window)
         xdotool(x.display, "windowfocus", "--sync", window)
         xdotool(x.display, "key", "e")
         g.wait_for("broken on purpose", stream=g.stderr)
-        time.sleep(0.5)  # many frames fail meanwhile
-        after = rgb(None, x.display, window)
+        after = []
+
+        def error_screen():
+            after[:] = [rgb(None, x.display, window)]
+            return sum(1 for p, q in zip(before, after[0]) if abs(p - q) > 16) > len(before) // 2
+
+        try:
+            wait_until("the error screen shows", error_screen, timeout=10)
+        except AssertionError:
+            pass
+        after = after[0]
         changed = sum(1 for p, q in zip(before, after) if abs(p - q) > 16)
         print("%d of %d channel values changed by the error screen" % (changed, len(after)))
         assert changed > len(after) // 2, "no error screen"
@@ -248,8 +299,8 @@ def case_error(a, x, game, title):
         reloaded = g.wait_for("^ready$", g.lines.index("ready") + 1)
         assert not any(line.startswith("key ") and "back" in line for line in g.lines[:reloaded]), \
             "the back key reached the paused game"
-        time.sleep(0.5)
-        assert max_difference(before, rgb(None, x.display, window)) <= 2, "the error screen stayed after a reload"
+        wait_until("the error screen goes after a reload",
+                   lambda: max_difference(before, rgb(None, x.display, window)) <= 2)
         xdotool(x.display, "key", "Escape")
         g.wait_for("^key pressed back$", reloaded)
     finally:

@@ -37,8 +37,31 @@ public class HostMain {
             video.start();
             video.join();
         }
+        // "input": a finger and keys as the Android host forwards them, by
+        // its view's pixels and Android key codes, each between two frames.
+        boolean input = args.length > 3 && args[3].equals("input");
         for (int i = 0; i < 100; i++) {
             renderer.nativeRender();
+            if (input && i == 2) {
+                renderer.nativeTouch(0, 0, 100f, 200f);
+                renderer.nativeTouch(1, 0, 160f, 150f);
+                renderer.nativeTouch(2, 0, 160f, 150f);
+                renderer.nativeTouch(3, 1, 10f, 10f);
+                renderer.nativeTouch(7, 2, 10f, 10f);   // no such phase: dropped
+            }
+            if (input && i == 3) {
+                // The surface at half its size: a pixel is a design point now.
+                renderer.nativeInit(667, 375);
+                renderer.nativeTouch(0, 3, 100f, 200f);
+                renderer.nativeTouch(2, 3, 100f, 200f);
+            }
+            if (input && i == 4) {
+                int[] keys = {4, 29, 7, 131, 66, 21, 999};   // back, a, 0, f1, enter, left, unknown
+                for (int key : keys) {
+                    renderer.nativeKey(key, true);
+                    renderer.nativeKey(key, false);
+                }
+            }
         }
         System.out.println("the game did not exit");
         System.exit(1);
