@@ -2,6 +2,7 @@
 #include "engine/io/RegularFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,25 @@ std::string currentFolder() {
   return ec ? std::string("/") : withSlash(cwd.string());
 }
 
+// A group that is the user's alone: their primary group, with no member
+// besides them. Android gives each app such a group and makes its files
+// folder writable by it (0771), as Linux systems with a group per user and
+// the file-creation mask 002 do for their folders (0775).
+bool isOwnGroup(gid_t group) {
+  if (group != getegid()) return false;
+  const passwd* user = getpwuid(geteuid());
+  const std::string name = user && user->pw_name ? user->pw_name : "";
+  const struct group* entry = getgrgid(group);
+  if (!entry) return false;
+  for (char** member = entry->gr_mem; member && *member; ++member)
+    if (name.empty() || name != *member) return false;
+  return true;
+}
+
+bool othersMayWrite(const struct stat& st) {
+  return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !isOwnGroup(st.st_gid));
+}
+
 }  // namespace
 
 std::string userDataFolder() {
@@ -77,7 +97,7 @@ bool makePrivateFolder(const std::string& path, std::string* reason) {
   }
   if (!S_ISDIR(st.st_mode)) return refuse("it is no folder");
   if (st.st_uid != geteuid()) return refuse("it belongs to another user");
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refuse("other users may write to it");
+  if (othersMayWrite(st)) return refuse("other users may write to it");
   return true;
 }
 

@@ -25,8 +25,9 @@ std::string userDataFolder();
 
 // Makes the folder when it is missing (its parents as usual, the folder
 // itself 0700), then checks that it is a folder of this user that no one
-// else may write to: another user could plant files in it (scripts the
-// game then runs). False, with the reason, when it is not.
+// else may write to (a group of the user's alone may): another user could
+// plant files in it (scripts the game then runs). False, with the reason,
+// when it is not.
 bool makePrivateFolder(const std::string& path, std::string* reason);
 
 class FileUtils {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -369,6 +370,13 @@ TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndExists) {
   EXPECT_EQ(fs::status(path("writable/inner")).permissions(), fs::perms::owner_all) << "made for the owner alone";
 }
 
+// Whether the test runs in a group no one else is a member of (as the
+// superuser's, or a user's own group on most systems).
+bool ownGroupIsPrivate() {
+  const group* entry = getgrgid(getegid());
+  return entry && (!entry->gr_mem || !entry->gr_mem[0]);
+}
+
 TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
   struct Case {
     const char* name;
@@ -381,8 +389,27 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
        true},
       {"open to all", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms::all); },
        false},
-      {"the group may write", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(0770)); },
+      {"another group may write",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms(0770));
+         // The superuser gives it to a group of others; others test with a
+         // group they are no member of, through a link to such a folder.
+         if (geteuid() != 0 || chown(p.c_str(), 0, 65534) != 0) {
+           fs::remove(p);
+           fs::create_directory_symlink("/tmp", p);
+         }
+       },
        false},
+      // Android's files folder (0771) and a folder made under the mask 002
+      // where each user has a group of their own.
+      {"the user's own group may write",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms(0771));
+         ASSERT_EQ(chown(p.c_str(), geteuid(), getegid()), 0);
+       },
+       ownGroupIsPrivate()},
       {"a shared sticky folder", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(01777)); },
        false},
       {"a file", [](const std::string& p) { writeFile(p, "x"); }, false},
