@@ -77,7 +77,7 @@ std::string userDataFolder() {
   return "";
 }
 
-bool makePrivateFolder(const std::string& path, std::string* reason) {
+bool makePrivateFolder(const std::string& path, std::string* reason, std::string* resolved) {
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   auto refuse = [&](const std::string& why) {
@@ -92,12 +92,24 @@ bool makePrivateFolder(const std::string& path, std::string* reason) {
     const fs::path parent = fs::path(folder).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return refuse(std::strerror(errno));
-    // Whoever made it, the checks below decide.
-    if (::stat(folder.c_str(), &st) != 0) return refuse(std::strerror(errno));
   }
+  // The folder is used by the path it has now, without links: a link that
+  // its owner may point elsewhere later would take the game along.
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return refuse(std::strerror(errno));
+  const std::string canonical = real;
+  std::free(real);
+  // Whoever made it, the checks below decide.
+  if (::lstat(canonical.c_str(), &st) != 0) return refuse(std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) return refuse("it is no folder");
   if (st.st_uid != geteuid()) return refuse("it belongs to another user");
   if (othersMayWrite(st)) return refuse("other users may write to it");
+  // Who may write to the folder it is in may put another in its place; in a
+  // sticky folder such as /tmp only its owner may.
+  const std::string parent = fs::path(canonical).parent_path().string();
+  if (canonical != "/" && (::stat(parent.c_str(), &st) != 0 || (othersMayWrite(st) && (st.st_mode & S_ISVTX) == 0)))
+    return refuse("other users may write to the folder it is in, and put another in its place");
+  if (resolved) *resolved = canonical;
   return true;
 }
 
@@ -226,13 +238,13 @@ std::string FileUtils::getWritablePath() const {
 }
 
 bool FileUtils::setWritablePath(const std::string& path, std::string* reason) {
-  std::string why;
-  if (!makePrivateFolder(path, &why)) {
+  std::string why, resolved;
+  if (!makePrivateFolder(path, &why, &resolved)) {
     log("FileUtils: the writable folder %s is refused: %s", path.c_str(), why.c_str());
     if (reason) *reason = why;
     return false;
   }
-  m_writablePath = withSlash(path);
+  m_writablePath = withSlash(resolved);
   return true;
 }
 

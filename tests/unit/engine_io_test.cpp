@@ -420,6 +420,14 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
          fs::create_symlink(path("open"), p);
        },
        false},
+      {"in a folder others may write to",
+       [this](const std::string& p) {
+         fs::create_directories(path("open-parent/game"));
+         fs::permissions(path("open-parent"), fs::perms::all);
+         fs::permissions(path("open-parent/game"), fs::perms::owner_all);
+         fs::create_directory_symlink(path("open-parent/game"), p);
+       },
+       false},
       {"another user's", [](const std::string& p) {
          fs::create_directory(p);
          fs::permissions(p, fs::perms::owner_all);
@@ -444,6 +452,23 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
       EXPECT_TRUE(m_files->setWritablePath(before));
     }
   }
+}
+
+TEST_F(FileUtilsTest, AWritableFolderIsKeptByThePathItHadWhenChecked) {
+  // A link accepted because it led to a private folder must not take the
+  // game elsewhere when its owner points it at another folder later.
+  fs::create_directory(path("mine"));
+  fs::create_directory(path("theirs"));
+  fs::create_directory_symlink(path("mine"), path("link"));
+  ASSERT_TRUE(m_files->setWritablePath(path("link")));
+  fs::remove(path("link"));
+  fs::create_directory_symlink(path("theirs"), path("link"));
+  EXPECT_EQ(m_files->getWritablePath(), path("mine") + "/");
+  // In a sticky folder, as in /tmp, no one else can put another in its place.
+  fs::create_directory(path("shared"));
+  fs::permissions(path("shared"), fs::perms(01777));
+  ASSERT_TRUE(m_files->setWritablePath(path("shared/game")));
+  EXPECT_EQ(m_files->getWritablePath(), path("shared/game") + "/");
 }
 
 TEST(UserDataFolderTest, NeverASharedFolder) {
