@@ -96,6 +96,7 @@ class FileDownloader : public engine::Ref {
  private:
   void Send(const std::string& serverPath, const std::string& localPath, int64_t maxBodyBytes, bool first);
   void Notify(const FileReceivedInfo& info);
+  bool IsBelowCache(const std::string& folder) const;
   // A request that was not sent fails as an answer would: later, between
   // steps, and only if its phase still waits for it.
   void FailUnsent(const std::string& localPath);
