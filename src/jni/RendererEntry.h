@@ -13,7 +13,8 @@ class GLView;
 // is not private to the user.
 bool HostSetPaths(const std::string& packagePath, const std::string& writablePath, std::string* error = nullptr);
 // The renderer's native initialisation: on the first call (no GL view yet)
-// makes the view of that frame size, creates the application and launches it.
+// makes the view of that frame size, creates the application and launches it;
+// nothing when HostSetPaths last refused the paths.
 void RendererNativeInit(int width, int height);
 // The same with a view the host made (a desktop window); the view is used
 // only on the first call.
