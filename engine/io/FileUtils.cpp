@@ -104,11 +104,12 @@ bool makePrivateFolder(const std::string& path, std::string* reason, std::string
   if (!S_ISDIR(st.st_mode)) return refuse("it is no folder");
   if (st.st_uid != geteuid()) return refuse("it belongs to another user");
   if (othersMayWrite(st)) return refuse("other users may write to it");
-  // Who may write to the folder it is in may put another in its place; in a
-  // sticky folder such as /tmp only its owner may.
+  // Who owns or may write to the folder it is in may put another in its
+  // place; in a sticky folder such as /tmp only its owner may.
   const std::string parent = fs::path(canonical).parent_path().string();
-  if (canonical != "/" && (::stat(parent.c_str(), &st) != 0 || (othersMayWrite(st) && (st.st_mode & S_ISVTX) == 0)))
-    return refuse("other users may write to the folder it is in, and put another in its place");
+  if (canonical != "/" && (::stat(parent.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
+                           (othersMayWrite(st) && (st.st_mode & S_ISVTX) == 0)))
+    return refuse("another user may put another folder in its place");
   if (resolved) *resolved = canonical;
   return true;
 }

@@ -428,6 +428,18 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
          fs::create_directory_symlink(path("open-parent/game"), p);
        },
        false},
+      {"in a folder of another user",
+       [this](const std::string& p) {
+         fs::create_directories(path("their-parent/game"));
+         fs::permissions(path("their-parent/game"), fs::perms::owner_all);
+         fs::create_directory_symlink(path("their-parent/game"), p);
+         // As below: others test with a folder of root's.
+         if (geteuid() != 0 || chown(path("their-parent").c_str(), 65534, 65534) != 0) {
+           fs::remove(p);
+           fs::create_directory_symlink("/root", p);
+         }
+       },
+       false},
       {"another user's", [](const std::string& p) {
          fs::create_directory(p);
          fs::permissions(p, fs::perms::owner_all);
