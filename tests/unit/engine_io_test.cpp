@@ -378,6 +378,14 @@ bool ownGroupIsPrivate() {
 }
 
 TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
+  // A private folder "game" in a new folder `parent`, linked as `p`; the
+  // parent's path.
+  auto privateFolderIn = [this](const char* parent, const std::string& p) {
+    fs::create_directories(path(parent) + "/game");
+    fs::permissions(path(parent) + "/game", fs::perms::owner_all);
+    fs::create_directory_symlink(path(parent) + "/game", p);
+    return path(parent);
+  };
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
@@ -421,20 +429,11 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
        },
        false},
       {"in a folder others may write to",
-       [this](const std::string& p) {
-         fs::create_directories(path("open-parent/game"));
-         fs::permissions(path("open-parent"), fs::perms::all);
-         fs::permissions(path("open-parent/game"), fs::perms::owner_all);
-         fs::create_directory_symlink(path("open-parent/game"), p);
-       },
-       false},
+       [&](const std::string& p) { fs::permissions(privateFolderIn("open-parent", p), fs::perms::all); }, false},
       {"in a folder of another user",
-       [this](const std::string& p) {
-         fs::create_directories(path("their-parent/game"));
-         fs::permissions(path("their-parent/game"), fs::perms::owner_all);
-         fs::create_directory_symlink(path("their-parent/game"), p);
+       [&](const std::string& p) {
          // As below: others test with a folder of root's.
-         if (geteuid() != 0 || chown(path("their-parent").c_str(), 65534, 65534) != 0) {
+         if (geteuid() != 0 || chown(privateFolderIn("their-parent", p).c_str(), 65534, 65534) != 0) {
            fs::remove(p);
            fs::create_directory_symlink("/root", p);
          }
