@@ -402,7 +402,14 @@ int runRunCommand(const std::vector<std::string>& args) {
 
   engine::WindowGLView* window = nullptr;
   if (!options.headless && engine::WindowGLView::isDisplayAvailable()) {
-    window = engine::WindowGLView::create(gameName(options.package) + " - vantor", options.width, options.height);
+    bool beyondDriver = false;
+    window = engine::WindowGLView::create(gameName(options.package) + " - vantor", options.width, options.height,
+                                          &beyondDriver);
+    if (beyondDriver) {
+      std::fprintf(stderr, "vantor run: no window of %dx%d pixels could be made (see above)\n", options.width,
+                   options.height);
+      return 2;
+    }
     if (!window) std::fprintf(stderr, "vantor run: no window could be opened; running headless\n");
   }
   // A window is where a developer listens; headless runs stay silent.

@@ -2,6 +2,7 @@
 #include "engine/io/RegularFile.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,25 @@ std::string currentFolder() {
   return ec ? std::string("/") : withSlash(cwd.string());
 }
 
+// A group that is the user's alone: their primary group, with no member
+// besides them. Android gives each app such a group and makes its files
+// folder writable by it (0771), as Linux systems with a group per user and
+// the file-creation mask 002 do for their folders (0775).
+bool isOwnGroup(gid_t group) {
+  if (group != getegid()) return false;
+  const passwd* user = getpwuid(geteuid());
+  const std::string name = user && user->pw_name ? user->pw_name : "";
+  const struct group* entry = getgrgid(group);
+  if (!entry) return false;
+  for (char** member = entry->gr_mem; member && *member; ++member)
+    if (name.empty() || name != *member) return false;
+  return true;
+}
+
+bool othersMayWrite(const struct stat& st) {
+  return (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !isOwnGroup(st.st_gid));
+}
+
 }  // namespace
 
 std::string userDataFolder() {
@@ -57,7 +77,7 @@ std::string userDataFolder() {
   return "";
 }
 
-bool makePrivateFolder(const std::string& path, std::string* reason) {
+bool makePrivateFolder(const std::string& path, std::string* reason, std::string* resolved) {
   std::string folder = path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   auto refuse = [&](const std::string& why) {
@@ -72,12 +92,25 @@ bool makePrivateFolder(const std::string& path, std::string* reason) {
     const fs::path parent = fs::path(folder).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return refuse(std::strerror(errno));
-    // Whoever made it, the checks below decide.
-    if (::stat(folder.c_str(), &st) != 0) return refuse(std::strerror(errno));
   }
+  // The folder is used by the path it has now, without links: a link that
+  // its owner may point elsewhere later would take the game along.
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return refuse(std::strerror(errno));
+  const std::string canonical = real;
+  std::free(real);
+  // Whoever made it, the checks below decide.
+  if (::lstat(canonical.c_str(), &st) != 0) return refuse(std::strerror(errno));
   if (!S_ISDIR(st.st_mode)) return refuse("it is no folder");
   if (st.st_uid != geteuid()) return refuse("it belongs to another user");
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refuse("other users may write to it");
+  if (othersMayWrite(st)) return refuse("other users may write to it");
+  // Who owns or may write to the folder it is in may put another in its
+  // place; in a sticky folder such as /tmp only its owner may.
+  const std::string parent = fs::path(canonical).parent_path().string();
+  if (canonical != "/" && (::stat(parent.c_str(), &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
+                           (othersMayWrite(st) && (st.st_mode & S_ISVTX) == 0)))
+    return refuse("another user may put another folder in its place");
+  if (resolved) *resolved = canonical;
   return true;
 }
 
@@ -206,13 +239,13 @@ std::string FileUtils::getWritablePath() const {
 }
 
 bool FileUtils::setWritablePath(const std::string& path, std::string* reason) {
-  std::string why;
-  if (!makePrivateFolder(path, &why)) {
+  std::string why, resolved;
+  if (!makePrivateFolder(path, &why, &resolved)) {
     log("FileUtils: the writable folder %s is refused: %s", path.c_str(), why.c_str());
     if (reason) *reason = why;
     return false;
   }
-  m_writablePath = withSlash(path);
+  m_writablePath = withSlash(resolved);
   return true;
 }
 

@@ -25,9 +25,11 @@ std::string userDataFolder();
 
 // Makes the folder when it is missing (its parents as usual, the folder
 // itself 0700), then checks that it is a folder of this user that no one
-// else may write to: another user could plant files in it (scripts the
-// game then runs). False, with the reason, when it is not.
-bool makePrivateFolder(const std::string& path, std::string* reason);
+// else may write to (a group of the user's alone may): another user could
+// plant files in it (scripts the game then runs), and that it stands in a
+// folder where no one else may put another in its place. False, with the
+// reason, when it is not; else its path without links in *resolved.
+bool makePrivateFolder(const std::string& path, std::string* reason, std::string* resolved = nullptr);
 
 class FileUtils {
  public:
@@ -49,7 +51,7 @@ class FileUtils {
   // Made (owner only) when missing.
   std::string getWritablePath() const;
   // Refused (false, the reason logged and in *reason, the path unchanged)
-  // unless makePrivateFolder accepts it.
+  // unless makePrivateFolder accepts it; kept as its path without links.
   bool setWritablePath(const std::string& path, std::string* reason = nullptr);
 
   std::vector<std::string> getSearchPaths() const;

@@ -156,6 +156,7 @@ struct HttpClient::Transfer {
   // it until the transfer has succeeded.
   std::string responseFile;
   std::string partialFolder;
+  std::function<int()> openResponseFolder;
   std::string partialPath;
   int partialFd = -1;
   bool sinkChosen = false;
@@ -243,7 +244,17 @@ struct HttpClient::Transfer {
     if (partialFd < 0 && !openPartial()) return false;
     int closed = ::close(partialFd);
     partialFd = -1;
-    if (closed != 0 || ::rename(partialPath.c_str(), responseFile.c_str()) != 0) {
+    int moved = -1;
+    if (closed == 0 && !openResponseFolder) {
+      moved = ::rename(partialPath.c_str(), responseFile.c_str());
+    } else if (const int folder = closed == 0 ? openResponseFolder() : -1; folder >= 0) {
+      const char* name = responseFile.c_str() + (responseFile.rfind('/') + 1);  // npos + 1 is 0
+      moved = ::renameat(AT_FDCWD, partialPath.c_str(), folder, name);
+      const int error = errno;
+      ::close(folder);
+      errno = error;
+    }
+    if (moved != 0) {
       failWrite(errno);
       discardPartial();
       return false;
@@ -386,6 +397,7 @@ void HttpClient::enqueue(HttpRequest* request, bool first) {
   if (!transfer->responseFile.empty()) transfer->resumePartial = request->getResumePartial();
   transfer->expectedSize = request->getExpectedSize();
   transfer->expectedMd5 = request->getExpectedMd5();
+  transfer->openResponseFolder = request->getResponseFolderOpener();
   transfer->maxBody = request->getMaxBodySize() > 0 ? request->getMaxBodySize() : m_maxBodySize.load();
   transfer->connectTimeout = m_connectTimeout;
   transfer->watch.limit = m_readTimeout;

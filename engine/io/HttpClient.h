@@ -90,6 +90,14 @@ class HttpRequest : public Ref {
   const std::string& getExpectedMd5() const { return m_expectedMd5; }
   const std::string& getResumePartial() const { return m_resumePartial; }
   int64_t getExpectedSize() const { return m_expectedSize; }
+  // Opens the response file's folder when the body is moved in (on the
+  // worker, so it must touch no engine object): the body goes into the
+  // folder that descriptor names, by the file's last name, and the body
+  // cannot be stored when it gives -1. A link put on the path after the
+  // caller checked the folder is then not followed. Unset, the body is moved
+  // by the whole path.
+  void setResponseFolderOpener(std::function<int()> open) { m_responseFolderOpener = std::move(open); }
+  const std::function<int()>& getResponseFolderOpener() const { return m_responseFolderOpener; }
 
   // The request keeps a reference on the target until the request itself
   // goes, which is after its response has been delivered.
@@ -111,6 +119,7 @@ class HttpRequest : public Ref {
   std::string m_resumePartial;
   int64_t m_expectedSize = 0;
   std::string m_expectedMd5;
+  std::function<int()> m_responseFolderOpener;
   Ref* m_target = nullptr;
   HttpResponseCallback m_callback;
 };

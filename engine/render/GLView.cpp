@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,12 @@ EGLDisplay sharedDisplay() {
   return g_display;
 }
 
-int toPixels(float v) { return static_cast<int>(std::lround(v)); }
+// A size past what an int holds stays past every driver's limit instead of
+// wrapping round to a small one.
+int toPixels(float v) {
+  return v >= static_cast<float>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                   : static_cast<int>(std::lround(v));
+}
 
 }  // namespace
 
@@ -188,12 +194,7 @@ bool GLView::createSurface() {
   // A frame beyond what the driver draws into fails inside the driver, at
   // best: it is refused before any surface of its size exists, and the
   // surface before it (if any) stays.
-  int maxWidth = 0, maxHeight = 0;
-  if (!driverLimits(&maxWidth, &maxHeight) || attributes[1] > maxWidth || attributes[3] > maxHeight) {
-    log("GLView: a frame of %dx%d pixels is beyond the driver's limit of %dx%d", attributes[1], attributes[3],
-        maxWidth, maxHeight);
-    return false;
-  }
+  if (!fitsDriver(attributes[1], attributes[3])) return false;
   EGLSurface surface = eglCreatePbufferSurface(m_display, m_config, attributes);
   if (surface == EGL_NO_SURFACE) {
     log("GLView: eglCreatePbufferSurface %dx%d failed (0x%x)", attributes[1], attributes[3],
@@ -210,33 +211,44 @@ bool GLView::createSurface() {
   return true;
 }
 
-bool GLView::driverLimits(int* maxWidth, int* maxHeight) const {
+bool GLView::fitsCurrentContext(int width, int height) {
+  // EGL's own pbuffer bounds are not asked: Mesa states 4096 there and draws
+  // far larger frames well.
+  GLint viewport[2] = {0, 0};
+  GLint renderbuffer = 0;
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+  const int maxWidth = std::min(viewport[0], renderbuffer);
+  const int maxHeight = std::min(viewport[1], renderbuffer);
+  if (width <= maxWidth && height <= maxHeight) return true;
+  log("GLView: a frame of %dx%d pixels is beyond the driver's limit of %dx%d", width, height, maxWidth, maxHeight);
+  return false;
+}
+
+bool GLView::fitsDriver(int width, int height) const {
   // GL answers in a current context only: before the first surface, a
   // surface of one pixel stands in.
   EGLSurface probe = EGL_NO_SURFACE;
   if (m_surface) {
-    if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) return false;
+    if (!eglMakeCurrent(m_display, m_surface, m_surface, m_context)) {
+      log("GLView: the driver's limits cannot be asked (0x%x)", eglGetError());
+      return false;
+    }
   } else {
     const EGLint onePixel[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     probe = eglCreatePbufferSurface(m_display, m_config, onePixel);
     if (probe == EGL_NO_SURFACE || !eglMakeCurrent(m_display, probe, probe, m_context)) {
       if (probe != EGL_NO_SURFACE) eglDestroySurface(m_display, probe);
+      log("GLView: the driver's limits cannot be asked (0x%x)", eglGetError());
       return false;
     }
   }
-  // What GL draws into. EGL's own pbuffer bounds are not asked: Mesa states
-  // 4096 there and draws far larger frames well.
-  GLint viewport[2] = {0, 0};
-  GLint renderbuffer = 0;
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-  *maxWidth = std::min(viewport[0], renderbuffer);
-  *maxHeight = std::min(viewport[1], renderbuffer);
+  const bool fits = fitsCurrentContext(width, height);
   if (probe != EGL_NO_SURFACE) {
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(m_display, probe);
   }
-  return true;
+  return fits;
 }
 
 void GLView::setFrameSize(float width, float height) {

@@ -70,6 +70,10 @@ class GLView : public Ref {
   void updateDesignResolution();
   // Drops the GL state and programs cached for an earlier context.
   static void forgetContextState();
+  // Whether the current context draws into a frame of that many pixels (GL's
+  // viewport and renderbuffer bounds): a larger one fails inside the driver,
+  // at best. Logs the limit when not.
+  static bool fitsCurrentContext(int width, int height);
 
   // The context of whichever surface kind; null once ended.
   void* m_context = nullptr;
@@ -78,9 +82,8 @@ class GLView : public Ref {
  private:
   bool initHeadless(float width, float height);
   void applyViewport();
-  // The largest frame the context draws, in pixels; false when it cannot
-  // be asked.
-  bool driverLimits(int* maxWidth, int* maxHeight) const;
+  // fitsCurrentContext in this view's context; false when it cannot be asked.
+  bool fitsDriver(int width, int height) const;
 
   void* m_display = nullptr;
   void* m_config = nullptr;

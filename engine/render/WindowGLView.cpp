@@ -78,9 +78,10 @@ bool WindowGLView::isDisplayAvailable() {
   return initVideo();
 }
 
-WindowGLView* WindowGLView::create(const std::string& title, int width, int height) {
+WindowGLView* WindowGLView::create(const std::string& title, int width, int height, bool* beyondDriver) {
+  if (beyondDriver) *beyondDriver = false;
   auto* view = new WindowGLView();
-  if (!view->init(title, width, height)) {
+  if (!view->init(title, width, height, beyondDriver)) {
     delete view;
     return nullptr;
   }
@@ -90,7 +91,7 @@ WindowGLView* WindowGLView::create(const std::string& title, int width, int heig
 
 WindowGLView::~WindowGLView() { end(); }
 
-bool WindowGLView::init(const std::string& title, int width, int height) {
+bool WindowGLView::init(const std::string& title, int width, int height, bool* beyondDriver) {
   if (width < 1 || height < 1) {
     log("WindowGLView: frame size %dx%d is not usable", width, height);
     return false;
@@ -126,6 +127,12 @@ bool WindowGLView::init(const std::string& title, int width, int height) {
   sdl().SDL_GL_SetSwapInterval(0);
   int w = width, h = height;
   sdl().SDL_GL_GetDrawableSize(window, &w, &h);
+  // As in the headless view: the frame asked for and the one the window got.
+  if (!fitsCurrentContext(std::max(w, width), std::max(h, height))) {
+    if (beyondDriver) *beyondDriver = true;
+    end();
+    return false;
+  }
   m_frameSize = Size(static_cast<float>(w), static_cast<float>(h));
   logVerbose("WindowGLView: %s, %s, window %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION), w, h);
   GLStateCache::invalidateStateCache();
@@ -168,8 +175,11 @@ bool WindowGLView::createSurface() {
   if (!m_window) return false;
   int w = 0, h = 0;
   sdl().SDL_GL_GetDrawableSize(asWindow(m_window), &w, &h);
-  const int wantW = static_cast<int>(std::lround(m_frameSize.width));
-  const int wantH = static_cast<int>(std::lround(m_frameSize.height));
+  // Past what an int holds is past every driver's limit.
+  const int wantW = static_cast<int>(std::lround(std::min(m_frameSize.width, 1e9f)));
+  const int wantH = static_cast<int>(std::lround(std::min(m_frameSize.height, 1e9f)));
+  makeCurrent();
+  if (!fitsCurrentContext(wantW, wantH)) return false;
   if (w != wantW || h != wantH) {
     // The game asked for another frame (a portrait frame turned to
     // landscape): the window follows, in window units.

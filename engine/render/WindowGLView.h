@@ -28,8 +28,9 @@ class WindowGLView : public GLView {
  public:
   // True when a display can be reached (an X11 or Wayland session).
   static bool isDisplayAvailable();
-  // Autoreleased; nullptr (logged) when no window or context can be made.
-  static WindowGLView* create(const std::string& title, int width, int height);
+  // Autoreleased; nullptr (logged) when no window or context can be made,
+  // with *beyondDriver set when the frame is larger than the driver draws.
+  static WindowGLView* create(const std::string& title, int width, int height, bool* beyondDriver = nullptr);
   ~WindowGLView() override;
 
   void setTitle(const std::string& title);
@@ -52,7 +53,7 @@ class WindowGLView : public GLView {
 
  private:
   WindowGLView() = default;
-  bool init(const std::string& title, int width, int height);
+  bool init(const std::string& title, int width, int height, bool* beyondDriver);
   // Window coordinates to frame (drawable) pixels.
   float toFrameX(float x) const;
   float toFrameY(float y) const;

@@ -5,6 +5,7 @@
 #include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Application.h"
 #include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
@@ -20,7 +21,18 @@
 #include "src/jni/RendererEntry.h"
 #include "src/platform/DeviceServices.h"
 
+namespace {
+// The game does not start on paths that were refused, even when the host
+// goes on after the refusal.
+bool g_pathsRefused = false;
+
+bool isRendererStarted() {
+  return engine::Director::getInstance()->getOpenGLView() || engine::GLView::getSharedView();
+}
+}  // namespace
+
 bool HostSetPaths(const std::string& packagePath, const std::string& writablePath, std::string* error) {
+  g_pathsRefused = true;
   engine::FileUtils* files = engine::FileUtils::getInstance();
   if (!files->openPackage(packagePath)) {
     if (error) *error = "cannot open the package '" + packagePath + "'";
@@ -31,14 +43,9 @@ bool HostSetPaths(const std::string& packagePath, const std::string& writablePat
     if (error) *error = "the writable folder '" + writablePath + "' cannot be used: " + reason;
     return false;
   }
+  g_pathsRefused = false;
   return true;
 }
-
-namespace {
-bool isRendererStarted() {
-  return engine::Director::getInstance()->getOpenGLView() || engine::GLView::getSharedView();
-}
-}  // namespace
 
 void RendererNativeInit(int width, int height) {
   const float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -46,6 +53,10 @@ void RendererNativeInit(int width, int height) {
     // The host's surface changed size (its GL view reports every change).
     engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (view && (view->getFrameSize().width != w || view->getFrameSize().height != h)) view->setFrameSize(w, h);
+    return;
+  }
+  if (g_pathsRefused) {
+    engine::log("RendererNativeInit: the package or the writable folder was refused; the game does not start");
     return;
   }
   // The device's host calls on its GL thread with its surface's context
@@ -56,7 +67,7 @@ void RendererNativeInit(int width, int height) {
 }
 
 void RendererNativeInitWithView(engine::GLView* view) {
-  if (!view || isRendererStarted()) return;
+  if (!view || isRendererStarted() || g_pathsRefused) return;
   engine::MainThreadQueue::markMainThread();
   engine::GLView::setSharedView(view);
   new AppHost();
@@ -151,10 +162,17 @@ JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   });
 }
 
-JNIEXPORT void JNICALL Java_com_vantor_lib_VantorHelper_nativeSetPaths(JNIEnv*, jclass, jstring packagePath,
+JNIEXPORT void JNICALL Java_com_vantor_lib_VantorHelper_nativeSetPaths(JNIEnv* env, jclass, jstring packagePath,
                                                                        jstring writablePath) {
   engine::jniBarrier("nativeSetPaths", [&] {
-    HostSetPaths(engine::JniHelper::jstring2string(packagePath), engine::JniHelper::jstring2string(writablePath));
+    std::string error;
+    if (HostSetPaths(engine::JniHelper::jstring2string(packagePath), engine::JniHelper::jstring2string(writablePath),
+                     &error))
+      return;
+    engine::log("nativeSetPaths: %s", error.c_str());
+    // The method returns nothing: the refusal reaches the host as an
+    // unchecked exception, which needs no change on the Java side.
+    if (jclass type = env->FindClass("java/lang/IllegalStateException")) env->ThrowNew(type, error.c_str());
   });
 }
 

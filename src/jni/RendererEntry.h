@@ -15,7 +15,8 @@ bool HostSetPaths(const std::string& packagePath, const std::string& writablePat
 // The renderer's native initialisation: on the first call (no GL view yet)
 // makes the view of that frame size (in the caller's current GL context when
 // there is one, else off screen), creates the application and launches it;
-// a later call with another size gives the view that frame size.
+// a later call with another size gives the view that frame size; nothing
+// when HostSetPaths last refused the paths.
 void RendererNativeInit(int width, int height);
 // The same with a view the host made (a desktop window); the view is used
 // only on the first call.

@@ -162,13 +162,17 @@ bool FileDownloader::IsFileDownloadedSuccessfully(const std::string& localPath) 
   return found->second.done;
 }
 
+bool FileDownloader::IsBelowCache(const std::string& folder) const {
+  return !m_cacheFolder.empty() && folder.compare(0, m_cacheFolder.size(), m_cacheFolder) == 0;
+}
+
 bool FileDownloader::PrepareFileFolders(const std::string& filePath) {
   std::string folder = StringTool::GetFilePathWithoutFileName(filePath);
   if (folder.empty()) return true;
   // Many files share a folder: each is made once between resets.
   auto [known, first] = m_madeFolders.emplace(folder, false);
   if (!first) return known->second;
-  if (!m_cacheFolder.empty() && folder.compare(0, m_cacheFolder.size(), m_cacheFolder) == 0) {
+  if (IsBelowCache(folder)) {
     const int fd = FileSystemUtil::OpenFolderBelow(m_cacheFolder, folder.substr(m_cacheFolder.size()), true);
     if (fd >= 0) ::close(fd);
     known->second = fd >= 0;
@@ -203,6 +207,13 @@ void FileDownloader::Send(const std::string& localPath, const DownloadState& sta
   // transfer left half done goes on from where it stopped.
   const std::string resume = ResumePartialFor(url, state.userValue);
   if (!resume.empty()) request->setResumePartial(resume, state.userValue, state.md5);
+  // Checked again by the same rule when the worker moves the body in: a
+  // link put on the way meanwhile is not followed.
+  if (const std::string folder = localPath.substr(0, localPath.rfind('/') + 1); IsBelowCache(folder)) {
+    request->setResponseFolderOpener([root = m_cacheFolder, relative = folder.substr(m_cacheFolder.size())] {
+      return FileSystemUtil::OpenFolderBelow(root, relative, false);
+    });
+  }
   FileDownloader* target = m_sender.target;
   auto callback = m_sender.callback;
   request->setResponseCallback(target, [target, callback](engine::HttpClient*, engine::HttpResponse* response) {

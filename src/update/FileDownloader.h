@@ -124,6 +124,7 @@ class FileDownloader : public engine::Ref {
   void Send(const std::string& localPath, const DownloadState& state, bool first, int delayMs = 0);
   void EmptyPartialFolder(bool keepResumable);
   void Notify(const FileReceivedInfo& info);
+  bool IsBelowCache(const std::string& folder) const;
   // A request that was not sent fails as an answer would: later, between
   // steps, and only if its phase still waits for it.
   void FailUnsent(const std::string& localPath);

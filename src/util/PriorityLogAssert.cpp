@@ -47,14 +47,22 @@ bool g_unwritableReported = false;
 // comes. "w" empties the file, "a" appends. Made for the owner alone, and
 // never through a link: one put in the log's place would have the game
 // empty or grow whatever file it points to. At the start ("w"), which
-// empties the log anyway, such a link is replaced by the log itself.
+// empties the log anyway, such a link is replaced by the log itself, and so
+// is a file of another user (put there while older builds left the folder
+// open to all), which would get every line.
 FILE* openLogFile(const char* path, const char* mode) {
   const bool start = mode[0] != 'a';
   const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (start ? O_TRUNC : O_APPEND);
   int fd = ::open(path, flags, 0600);
-  if (fd < 0 && errno == ELOOP && start && ::unlink(path) == 0) fd = ::open(path, flags | O_EXCL, 0600);
-  if (fd < 0) return nullptr;
   struct stat st;
+  bool replace = fd < 0 && errno == ELOOP;
+  if (start && fd >= 0 && fstat(fd, &st) == 0 && st.st_uid != geteuid()) {
+    ::close(fd);
+    fd = -1;
+    replace = true;
+  }
+  if (replace && start && ::unlink(path) == 0) fd = ::open(path, flags | O_EXCL, 0600);
+  if (fd < 0) return nullptr;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = EINVAL;
@@ -89,11 +97,20 @@ __attribute__((format(printf, 3, 0))) void formatCut(char* buffer, size_t size, 
 // Makes the folder (one level, for the owner alone) when it is missing;
 // false when something else, a link among them, stands in its place. The
 // process's file-creation mask is left alone: other threads create files
-// while it would be changed.
+// while it would be changed. Older builds made the folder open to all: one
+// of this user's is closed to others' writes.
 bool makeLogFolder(const char* path) {
   struct stat st;
   if (lstat(path, &st) != 0 && (mkdir(path, 0700) != 0 || lstat(path, &st) != 0)) return false;
-  return S_ISDIR(st.st_mode);
+  if (!S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && st.st_uid == geteuid()) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      fchmod(fd, st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH));
+      ::close(fd);
+    }
+  }
+  return true;
 }
 
 }  // namespace

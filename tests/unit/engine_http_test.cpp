@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -759,6 +761,44 @@ TEST_F(HttpClientFileTest, BodyThatCannotBeStoredFailsWithTheServersStatusAndThe
   EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/in the way"));
   EXPECT_EQ(entries(partials), std::set<std::string>{});
   EXPECT_EQ(entries(m_dir), (std::set<std::string>{"partial", "in the way", "no folder", "read-only", "big.bin"}));
+}
+
+TEST_F(HttpClientFileTest, TheBodyGoesIntoTheFolderTheOpenerGives) {
+  // The caller opens the folder by its own rule when the body is moved in;
+  // by then the path may lead elsewhere.
+  test_support::writeFile(m_dir + "/source.bin", "body");
+  for (const char* folder : {"/checked", "/elsewhere", "/partial"}) mkdir((m_dir + folder).c_str(), 0700);
+  const int checked = open((m_dir + "/checked").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(checked, 0);
+  ASSERT_EQ(rename((m_dir + "/checked").c_str(), (m_dir + "/moved").c_str()), 0);
+  ASSERT_EQ(symlink((m_dir + "/elsewhere").c_str(), (m_dir + "/checked").c_str()), 0);
+  struct Case {
+    const char* tag;
+    std::function<int()> open;
+    bool stored;
+  } cases[] = {
+      {"a.bin", [checked] { return dup(checked); }, true},
+      {"b.bin", [] { return -1; }, false},  // the rule refused the folder
+  };
+  for (const Case& c : cases) {
+    auto* request = makeRequest("file://" + m_dir + "/source.bin", c.tag, m_recorder);
+    request->setResponseFile(m_dir + "/checked/" + c.tag, m_dir + "/partial");
+    request->setResponseFolderOpener(c.open);
+    m_client->send(request);
+    request->release();
+  }
+  deliver(std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Recorder::Delivery& d = deliveryOf(c.tag);
+    EXPECT_EQ(d.succeed, c.stored) << d.error;
+    EXPECT_EQ(d.writeFailed, !c.stored);
+  }
+  close(checked);
+  EXPECT_EQ(entries(m_dir + "/moved"), std::set<std::string>{"a.bin"});
+  EXPECT_EQ(test_support::readFile(m_dir + "/moved/a.bin"), "body");
+  EXPECT_EQ(entries(m_dir + "/elsewhere"), std::set<std::string>{});
+  EXPECT_EQ(entries(m_dir + "/partial"), std::set<std::string>{});
 }
 
 TEST_F(HttpClientFileTest, DestroyRemovesThePartialFileOfACutTransfer) {

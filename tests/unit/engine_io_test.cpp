@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -373,7 +374,22 @@ TEST_F(FileUtilsTest, WritablePathEndsWithSlashAndExists) {
   EXPECT_EQ(fs::status(path("writable/inner")).permissions(), fs::perms::owner_all) << "made for the owner alone";
 }
 
+// Whether the test runs in a group no one else is a member of (as the
+// superuser's, or a user's own group on most systems).
+bool ownGroupIsPrivate() {
+  const group* entry = getgrgid(getegid());
+  return entry && (!entry->gr_mem || !entry->gr_mem[0]);
+}
+
 TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
+  // A private folder "game" in a new folder `parent`, linked as `p`; the
+  // parent's path.
+  auto privateFolderIn = [this](const char* parent, const std::string& p) {
+    fs::create_directories(path(parent) + "/game");
+    fs::permissions(path(parent) + "/game", fs::perms::owner_all);
+    fs::create_directory_symlink(path(parent) + "/game", p);
+    return path(parent);
+  };
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
@@ -385,8 +401,27 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
        true},
       {"open to all", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms::all); },
        false},
-      {"the group may write", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(0770)); },
+      {"another group may write",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms(0770));
+         // The superuser gives it to a group of others; others test with a
+         // group they are no member of, through a link to such a folder.
+         if (geteuid() != 0 || chown(p.c_str(), 0, 65534) != 0) {
+           fs::remove(p);
+           fs::create_directory_symlink("/tmp", p);
+         }
+       },
        false},
+      // Android's files folder (0771) and a folder made under the mask 002
+      // where each user has a group of their own.
+      {"the user's own group may write",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         fs::permissions(p, fs::perms(0771));
+         ASSERT_EQ(chown(p.c_str(), geteuid(), getegid()), 0);
+       },
+       ownGroupIsPrivate()},
       {"a shared sticky folder", [](const std::string& p) { fs::create_directory(p); fs::permissions(p, fs::perms(01777)); },
        false},
       {"a file", [](const std::string& p) { writeFile(p, "x"); }, false},
@@ -395,6 +430,17 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
          fs::create_directory(path("open"));
          fs::permissions(path("open"), fs::perms::all);
          fs::create_symlink(path("open"), p);
+       },
+       false},
+      {"in a folder others may write to",
+       [&](const std::string& p) { fs::permissions(privateFolderIn("open-parent", p), fs::perms::all); }, false},
+      {"in a folder of another user",
+       [&](const std::string& p) {
+         // As below: others test with a folder of root's.
+         if (geteuid() != 0 || chown(privateFolderIn("their-parent", p).c_str(), 65534, 65534) != 0) {
+           fs::remove(p);
+           fs::create_directory_symlink("/root", p);
+         }
        },
        false},
       {"another user's", [](const std::string& p) {
@@ -421,6 +467,23 @@ TEST_F(FileUtilsTest, AWritableFolderOthersCouldPlantFilesInIsRefused) {
       EXPECT_TRUE(m_files->setWritablePath(before));
     }
   }
+}
+
+TEST_F(FileUtilsTest, AWritableFolderIsKeptByThePathItHadWhenChecked) {
+  // A link accepted because it led to a private folder must not take the
+  // game elsewhere when its owner points it at another folder later.
+  fs::create_directory(path("mine"));
+  fs::create_directory(path("theirs"));
+  fs::create_directory_symlink(path("mine"), path("link"));
+  ASSERT_TRUE(m_files->setWritablePath(path("link")));
+  fs::remove(path("link"));
+  fs::create_directory_symlink(path("theirs"), path("link"));
+  EXPECT_EQ(m_files->getWritablePath(), path("mine") + "/");
+  // In a sticky folder, as in /tmp, no one else can put another in its place.
+  fs::create_directory(path("shared"));
+  fs::permissions(path("shared"), fs::perms(01777));
+  ASSERT_TRUE(m_files->setWritablePath(path("shared/game")));
+  EXPECT_EQ(m_files->getWritablePath(), path("shared/game") + "/");
 }
 
 TEST(UserDataFolderTest, NeverASharedFolder) {

@@ -264,7 +264,9 @@ TEST_F(GLViewTest, AFrameBeyondTheDriversLimitIsRefused) {
   GLint largest[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
   ASSERT_GT(largest[0], 0);
-  for (Size size : {Size(100000, 100000), Size(float(largest[0]) + 1, 16), Size(16, float(largest[1]) + 1)}) {
+  // Also sizes past what an int holds, which must not wrap round to small ones.
+  for (Size size : {Size(100000, 100000), Size(float(largest[0]) + 1, 16), Size(16, float(largest[1]) + 1),
+                    Size(3e9f, 16), Size(16, 1e20f)}) {
     SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
     EXPECT_EQ(GLView::createHeadless(size.width, size.height), nullptr);
     // A view that exists keeps its frame and its surface.

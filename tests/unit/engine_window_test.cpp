@@ -3,6 +3,7 @@
 // driver stands in for a display.
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -150,6 +151,23 @@ TEST_F(WindowTest, TheFrameFollowsTheWindowAndIsCaptured) {
   const std::string png = testing::TempDir() + "window-frame.png";
   EXPECT_TRUE(view->saveFrameToPNG(png));
   std::remove(png.c_str());
+}
+
+TEST_F(WindowTest, AFrameBeyondTheDriversLimitIsRefused) {
+  // As in the headless view: the window keeps its frame and its size.
+  GLint largest[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, largest);
+  ASSERT_GT(largest[0], 0);
+  const engine::Size before = view->getFrameSize();
+  for (engine::Size size : {engine::Size(100000, 100000), engine::Size(float(largest[0]) + 1, 16),
+                            engine::Size(16, float(largest[1]) + 1), engine::Size(3e9f, 16)}) {
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    view->setFrameSize(size.width, size.height);
+    EXPECT_EQ(view->getFrameSize(), before);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &w, &h);
+    EXPECT_EQ(engine::Size(float(w), float(h)), before);
+  }
 }
 
 }  // namespace

@@ -154,6 +154,28 @@ TEST_F(PriorityLogTest, CreatedFolderAndFileAreTheOwnersWhateverTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(PriorityLogTest, AFolderOlderBuildsLeftOpenToAllIsClosedAndAPlantedFileReplaced) {
+  // Older builds made the folder 0777: another user may have put a file of
+  // their own in the log's place, to be given every line.
+  fs::create_directory(root_ / "log");
+  fs::permissions(root_ / "log", fs::perms::all);
+  const fs::path planted = root_ / "log" / "vantor.csv";
+  { std::ofstream(planted) << "another user's"; }
+  fs::permissions(planted, fs::perms(0666));
+  // Only the superuser can give the file away.
+  const bool given = geteuid() == 0 && chown(planted.c_str(), 65534, 65534) == 0;
+  initDefault();
+  struct stat st {};
+  ASSERT_EQ(stat((root_ / "log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat(planted.c_str(), &st), 0);
+  if (given) {
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  EXPECT_EQ(readFile(planted), kHeader);
+}
+
 TEST_F(PriorityLogTest, ALinkInTheLogsPlaceIsNeverFollowed) {
   const fs::path victim = root_ / "victim.txt";
   const fs::path elsewhere = root_ / "elsewhere";

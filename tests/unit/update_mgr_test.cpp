@@ -921,4 +921,27 @@ TEST_F(DownloaderTest, ALinkOrAFileOnTheWayInTheCacheFailsTheFileUnsent) {
   receiver->release();
 }
 
+TEST_F(DownloaderTest, ALinkPutOnTheWayAfterTheCheckIsNotFollowed) {
+  // Between the check when the request is sent and the move of the body
+  // into place, the folder is replaced by a link to elsewhere. A large body
+  // keeps the worker busy past the swap, as a real download would be.
+  const std::string body(2 << 20, 'b');
+  writeFile(m_server + "big.png", body);
+  const std::string outside = m_dir + "outside/";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directories(m_cache + "data");
+  Receiver* receiver = new Receiver(&m_received);
+  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->RequireDataFromServer("big.png", m_cache + "data/big.png", 0);
+  std::filesystem::rename(m_cache + "data", m_cache + "checked");
+  std::filesystem::create_directory_symlink(outside, m_cache + "data");
+  Settle();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  // Moved in before the swap, the body is in the folder that was checked.
+  EXPECT_EQ(m_received[0].succeeded, exists(m_cache + "checked/big.png"));
+  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  receiver->release();
+}
+
 }  // namespace

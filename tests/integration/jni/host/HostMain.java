@@ -7,11 +7,18 @@ import com.vantor.lib.VantorRenderer;
 // until the game exits the process. With "report-film-end" it also readies
 // the channel SDK from a thread of its own before the renderer starts, as
 // the main activity may, and reports the end of a film twice from another
-// thread after the launch, as a video activity may.
+// thread after the launch, as a video activity may. With
+// "go-on-after-refusal" it goes on when the paths are refused.
 public class HostMain {
     public static void main(String[] args) throws Exception {
         System.load(args[0]);
-        VantorHelper.nativeSetPaths(args[1], args[2]);
+        try {
+            VantorHelper.nativeSetPaths(args[1], args[2]);
+        } catch (IllegalStateException refused) {
+            // A host that goes on regardless: the game must still not start.
+            if (!(args.length > 3 && args[3].equals("go-on-after-refusal"))) throw refused;
+            System.out.println("refused: " + refused.getMessage());
+        }
         boolean device = args.length > 3 && args[3].equals("report-film-end");
         if (device) {
             // The variants' main activity class is not known when this compiles.
