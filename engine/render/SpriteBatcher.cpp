@@ -45,6 +45,14 @@ void transformInto(V3F_C4B_T2F* out, const V3F_C4B_T2F& in, const Mat4& t) {
   out->z = m[2] * in.x + m[6] * in.y + m[10] * in.z + m[14];
 }
 
+// Into four consecutive vertices in the quad's order (bl, br, tl, tr).
+void transformQuad(V3F_C4B_T2F* out, const V3F_C4B_T2F_Quad& quad, const Mat4& t) {
+  transformInto(out, quad.bl, t);
+  transformInto(out + 1, quad.br, t);
+  transformInto(out + 2, quad.tl, t);
+  transformInto(out + 3, quad.tr, t);
+}
+
 void releaseProgram(State& s) {
   if (s.program) s.program->release();
   s.program = nullptr;
@@ -86,10 +94,7 @@ bool add(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, c
   const size_t first = s.vertices.size();
   s.vertices.resize(first + 4);
   V3F_C4B_T2F* out = &s.vertices[first];
-  transformInto(out, quad.bl, modelView);
-  transformInto(out + 1, quad.br, modelView);
-  transformInto(out + 2, quad.tl, modelView);
-  transformInto(out + 3, quad.tr, modelView);
+  transformQuad(out, quad, modelView);
   const auto v = static_cast<GLushort>(base);
   s.indices.insert(s.indices.end(), {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 3), GLushort(v + 2),
                                      GLushort(v + 1)});
@@ -154,6 +159,12 @@ void flush() {
   s.calls.clear();
   releaseProgram(s);
   Director::getInstance()->addDrawCalls(calls);
+}
+
+bool toWorldSpace(const V3F_C4B_T2F_Quad& quad, const Mat4& modelView, V3F_C4B_T2F_Quad* out) {
+  if (!isAffine(modelView)) return false;
+  transformQuad(&out->bl, quad, modelView);
+  return true;
 }
 
 void setEnabled(bool on) {

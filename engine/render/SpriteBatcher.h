@@ -37,6 +37,10 @@ bool addTriangles(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum bl
 // Draws what is queued, in order; nothing when the queue is empty.
 void flush();
 
+// The quad moved from the space of modelView into world space, as queued
+// quads are; false (out untouched) for a projective model-view.
+bool toWorldSpace(const V3F_C4B_T2F_Quad& quad, const Mat4& modelView, V3F_C4B_T2F_Quad* out);
+
 // On by default; off, every sprite and skeleton draws on its own (for comparisons).
 void setEnabled(bool on);
 bool isEnabled();

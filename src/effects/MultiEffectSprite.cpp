@@ -5,7 +5,10 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureAtlas.h"
 #include "src/effects/EffectModules.h"
@@ -76,6 +79,18 @@ EffectBase* makeModule(MultiEffectSprite* owner, int slot) {
     case EFFECT_MASK: return new EffectMask(owner);
     default: return nullptr;
   }
+}
+
+// The shared program of these texts, made on first use and kept in the
+// engine's program cache (which a lost context purges); nullptr, logged by the
+// engine, when they do not compile or link.
+GLProgram* sharedProgram(const std::string& vertex, const std::string& fragment) {
+  const std::string key = "MultiEffectSprite\n" + vertex + '\0' + fragment;
+  engine::GLProgramCache* cache = engine::GLProgramCache::getInstance();
+  if (GLProgram* program = cache->getProgram(key)) return program;
+  GLProgram* program = GLProgram::createWithByteArrays(vertex.c_str(), fragment.c_str());
+  if (program) cache->addProgram(program, key);
+  return program;
 }
 
 }  // namespace
@@ -187,7 +202,7 @@ bool MultiEffectSprite::initWithTexture(engine::Texture2D* texture, const engine
   if (texture) {
     // A program that fails to compile or link is logged by the engine; the
     // sprite then has none and draws nothing.
-    GLProgram* program = GLProgram::createWithByteArrays(combineVertShader().c_str(), combineFragShader().c_str());
+    GLProgram* program = sharedProgram(combineVertShader(), combineFragShader());
     setShaderProgram(program);
     m_textureLocation = -1;
     if (program) {
@@ -217,14 +232,24 @@ void MultiEffectSprite::draw() {
   // A batched sprite is drawn by its batch node, as plain sprites are.
   if (!program || !m_texture || m_batchNode) return;
   program->use();
-  program->setUniformsForBuiltins();
+  // The quad moves into world space here, as the batcher's do, so the shared
+  // program's matrices stay the same from sprite to sprite; the mask reads the
+  // sprite's own space, so its sprites send their matrices.
+  engine::V3F_C4B_T2F_Quad world;
+  const bool inWorld = !m_effects[EFFECT_MASK] &&
+                       engine::SpriteBatcher::toWorldSpace(
+                           m_quad, engine::MatrixStack::top(engine::MatrixMode::ModelView), &world);
+  if (inWorld)
+    program->setUniformsForBuiltins(engine::Mat4::identity());
+  else
+    program->setUniformsForBuiltins();
   engine::GLStateCache::enableVertexAttribs(engine::GLStateCache::kVertexAttribFlagPosColorTex);
   engine::GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   m_nextTextureUnit = 0;
   BindTextureToShader(static_cast<unsigned>(m_textureLocation), m_texture->getName());
   for (EffectBase* module : m_effects)
     if (module) module->SetShaderParam(program);
-  engine::setQuadVertexPointers(&m_quad.bl);
+  engine::setQuadVertexPointers(inWorld ? &world.bl : &m_quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   activeTexture(0);
   engine::Director::getInstance()->addDrawCalls(1);
