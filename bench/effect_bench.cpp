@@ -1,7 +1,11 @@
 // Effect sprites on the headless GL view: a frame of 1000 effect sprites
 // (add colour, grey and multiply, mask 0x0E, all mid-fade) against a frame of
-// 1000 plain sprites of the same picture in the same run, and the time to
-// create one effect sprite (composing, compiling and linking its program).
+// 1000 plain sprites of the same picture and against LÖVE drawing the same
+// picture at the same places through one shader of the same colour rules,
+// each copy sending its own factors (bench/effect_love, Debian's love under an
+// Xvfb this program starts), in the same run; and the time to create one
+// effect sprite (composing its program's texts, the first one of its kind
+// also compiling and linking it).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LovePeer.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/io/FileUtils.h"
@@ -110,6 +115,20 @@ void BM_CreatePlainSprite(benchmark::State& state) {
 }
 BENCHMARK(BM_CreatePlainSprite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// LÖVE's mean frame of `count` effect sprites, the median of `rounds` runs; 0 without love.
+double loveFrameMs(love_peer::Xvfb& xvfb, int count, int rounds) {
+  std::vector<double> means;
+  for (int round = 0; round < rounds; ++round) {
+    std::string out;
+    int n = 0;
+    double ms = 0;
+    if (love_peer::capture({"love", EFFECT_LOVE_GAME, std::to_string(count), "300"}, xvfb.display, &out) &&
+        std::sscanf(out.c_str(), "love effect sprites %d mean_ms %lf", &n, &ms) == 2 && n == count)
+      means.push_back(ms);
+  }
+  return love_peer::median(means);
+}
+
 // Keeps each benchmark's mean wall time per iteration for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -144,13 +163,21 @@ int main(int argc, char** argv) {
   if (!g_texture) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  love_peer::Xvfb xvfb;
+  const bool peer = xvfb.start();
+  if (!peer) std::printf("Xvfb or love not available: no ratios to love\n");
   for (int count : {kSprites, 100}) {
     const std::string arg = "/" + std::to_string(count) + "/";
     const double plain = reporter.ms("BM_PlainSprites" + arg), effect = reporter.ms("BM_EffectSprites" + arg);
     if (plain > 0 && effect > 0)
       std::printf("frame of %d effect sprites (0x%02X) / frame of %d plain sprites: %.2f\n", count, kFadingMask,
                   count, effect / plain);
+    const double love = peer && effect > 0 ? loveFrameMs(xvfb, count, 3) : 0;
+    if (love > 0)
+      std::printf("frame of %d effect sprites (0x%02X) / love's frame of %d shaded sprites: %.2f (%.3f / %.3f ms)\n",
+                  count, kFadingMask, count, effect / love, effect, love);
   }
+  xvfb.stop();
   const double drawn = reporter.ms("BM_CreateAndDrawEffectSprite"), empty = reporter.ms("BM_PlainSprites/0/");
   if (drawn > 0 && empty > 0)
     std::printf("frame that creates and first draws one effect sprite (0x0E) / empty frame: %.2f (%.3f ms more)\n",

@@ -1,6 +1,7 @@
 -- Draws N moving copies of one 32x32 picture per frame, waits for each frame
 -- to finish (glFinish) and prints the median frame time, like the engine's
--- sprite benchmark. Arguments: N FRAMES.
+-- sprite benchmark. Arguments: N FRAMES [CHURN]: with CHURN, that many of
+-- the sprites (the oldest) are dropped and as many new ones made every frame.
 local ffi = require("ffi")
 ffi.cdef("void glFinish(void);")
 local ok, gl = pcall(ffi.load, "libGL.so.1")
@@ -8,7 +9,8 @@ if not ok then gl = ffi.C end
 
 local W, H, SIZE = 800, 600, 32
 local sprites, image = {}, nil
-local count, frames = 0, 0
+local count, frames, churn = 0, 0, 0
+local oldest = 1
 
 -- The same picture and the same starting places and speeds as the engine's side.
 local function picture()
@@ -25,12 +27,23 @@ local function nextValue(bound)
   return math.floor(seed / 256) % bound
 end
 
+local function newSprite()
+  return {x = nextValue(W), y = nextValue(H), vx = nextValue(200) - 100, vy = nextValue(200) - 100}
+end
+
 local function load(args)
   count = tonumber(args[1]) or 1000
   frames = tonumber(args[2]) or 200
+  churn = math.min(tonumber(args[3]) or 0, count)
   image = picture()
-  for i = 1, count do
-    sprites[i] = {x = nextValue(W), y = nextValue(H), vx = nextValue(200) - 100, vy = nextValue(200) - 100}
+  for i = 1, count do sprites[i] = newSprite() end
+end
+
+-- The slots form a ring from the oldest sprite on.
+local function replaceOldest()
+  for _ = 1, churn do
+    sprites[oldest] = newSprite()
+    oldest = oldest % count + 1
   end
 end
 
@@ -62,6 +75,7 @@ function love.run()
       if name == "quit" then return 0 end
     end
     local t0 = love.timer.getTime()
+    replaceOldest()
     update(1 / 60)
     love.graphics.origin()
     love.graphics.clear(0, 0, 0, 1)

@@ -8,6 +8,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/render/ProgramBinaryCache.h"
+#include "engine/render/SpriteBatcher.h"
 
 namespace engine {
 
@@ -171,6 +172,8 @@ bool GLProgram::setCachedUniform(GLint location, const void* data, size_t bytes)
   // every sprite they draw.
   std::string& held = m_uniformValues[location];
   if (held.size() == bytes && std::memcmp(held.data(), data, bytes) == 0) return false;
+  // Triangles queued with this program are drawn with the value they were queued under.
+  if (SpriteBatcher::queuedProgram() == this) SpriteBatcher::flush();
   held.assign(static_cast<const char*>(data), bytes);
   return true;
 }

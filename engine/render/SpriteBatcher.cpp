@@ -28,6 +28,7 @@ struct State {
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
   bool enabled = true;
+  bool drawing = false;
 };
 
 State& state() {
@@ -58,15 +59,20 @@ void releaseProgram(State& s) {
   s.program = nullptr;
 }
 
+}  // namespace
+
+bool accepts(const GLProgram* program, const Mat4& modelView) {
+  return state().enabled && program && program->isBatchable() && isAffine(modelView);
+}
+
+namespace {
 // Makes room for vertexCount more vertices under this key, flushing on a
 // change of key; gives the index of the first new vertex within its call,
 // or false when the triangles cannot be batched.
 bool begin(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, size_t vertexCount,
            const Mat4& modelView, size_t* base) {
   State& s = state();
-  if (!s.enabled || !program || !program->isBatchable() || !isAffine(modelView) ||
-      vertexCount > kMaxVerticesPerCall)
-    return false;
+  if (!accepts(program, modelView) || vertexCount > kMaxVerticesPerCall) return false;
   if (!s.vertices.empty() &&
       (program != s.program || texture != s.texture || blendSrc != s.blendSrc || blendDst != s.blendDst))
     flush();
@@ -124,6 +130,7 @@ void flush() {
   if (!s.vertexBuffer) glGenBuffers(1, &s.vertexBuffer);
   if (!s.indexBuffer) glGenBuffers(1, &s.indexBuffer);
   GLProgram* program = s.program;
+  s.drawing = true;
   // The vertices are in world space already.
   program->setUniformsForBuiltins(Mat4::identity());
   GLStateCache::blendFunc(s.blendSrc, s.blendDst);
@@ -158,6 +165,7 @@ void flush() {
   s.indices.clear();
   s.calls.clear();
   releaseProgram(s);
+  s.drawing = false;
   Director::getInstance()->addDrawCalls(calls);
 }
 
@@ -165,6 +173,11 @@ bool toWorldSpace(const V3F_C4B_T2F_Quad& quad, const Mat4& modelView, V3F_C4B_T
   if (!isAffine(modelView)) return false;
   transformQuad(&out->bl, quad, modelView);
   return true;
+}
+
+GLProgram* queuedProgram() {
+  const State& s = state();
+  return s.drawing || s.vertices.empty() ? nullptr : s.program;
 }
 
 void setEnabled(bool on) {

@@ -53,8 +53,9 @@ class MultiEffectSprite : public engine::Sprite {
 
   void draw() override;
   void update(float dt) override;
-  // Draws with its own GL calls, so queued plain sprites are drawn first.
-  bool drawsThroughSpriteBatch() const override { return false; }
+  // Through the sprite batcher when its program allows (no module reads the
+  // sprite's own space); else with its own GL calls, after what is queued.
+  bool drawsThroughSpriteBatch() const override;
 
  private:
   MultiEffectSprite() = default;

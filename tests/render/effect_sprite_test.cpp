@@ -455,6 +455,12 @@ TEST_F(EffectSpriteTest, SpritesOfOneKindShareAProgramAndDrawTheirOwnValues) {
   const double g = (200 * 0.299 + 100 * 0.587 + 50 * 0.114) / 255;
   const Rgb c = unit(base);
   auto greyAt = [&](double f) { return toColor({g * f + c.r * (1 - f), g * f + c.g * (1 - f), g * f + c.b * (1 - f)}); };
+  // Drawn before them, off their places: a plain sprite queued in the batch
+  // when the soul binds its noise on unit 1.
+  Sprite* plain = Sprite::createWithTexture(solid(base, 4, 4));
+  plain->setPosition(100, 28);
+  scene->addChild(plain);
+  place(solid(base, 4, 4), 0x01, 110, 26);
   MultiEffectSprite* greys[3];
   for (int i = 0; i < 3; ++i) greys[i] = place(solid(base, 8, 8), 0x04, 4 + 12 * float(i), 4);
   auto fading = [&](int i) { return static_cast<EffectFadingBase*>(greys[i]->GetEffectPtr(EFFECT_GRAY_FADING)); };
@@ -471,7 +477,11 @@ TEST_F(EffectSpriteTest, SpritesOfOneKindShareAProgramAndDrawTheirOwnValues) {
     static_cast<EffectMask*>(masked[i]->GetEffectPtr(EFFECT_MASK))->BindMask(Sprite::createWithTexture(black));
   }
   static_cast<EffectMask*>(masked[1]->GetEffectPtr(EFFECT_MASK))->m_enabled = false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
   const Frame f = frame(1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_TRUE(nearWithin(f.at(100, 28), base, 2));
   EXPECT_TRUE(nearWithin(f.at(8, 8), greyAt(0), 2));
   EXPECT_TRUE(nearWithin(f.at(20, 8), greyAt(0.5), 2));
   // 16 by 16 about (40, 16): its corners in, the frame's beyond them black.
