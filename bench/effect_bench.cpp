@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/LovePeer.h"
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/io/FileUtils.h"
@@ -151,6 +152,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // As in the game's process (`vantor run`, the device's library).
+  engine::mergeFreedBlocksAsTheyGo();
+  engine::trimHeapTopOnlyPastThreshold();
   GLView* view = GLView::createHeadless(1334, 750);
   if (!view) {
     std::fprintf(stderr, "effect_bench: no headless EGL context\n");

@@ -126,6 +126,7 @@ bool parseLove(const std::string& out, FrameFigures* figures) {
 int main(int argc, char** argv) {
   // As in the game's process (`vantor run`, the device's library).
   mergeFreedBlocksAsTheyGo();
+  trimHeapTopOnlyPastThreshold();
   int frames = 120;
   int rounds = 5;
   std::vector<int> counts = {1000, 5000, 20000};

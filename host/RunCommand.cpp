@@ -330,6 +330,7 @@ int runRunCommand(const std::vector<std::string>& args) {
   RunOptions options;
   if (int status = parseOptions(args, &options); status >= 0) return status;
   engine::mergeFreedBlocksAsTheyGo();
+  engine::trimHeapTopOnlyPastThreshold();
   engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
   InputScript input;

@@ -981,6 +981,31 @@ size_t unmergedAfterSmallFrees() {
 
 }  // namespace
 
+// Heap bytes given back to the system when 4 MiB of blocks at the top of the
+// heap are freed.
+size_t trimmedAfterFreeingTheTop() {
+  std::vector<void*> blocks(64);
+  for (void*& b : blocks) b = std::malloc(64 << 10);
+  const size_t before = mallinfo2().arena;
+  for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) std::free(*b);
+  return before - mallinfo2().arena;
+}
+
+TEST(AllocatorPolicyTest, TheFreedHeapTopIsKeptUpToTheThreshold) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        engine::mergeFreedBlocksAsTheyGo();
+        if (trimmedAfterFreeingTheTop() < (1u << 20)) std::exit(3);  // fails: this allocator keeps its top anyway
+        engine::trimHeapTopOnlyPastThreshold();
+        std::exit(trimmedAfterFreeingTheTop() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(AllocatorPolicyTest, FreedSmallBlocksAreMergedAsTheyGo) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer brings its own allocator";
