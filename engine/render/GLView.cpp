@@ -15,6 +15,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/GlyphCache.h"
 #include "engine/render/SpriteBatcher.h"
 
 namespace engine {
@@ -207,6 +208,7 @@ bool GLView::initHeadless(float width, float height) {
   // Cached GL state and programs belong to the context they were made in.
   GLStateCache::invalidateStateCache();
   SpriteBatcher::contextLost();
+  GlyphCache::contextLost();
   GLProgramCache::destroyInstance();
   updateDesignResolution();
   // A new surface holds nothing defined. Cleared and flushed now, the
