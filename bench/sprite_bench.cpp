@@ -61,6 +61,7 @@ struct Lcg {
 struct FrameFigures {
   double medianMs = 0;
   unsigned drawCalls = 0;
+  double churnUs = 0;  // main thread, per sprite removed and created
 };
 
 FrameFigures runOurs(int count, int frames, bool batched, int churn) {
@@ -84,7 +85,7 @@ FrameFigures runOurs(int count, int frames, bool batched, int churn) {
   Director* director = Director::getInstance();
   director->replaceScene(scene);
   SpriteBatcher::setEnabled(batched);
-  std::vector<double> times;
+  std::vector<double> times, churnTimes;
   const float dt = 1.f / 60;
   for (int f = 0; f < frames; ++f) {
     const Clock::time_point t0 = Clock::now();
@@ -94,6 +95,7 @@ FrameFigures runOurs(int count, int frames, bool batched, int churn) {
       movers.pop_front();
       add();
     }
+    if (churn > 0 && f >= frames / 10) churnTimes.push_back(seconds(t0, Clock::now()) / churn);
     for (Mover& m : movers) {
       m.x += m.vx * dt;
       m.y += m.vy * dt;
@@ -107,7 +109,7 @@ FrameFigures runOurs(int count, int frames, bool batched, int churn) {
     if (f >= frames / 10) times.push_back(seconds(t0, Clock::now()));
   }
   SpriteBatcher::setEnabled(true);
-  return {median(times) * 1000, director->getDrawCallsLastFrame()};
+  return {median(times) * 1000, director->getDrawCallsLastFrame(), median(churnTimes) * 1e6};
 }
 
 // "love sprites N median_ms M drawcalls D"
@@ -170,12 +172,13 @@ int main(int argc, char** argv) {
   // The machine may be shared: rounds alternate the engine and love, and the
   // figures are medians over the rounds.
   for (int n : counts) {
-    std::vector<double> ours, theirs, ratios;
+    std::vector<double> ours, theirs, ratios, churnUs;
     FrameFigures batched, love;
     for (int round = 0; round < rounds; ++round) {
       batched = runOurs(n, frames, true, churn);
       AutoreleasePool::getInstance()->clear();
       ours.push_back(batched.medianMs);
+      churnUs.push_back(batched.churnUs);
       std::string out;
       if (peer && capture({"love", VANTOR_LOVE_GAME, std::to_string(n), std::to_string(frames), std::to_string(churn)}, xvfb.display,
                           &out) &&
@@ -192,6 +195,8 @@ int main(int argc, char** argv) {
     else
       std::printf("%-8d %12.3f %12.3f %12s %10u %10s %16s\n", n, median(ours), single.medianMs, "-",
                   batched.drawCalls, "-", "-");
+    if (churn > 0)
+      std::printf("%-8d removing and creating one sprite: %.2f us on the main thread\n", n, median(churnUs));
     std::fflush(stdout);
   }
   Director::destroyInstance();
