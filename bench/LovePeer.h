@@ -1,12 +1,14 @@
 #pragma once
 // LÖVE as the benchmarks' peer: Debian's love under an Xvfb of its own,
-// started as a plain process (no shell) whose standard output is read back.
+// started as a plain process (no shell) running bench/love_peer, whose
+// standard output is read back.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -82,6 +84,25 @@ struct Xvfb {
   }
   ~Xvfb() { stop(); }
 };
+
+// What the peer game measured of one scene.
+struct Figures {
+  double medianMs = 0;
+  double meanMs = 0;
+  unsigned drawCalls = 0;
+};
+
+// Runs the peer game's scene for `frames` frames with the scene's own
+// arguments; false when love cannot run it.
+inline bool runScene(const Xvfb& xvfb, const std::string& scene, int frames, const std::vector<std::string>& args,
+                     Figures* figures) {
+  std::vector<std::string> argv = {"love", VANTOR_LOVE_PEER, scene, std::to_string(frames)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  if (xvfb.pid <= 0 || !capture(argv, xvfb.display, &out)) return false;
+  const std::string format = "love " + scene + " %*d median_ms %lf mean_ms %lf drawcalls %u";
+  return std::sscanf(out.c_str(), format.c_str(), &figures->medianMs, &figures->meanMs, &figures->drawCalls) == 3;
+}
 
 inline double median(std::vector<double> v) {
   if (v.empty()) return 0.0;

@@ -2,10 +2,10 @@
 // (add colour, grey and multiply, mask 0x0E, all mid-fade) against a frame of
 // 1000 plain sprites of the same picture and against LÖVE drawing the same
 // picture at the same places through one shader of the same colour rules,
-// each copy sending its own factors (bench/effect_love, Debian's love under an
-// Xvfb this program starts), in the same run; and the time to create one
-// effect sprite (composing its program's texts, the first one of its kind
-// also compiling and linking it).
+// each copy sending its own factors (bench/love_peer's scene "effects",
+// Debian's love under an Xvfb this program starts), in the same run; and the
+// time to create one effect sprite (composing its program's texts, the first
+// one of its kind also compiling and linking it).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -117,16 +117,11 @@ void BM_CreatePlainSprite(benchmark::State& state) {
 BENCHMARK(BM_CreatePlainSprite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // LÖVE's mean frame of `count` effect sprites, the median of `rounds` runs; 0 without love.
-double loveFrameMs(love_peer::Xvfb& xvfb, int count, int rounds) {
+double loveFrameMs(const love_peer::Xvfb& xvfb, int count, int rounds) {
   std::vector<double> means;
-  for (int round = 0; round < rounds; ++round) {
-    std::string out;
-    int n = 0;
-    double ms = 0;
-    if (love_peer::capture({"love", EFFECT_LOVE_GAME, std::to_string(count), "300"}, xvfb.display, &out) &&
-        std::sscanf(out.c_str(), "love effect sprites %d mean_ms %lf", &n, &ms) == 2 && n == count)
-      means.push_back(ms);
-  }
+  love_peer::Figures figures;
+  for (int round = 0; round < rounds; ++round)
+    if (love_peer::runScene(xvfb, "effects", 300, {std::to_string(count)}, &figures)) means.push_back(figures.meanMs);
   return love_peer::median(means);
 }
 

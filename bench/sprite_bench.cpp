@@ -1,7 +1,7 @@
 // Moving sprites: frame time with the frame finished (glFinish), the engine
 // with batching on and off, against LÖVE drawing the same picture the same
-// way (bench/sprite_love, Debian's love under an Xvfb this program starts),
-// in one run (start-up against love: bench/startup_bench.py).
+// way (bench/love_peer's scene "sprites", Debian's love under an Xvfb this
+// program starts), in one run (start-up against love: bench/startup_bench.py).
 // Prints medians, draw calls per frame and the ratios (the engine's batched
 // frame time over love's, the median of the rounds' ratios).
 //
@@ -33,7 +33,6 @@
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
-using love_peer::capture;
 using love_peer::median;
 using love_peer::Xvfb;
 
@@ -112,17 +111,6 @@ FrameFigures runOurs(int count, int frames, bool batched, int churn) {
   return {median(times) * 1000, director->getDrawCallsLastFrame(), median(churnTimes) * 1e6};
 }
 
-// "love sprites N median_ms M drawcalls D"
-bool parseLove(const std::string& out, FrameFigures* figures) {
-  int n = 0;
-  unsigned calls = 0;
-  double ms = 0;
-  if (std::sscanf(out.c_str(), "love sprites %d median_ms %lf drawcalls %u", &n, &ms, &calls) != 3) return false;
-  figures->medianMs = ms;
-  figures->drawCalls = calls;
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,16 +161,14 @@ int main(int argc, char** argv) {
   // figures are medians over the rounds.
   for (int n : counts) {
     std::vector<double> ours, theirs, ratios, churnUs;
-    FrameFigures batched, love;
+    FrameFigures batched;
+    love_peer::Figures love;
     for (int round = 0; round < rounds; ++round) {
       batched = runOurs(n, frames, true, churn);
       AutoreleasePool::getInstance()->clear();
       ours.push_back(batched.medianMs);
       churnUs.push_back(batched.churnUs);
-      std::string out;
-      if (peer && capture({"love", VANTOR_LOVE_GAME, std::to_string(n), std::to_string(frames), std::to_string(churn)}, xvfb.display,
-                          &out) &&
-          parseLove(out, &love)) {
+      if (peer && love_peer::runScene(xvfb, "sprites", frames, {std::to_string(n), std::to_string(churn)}, &love)) {
         theirs.push_back(love.medianMs);
         ratios.push_back(batched.medianMs / love.medianMs);
       }

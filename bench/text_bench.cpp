@@ -1,8 +1,8 @@
 // Text labels: 200 labels whose strings change in every frame (and the same
 // labels unchanged), the frame finished (glFinish), against LÖVE printing the
-// same strings in the same font, size and places (bench/text_love, Debian's
-// love under an Xvfb this program starts), in one run. Rounds alternate the
-// engine and love; the figures are medians over the rounds.
+// same strings in the same font, size and places (bench/love_peer's scene
+// "text", Debian's love under an Xvfb this program starts), in one run.
+// Rounds alternate the engine and love; the figures are medians over them.
 //
 //   text_bench [--frames F] [--rounds R] [--labels N]
 #include <GLES2/gl2.h>
@@ -68,18 +68,6 @@ Figures runOurs(int count, int frames, bool changing) {
   return {median(times) * 1000, director->getDrawCallsLastFrame()};
 }
 
-bool runLove(const love_peer::Xvfb& xvfb, int count, int frames, bool changing, Figures* figures) {
-  std::string out;
-  int n = 0;
-  if (!love_peer::capture({"love", TEXT_LOVE_GAME, std::to_string(count), std::to_string(frames),
-                           changing ? "1" : "0", LabelTTF::kFallbackFont, std::to_string(kFontSize)},
-                          xvfb.display, &out))
-    return false;
-  return std::sscanf(out.c_str(), "love labels %d median_ms %lf drawcalls %u", &n, &figures->medianMs,
-                     &figures->drawCalls) == 3 &&
-         n == count;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,12 +102,16 @@ int main(int argc, char** argv) {
               "love calls", "ours / love");
   for (bool changing : {true, false}) {
     std::vector<double> ours, theirs, ratios;
-    Figures mine, love;
+    Figures mine;
+    love_peer::Figures love;
     for (int round = 0; round < rounds; ++round) {
       mine = runOurs(count, frames, changing);
       AutoreleasePool::getInstance()->clear();
       ours.push_back(mine.medianMs);
-      if (peer && runLove(xvfb, count, frames, changing, &love)) {
+      if (peer && love_peer::runScene(xvfb, "text", frames,
+                                      {std::to_string(count), changing ? "1" : "0", LabelTTF::kFallbackFont,
+                                       std::to_string(kFontSize)},
+                                      &love)) {
         theirs.push_back(love.medianMs);
         ratios.push_back(mine.medianMs / love.medianMs);
       }
