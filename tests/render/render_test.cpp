@@ -573,6 +573,11 @@ TEST_F(RenderTest, GlyphQuadsShowTheLabelsOwnTexture) {
   EXPECT_LE(differ, inked / 100);
   EXPECT_EQ(far, 0);
 
+  // The texture asked for is the label's own, of its size.
+  const Texture2D* painted = labels[0]->getTexture();
+  ASSERT_NE(painted, nullptr);
+  EXPECT_EQ(painted->getContentSize(), labels[0]->getContentSize());
+
   // Twenty labels of one font and size: one call.
   scene->removeAllChildren();
   for (int i = 0; i < 20; ++i) {
@@ -582,10 +587,6 @@ TEST_F(RenderTest, GlyphQuadsShowTheLabelsOwnTexture) {
   }
   drawFrame();
   EXPECT_EQ(Director::getInstance()->getDrawCallsLastFrame(), 1u);
-  // The texture asked for is the label's own, of its size.
-  const Texture2D* painted = labels[0]->getTexture();
-  ASSERT_NE(painted, nullptr);
-  EXPECT_EQ(painted->getContentSize(), labels[0]->getContentSize());
 }
 
 // A glyph the atlas has no room for: the label renders on its own.
