@@ -1,6 +1,7 @@
 #include "engine/render/GlyphCache.h"
 
 #include FT_GLYPH_H
+#include FT_STROKER_H
 
 #include <GLES2/gl2.h>
 
@@ -40,14 +41,21 @@ void keep(Map& map, const Key& key, const Value& value) {
 
 }  // namespace
 
-bool renderLoadedGlyph(FT_Face face, FT_Stroker stroker, GlyphCoverage* out) {
+bool renderGlyph(FT_Face face, unsigned pixelSize, FT_UInt index, int stroke, GlyphCoverage* out) {
+  if (!GlyphCache::setPixelSize(face, pixelSize) || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
   FT_Glyph glyph = nullptr;
   if (FT_Get_Glyph(face->glyph, &glyph) != 0) return false;
-  if (stroker && FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1) != 0) {
-    FT_Done_Glyph(glyph);
-    return false;
+  bool ok = true;
+  if (stroke > 0) {
+    FT_Stroker stroker = nullptr;
+    ok = FT_Stroker_New(GlyphCache::library(), &stroker) == 0;
+    if (ok) {
+      FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+      ok = FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1) == 0;
+      FT_Stroker_Done(stroker);
+    }
   }
-  if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+  if (!ok || FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
     FT_Done_Glyph(glyph);
     return false;
   }
@@ -168,16 +176,8 @@ const GlyphCoverage* GlyphCache::coverage(FT_UInt index, int stroke) {
   const uint64_t key = (uint64_t(index) << 32) | uint32_t(stroke);
   auto it = m_coverage.find(key);
   if (it != m_coverage.end()) return it->second;
-  if (!setPixelSize(m_face, m_pixelSize) || FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT) != 0) return nullptr;
-  FT_Stroker stroker = nullptr;
-  if (stroke > 0) {
-    if (FT_Stroker_New(library(), &stroker) != 0) return nullptr;
-    FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-  }
   GlyphCoverage glyph;
-  const bool rendered = renderLoadedGlyph(m_face, stroker, &glyph);
-  if (stroker) FT_Stroker_Done(stroker);
-  if (!rendered) return nullptr;
+  if (!renderGlyph(m_face, m_pixelSize, index, stroke, &glyph)) return nullptr;
   // An empty bitmap (a space) takes no room.
   if (glyph.width > 0 && glyph.rows > 0) {
     if (!place(glyph.width, glyph.rows, &glyph.atlasX, &glyph.atlasY)) return nullptr;

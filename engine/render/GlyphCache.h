@@ -8,7 +8,6 @@
 // kMaxCaches.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_STROKER_H
 
 #include <cstdint>
 #include <deque>
@@ -29,9 +28,9 @@ struct GlyphCoverage {
   int atlasX = 0, atlasY = 0;
 };
 
-// Renders the glyph FreeType last loaded into face->glyph, outlined by the
-// stroker when there is one; false when FreeType fails.
-bool renderLoadedGlyph(FT_Face face, FT_Stroker stroker, GlyphCoverage* out);
+// Renders the glyph of the face at the pixel size, outlined by stroke
+// pixels when stroke > 0; false when FreeType fails.
+bool renderGlyph(FT_Face face, unsigned pixelSize, FT_UInt index, int stroke, GlyphCoverage* out);
 
 class GlyphCache {
  public:

@@ -2,10 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_STROKER_H
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <deque>
 #include <typeinfo>
@@ -15,10 +13,10 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/GlyphCache.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
-#include "engine/render/GlyphCache.h"
 
 namespace engine {
 
@@ -200,23 +198,13 @@ bool LabelTTF::updateTexture() {
   // label with any of them paints its own texture before they go.
   bool allCached = cache != nullptr;
   std::deque<GlyphCoverage> own;
-  FT_Stroker stroker = nullptr;
-  bool strokerMade = false;
   auto bitmap = [&](FT_UInt index, bool outline) -> const GlyphCoverage* {
+    const int width = outline ? stroke : 0;
     if (cache)
-      if (const GlyphCoverage* kept = cache->coverage(index, outline ? stroke : 0)) return kept;
+      if (const GlyphCoverage* kept = cache->coverage(index, width)) return kept;
     allCached = false;
-    if (outline && !strokerMade) {
-      strokerMade = true;
-      if (FT_Stroker_New(GlyphCache::library(), &stroker) == 0)
-        FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-      else
-        stroker = nullptr;
-    }
-    if (outline && !stroker) return nullptr;
-    if (!GlyphCache::setPixelSize(face, pixelSize) || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return nullptr;
     own.emplace_back();
-    if (renderLoadedGlyph(face, outline ? stroker : nullptr, &own.back())) return &own.back();
+    if (renderGlyph(face, pixelSize, index, width, &own.back())) return &own.back();
     own.pop_back();
     return nullptr;
   };
@@ -331,7 +319,6 @@ bool LabelTTF::updateTexture() {
     widths.push_back(pen);
     if (cut && (glyphs >= kMaxGlyphs || !lineFits(lines.size() + 1))) break;
   }
-  if (stroker) FT_Stroker_Done(stroker);
   if (lines.empty()) {  // not even one line fits
     lines.emplace_back();
     widths.push_back(0);
@@ -445,10 +432,9 @@ void LabelTTF::draw() {
   // times the label's.
   const float scale = Director::getInstance()->getContentScaleFactor();
   const float side = float(GlyphCache::kAtlasSide);
-  const V3F_C4B_T2F& corner = m_quad.bl;
-  auto tint = [&corner](const Color3B& c) {
-    return Color4B(uint8_t(c.r * corner.r / 255), uint8_t(c.g * corner.g / 255), uint8_t(c.b * corner.b / 255),
-                   corner.a);
+  const V3F_C4B_T2F& own = m_quad.bl;
+  auto tint = [&own](const Color3B& c) {
+    return Color4B(uint8_t(c.r * own.r / 255), uint8_t(c.g * own.g / 255), uint8_t(c.b * own.b / 255), own.a);
   };
   const Color4B fill = tint(m_laidOutFill), outline = tint(m_laidOutStroke);
   m_quadVertices.clear();
@@ -464,14 +450,18 @@ void LabelTTF::draw() {
     const float bottom = float(m_pixelsHigh - y1) / scale, topY = float(m_pixelsHigh - y0) / scale;
     const Color4B& c = b.outline ? outline : fill;
     const auto first = static_cast<GLushort>(m_quadVertices.size());
-    for (const auto& [x, y, u, v] : {std::array<float, 4>{left, bottom, u0, v1}, std::array<float, 4>{right, bottom, u1, v1},
-                                     std::array<float, 4>{left, topY, u0, v0}, std::array<float, 4>{right, topY, u1, v0}}) {
+    auto corner = [&](float x, float y, float u, float v) {
       V3F_C4B_T2F vertex;
-      vertex.x = x, vertex.y = y, vertex.z = corner.z;
+      vertex.x = x, vertex.y = y, vertex.z = own.z;
       vertex.r = c.r, vertex.g = c.g, vertex.b = c.b, vertex.a = c.a;
       vertex.u = u, vertex.v = v;
       m_quadVertices.push_back(vertex);
-    }
+    };
+    // In the quad's order: bl, br, tl, tr.
+    corner(left, bottom, u0, v1);
+    corner(right, bottom, u1, v1);
+    corner(left, topY, u0, v0);
+    corner(right, topY, u1, v0);
     m_quadIndices.insert(m_quadIndices.end(), {first, GLushort(first + 1), GLushort(first + 2), GLushort(first + 3),
                                                GLushort(first + 2), GLushort(first + 1)});
     // One call addresses 16-bit indices: a label of more glyphs goes in parts.

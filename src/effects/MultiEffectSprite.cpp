@@ -83,8 +83,8 @@ EffectBase* makeModule(MultiEffectSprite* owner, int slot) {
 
 // The shared program of these texts, made on first use and kept in the
 // engine's program cache (which a lost context purges); nullptr, logged by the
-// engine, when they do not compile or link.
-// Without vertex statements of modules its sprites may be drawn in batches.
+// engine, when they do not compile or link. Without modules' vertex
+// statements its sprites may be drawn in batches.
 GLProgram* sharedProgram(const std::string& vertex, const std::string& fragment, bool batchable) {
   const std::string key = "MultiEffectSprite\n" + vertex + '\0' + fragment;
   engine::GLProgramCache* cache = engine::GLProgramCache::getInstance();

@@ -454,7 +454,9 @@ TEST_F(EffectSpriteTest, SpritesOfOneKindShareAProgramAndDrawTheirOwnValues) {
   const Color4B base(200, 100, 50, 255);
   const double g = (200 * 0.299 + 100 * 0.587 + 50 * 0.114) / 255;
   const Rgb c = unit(base);
-  auto greyAt = [&](double f) { return toColor({g * f + c.r * (1 - f), g * f + c.g * (1 - f), g * f + c.b * (1 - f)}); };
+  auto greyAt = [&](double f) {
+    return toColor({g * f + c.r * (1 - f), g * f + c.g * (1 - f), g * f + c.b * (1 - f)});
+  };
   // Drawn before them, off their places: a plain sprite queued in the batch
   // when the soul binds its noise on unit 1.
   Sprite* plain = Sprite::createWithTexture(solid(base, 4, 4));
