@@ -69,18 +69,30 @@ void BM_PlainSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSprites)->Arg(kSprites)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The second argument 1: each sprite fades at its own pace, so no two draw
+// with the same values (and none shares a batch).
 void BM_EffectSprites(benchmark::State& state) {
-  runFrames(state, [] {
+  const bool ownValues = state.range(1) != 0;
+  int made = 0;
+  runFrames(state, [ownValues, &made] {
     MultiEffectSprite* sprite = MultiEffectSprite::create(Sprite::createWithTexture(g_texture), kFadingMask);
+    const float duration = ownValues ? 1e5f + float(made++) : 1e6f;
     for (EFFECT_TYPE type : {EFFECT_ADD_COLOR_FADING, EFFECT_GRAY_FADING, EFFECT_MUL_COLOR_FADING})
-      static_cast<EffectFadingBase*>(sprite->GetEffectPtr(type))->StartFading(1e6f);
+      static_cast<EffectFadingBase*>(sprite->GetEffectPtr(type))->StartFading(duration);
     static_cast<EffectAddColorFading*>(sprite->GetEffectPtr(EFFECT_ADD_COLOR_FADING))->SetAddColor(Color3B(90, 20, 0));
     static_cast<EffectMulColorFading*>(sprite->GetEffectPtr(EFFECT_MUL_COLOR_FADING))
         ->SetMulColor(Color3B(200, 255, 90));
     return sprite;
   });
 }
-BENCHMARK(BM_EffectSprites)->Arg(kSprites)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EffectSprites)
+    ->Args({kSprites, 0})
+    ->Args({100, 0})
+    ->Args({kSprites, 1})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // One effect sprite made and dropped; the second argument is its mask.
 void BM_CreateEffectSprite(benchmark::State& state) {
@@ -167,14 +179,20 @@ int main(int argc, char** argv) {
   if (!peer) std::printf("Xvfb or love not available: no ratios to love\n");
   for (int count : {kSprites, 100}) {
     const std::string arg = "/" + std::to_string(count) + "/";
-    const double plain = reporter.ms("BM_PlainSprites" + arg), effect = reporter.ms("BM_EffectSprites" + arg);
-    if (plain > 0 && effect > 0)
-      std::printf("frame of %d effect sprites (0x%02X) / frame of %d plain sprites: %.2f\n", count, kFadingMask,
-                  count, effect / plain);
-    const double love = peer && effect > 0 ? loveFrameMs(xvfb, count, 3) : 0;
-    if (love > 0)
-      std::printf("frame of %d effect sprites (0x%02X) / love's frame of %d shaded sprites: %.2f (%.3f / %.3f ms)\n",
-                  count, kFadingMask, count, effect / love, effect, love);
+    const double plain = reporter.ms("BM_PlainSprites" + arg);
+    const double love = peer ? loveFrameMs(xvfb, count, 3) : 0;
+    for (const char* values : {"0", "1"}) {
+      const double effect = reporter.ms("BM_EffectSprites" + arg + values + "/");
+      if (effect <= 0) continue;
+      const char* kind = values[0] == '1' ? "each with its own values" : "with the same values";
+      if (plain > 0)
+        std::printf("frame of %d effect sprites (0x%02X) %s / frame of %d plain sprites: %.2f\n", count,
+                    kFadingMask, kind, count, effect / plain);
+      if (love > 0)
+        std::printf("frame of %d effect sprites (0x%02X) %s / love's frame of %d shaded sprites: %.2f "
+                    "(%.3f / %.3f ms)\n",
+                    count, kFadingMask, kind, count, effect / love, effect, love);
+    }
   }
   xvfb.stop();
   const double drawn = reporter.ms("BM_CreateAndDrawEffectSprite"), empty = reporter.ms("BM_PlainSprites/0/");

@@ -589,18 +589,31 @@ TEST_F(RenderTest, GlyphQuadsShowTheLabelsOwnTexture) {
   EXPECT_EQ(Director::getInstance()->getDrawCallsLastFrame(), 1u);
 }
 
-// A glyph the atlas has no room for: the label renders on its own.
-TEST_F(RenderTest, LabelWithAGlyphLargerThanTheAtlasDrawsItself) {
-  LabelTTF* label = LabelTTF::create("W", "", LabelTTF::kMaxFontSize);
-  ASSERT_NE(label, nullptr);
-  label->enableStroke(Color3B(255, 0, 0), LabelTTF::kMaxStrokeSize);
-  ASSERT_NE(label->getTexture(), nullptr);
-  EXPECT_GT(label->getContentSize().width, float(GlyphCache::kAtlasSide));
-  label->setScale(64 / label->getContentSize().width);
-  label->setPosition(32, 16);
-  scene->addChild(label);
-  const Counts ink = countInk(drawFrame());
-  EXPECT_GT(ink.fill, 40);
+// Where the glyph cache cannot hold a label's glyphs (one larger than the
+// atlas, a font size past the caches there may be) the label renders on its own.
+TEST_F(RenderTest, LabelsTheGlyphCacheCannotHoldDrawThemselves) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float size, stroke;
+    size_t sizesBefore;
+  } cases[] = {
+      {"a glyph larger than the atlas", "W", LabelTTF::kMaxFontSize, LabelTTF::kMaxStrokeSize, 0},
+      {"every cache taken", "HI", 20, 0, GlyphCache::kMaxCaches},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.sizesBefore; ++i) ASSERT_NE(LabelTTF::create("x", "", 30.f + float(i)), nullptr);
+    LabelTTF* label = LabelTTF::create(c.text, "", c.size);
+    ASSERT_NE(label, nullptr);
+    label->enableStroke(Color3B(255, 0, 0), c.stroke);
+    ASSERT_NE(label->getTexture(), nullptr);
+    label->setScale(std::min(1.f, 60 / label->getContentSize().width));
+    label->setPosition(32, 16);
+    scene->addChild(label);
+    EXPECT_GT(countInk(drawFrame()).fill, 40);
+    label->removeFromParent();
+  }
 }
 
 // Sizes and texts as a hostile server could send them: each label is made
