@@ -1,6 +1,7 @@
 #include "engine/render/SpriteBatcher.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/Director.h"
@@ -11,6 +12,9 @@ namespace engine {
 namespace SpriteBatcher {
 
 namespace {
+// Runs of at most this many vertices are drawn from client memory.
+constexpr size_t kClientMemoryVertices = 256;
+
 // One glDrawElements: its indices count from its first vertex.
 struct Call {
   size_t firstVertex = 0;
@@ -136,18 +140,28 @@ void flush() {
   GLStateCache::blendFunc(s.blendSrc, s.blendDst);
   GLStateCache::bindTexture2D(s.texture);
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
-  glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(V3F_C4B_T2F)),
-               s.vertices.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(GLushort)),
-               s.indices.data(), GL_STREAM_DRAW);
+  // A short run (sprites that each set their own uniforms break runs into
+  // single quads) is drawn from client memory: filling the buffers costs the
+  // driver more than the copy of a few vertices.
+  const bool fromClient = s.vertices.size() <= kClientMemoryVertices;
+  uintptr_t vertexOrigin = 0, indexOrigin = 0;
+  if (fromClient) {
+    vertexOrigin = reinterpret_cast<uintptr_t>(s.vertices.data());
+    indexOrigin = reinterpret_cast<uintptr_t>(s.indices.data());
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(V3F_C4B_T2F)),
+                 s.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(GLushort)),
+                 s.indices.data(), GL_STREAM_DRAW);
+  }
   const GLsizei stride = sizeof(V3F_C4B_T2F);
   unsigned calls = 0;
   for (size_t c = 0; c < s.calls.size(); ++c) {
     const Call& call = s.calls[c];
     const size_t endIndex = c + 1 < s.calls.size() ? s.calls[c + 1].firstIndex : s.indices.size();
-    const size_t base = call.firstVertex * sizeof(V3F_C4B_T2F);
+    const uintptr_t base = vertexOrigin + call.firstVertex * sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, x)));
     glVertexAttribPointer(GLProgram::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
@@ -155,12 +169,14 @@ void flush() {
     glVertexAttribPointer(GLProgram::kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, u)));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(endIndex - call.firstIndex), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(call.firstIndex * sizeof(GLushort)));
+                   reinterpret_cast<const void*>(indexOrigin + call.firstIndex * sizeof(GLushort)));
     ++calls;
   }
   // The rest of the engine draws from client-side arrays.
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  if (!fromClient) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
   s.vertices.clear();
   s.indices.clear();
   s.calls.clear();
