@@ -112,11 +112,8 @@ void Node::detachChild(size_t index, bool cleanup) {
   if (m_running) child->onExit();
   if (cleanup) child->cleanup();
   // onExit may have reshaped the tree; find the child again.
-  if (index >= m_children.size() || m_children[index] != child) {
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) return;
-    index = static_cast<size_t>(it - m_children.begin());
-  }
+  index = placeOf(child, index);
+  if (index == kNoPlace) return;
   if (index + 1 == m_children.size()) {
     m_children.pop_back();
   } else {
@@ -129,13 +126,14 @@ void Node::detachChild(size_t index, bool cleanup) {
 
 void Node::removeChild(Node* child, bool cleanup) {
   if (!child || child->m_parent != this) return;
-  size_t index = child->m_indexInParent;
-  if (index >= m_children.size() || m_children[index] != child) {
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) return;
-    index = static_cast<size_t>(it - m_children.begin());
-  }
-  detachChild(index, cleanup);
+  const size_t index = placeOf(child, child->m_indexInParent);
+  if (index != kNoPlace) detachChild(index, cleanup);
+}
+
+size_t Node::placeOf(const Node* child, size_t hint) const {
+  if (hint < m_children.size() && m_children[hint] == child) return hint;
+  const auto it = std::find(m_children.begin(), m_children.end(), child);
+  return it == m_children.end() ? kNoPlace : static_cast<size_t>(it - m_children.begin());
 }
 
 void Node::removeFromParent() {

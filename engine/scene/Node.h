@@ -147,6 +147,10 @@ class Node : public Ref {
   void detachChild(size_t index, bool cleanup);
   // Closes the places that removed children left empty (null).
   void compactChildren() const;
+  // The child's place in m_children, the hint tried first; kNoPlace when it
+  // is not there.
+  static constexpr size_t kNoPlace = static_cast<size_t>(-1);
+  size_t placeOf(const Node* child, size_t hint) const;
 
   Node* m_parent = nullptr;
   // Sorted by z order, then arrival. A removed child leaves a null place

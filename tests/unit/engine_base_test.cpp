@@ -842,7 +842,10 @@ TEST_F(EngineTest, ChildrenKeepTheirOrderThroughManyRemovals) {
       model.erase(oldest);
     } else if (what == 3) {  // any one goes, by itself or through the parent
       const size_t i = next(uint32_t(model.size()));
-      if (next(2)) model[i].node->removeFromParent(); else parent->removeChild(model[i].node);
+      if (next(2))
+        model[i].node->removeFromParent();
+      else
+        parent->removeChild(model[i].node);
       model.erase(model.begin() + long(i));
     } else if (what == 4) {  // a new z order
       Kept& k = model[next(uint32_t(model.size()))];
@@ -854,7 +857,9 @@ TEST_F(EngineTest, ChildrenKeepTheirOrderThroughManyRemovals) {
       model.erase(std::find_if(model.begin(), model.end(),
                                [&](const Kept& k) { return k.node->getParent() == nullptr; }));
     }
-    if (step % 7 == 0 || what == 5) ASSERT_NO_FATAL_FAILURE(check(step));
+    if (step % 7 == 0 || what == 5) {
+      ASSERT_NO_FATAL_FAILURE(check(step));
+    }
   }
   ASSERT_NO_FATAL_FAILURE(check(600));
   parent->removeAllChildren();
