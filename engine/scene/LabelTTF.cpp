@@ -13,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/GLView.h"
 #include "engine/render/GlyphCache.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/render/SpriteBatcher.h"
@@ -427,9 +428,9 @@ void LabelTTF::draw() {
     Sprite::draw();
     return;
   }
-  // Each bitmap with its clear border, cut to the label's box, in the
-  // label's space (points, y up); the vertex colour is the laid-out colour
-  // times the label's.
+  // Each bitmap (with its clear border where it counts), cut to the label's
+  // box, in the label's space (points, y up); the vertex colour is the
+  // laid-out colour times the label's.
   const float scale = Director::getInstance()->getContentScaleFactor();
   const float side = float(GlyphCache::kAtlasSide);
   const V3F_C4B_T2F& own = m_quad.bl;
@@ -437,12 +438,19 @@ void LabelTTF::draw() {
     return Color4B(uint8_t(c.r * own.r / 255), uint8_t(c.g * own.g / 255), uint8_t(c.b * own.b / 255), own.a);
   };
   const Color4B fill = tint(m_laidOutFill), outline = tint(m_laidOutStroke);
+  // On the frame's own pixels every texel is sampled at its centre, so the
+  // clear border around each bitmap adds nothing to draw.
+  const float* m = modelView.m;
+  const GLView* view = Director::getInstance()->getOpenGLView();
+  const bool onPixels = scale == 1.f && view && view->getScaleX() == 1.f && view->getScaleY() == 1.f &&
+                        m[12] == std::floor(m[12]) && m[13] == std::floor(m[13]);
+  const int border = onPixels ? 0 : 1;
   m_quadVertices.clear();
   m_quadIndices.clear();
   for (const PlacedBitmap& b : m_bitmaps) {
     const GlyphCoverage& cov = *b.coverage;
-    const int x0 = std::max(b.x - 1, 0), x1 = std::min(b.x + cov.width + 1, m_pixelsWide);
-    const int y0 = std::max(b.y - 1, 0), y1 = std::min(b.y + cov.rows + 1, m_pixelsHigh);
+    const int x0 = std::max(b.x - border, 0), x1 = std::min(b.x + cov.width + border, m_pixelsWide);
+    const int y0 = std::max(b.y - border, 0), y1 = std::min(b.y + cov.rows + border, m_pixelsHigh);
     if (x0 >= x1 || y0 >= y1) continue;
     const float u0 = float(cov.atlasX + x0 - b.x) / side, u1 = float(cov.atlasX + x1 - b.x) / side;
     const float v0 = float(cov.atlasY + y0 - b.y) / side, v1 = float(cov.atlasY + y1 - b.y) / side;
