@@ -1,7 +1,11 @@
 // Effect sprites on the headless GL view: a frame of 1000 effect sprites
 // (add colour, grey and multiply, mask 0x0E, all mid-fade) against a frame of
-// 1000 plain sprites of the same picture in the same run, and the time to
-// create one effect sprite (composing, compiling and linking its program).
+// 1000 plain sprites of the same picture and against LÖVE drawing the same
+// picture at the same places through one shader of the same colour rules,
+// each copy sending its own factors (bench/love_peer's scene "effects",
+// Debian's love under an Xvfb this program starts), in the same run; and the
+// time to create one effect sprite (composing its program's texts, the first
+// one of its kind also compiling and linking it).
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/LovePeer.h"
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/io/FileUtils.h"
@@ -63,18 +69,30 @@ void BM_PlainSprites(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainSprites)->Arg(kSprites)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The second argument 1: each sprite fades at its own pace, so no two draw
+// with the same values (and none shares a batch).
 void BM_EffectSprites(benchmark::State& state) {
-  runFrames(state, [] {
+  const bool ownValues = state.range(1) != 0;
+  int made = 0;
+  runFrames(state, [ownValues, &made] {
     MultiEffectSprite* sprite = MultiEffectSprite::create(Sprite::createWithTexture(g_texture), kFadingMask);
+    const float duration = ownValues ? 1e5f + float(made++) : 1e6f;
     for (EFFECT_TYPE type : {EFFECT_ADD_COLOR_FADING, EFFECT_GRAY_FADING, EFFECT_MUL_COLOR_FADING})
-      static_cast<EffectFadingBase*>(sprite->GetEffectPtr(type))->StartFading(1e6f);
+      static_cast<EffectFadingBase*>(sprite->GetEffectPtr(type))->StartFading(duration);
     static_cast<EffectAddColorFading*>(sprite->GetEffectPtr(EFFECT_ADD_COLOR_FADING))->SetAddColor(Color3B(90, 20, 0));
     static_cast<EffectMulColorFading*>(sprite->GetEffectPtr(EFFECT_MUL_COLOR_FADING))
         ->SetMulColor(Color3B(200, 255, 90));
     return sprite;
   });
 }
-BENCHMARK(BM_EffectSprites)->Arg(kSprites)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EffectSprites)
+    ->Args({kSprites, 0})
+    ->Args({100, 0})
+    ->Args({kSprites, 1})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // One effect sprite made and dropped; the second argument is its mask.
 void BM_CreateEffectSprite(benchmark::State& state) {
@@ -110,6 +128,15 @@ void BM_CreatePlainSprite(benchmark::State& state) {
 }
 BENCHMARK(BM_CreatePlainSprite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// LÖVE's mean frame of `count` effect sprites, the median of `rounds` runs; 0 without love.
+double loveFrameMs(const love_peer::Xvfb& xvfb, int count, int rounds) {
+  std::vector<double> means;
+  love_peer::Figures figures;
+  for (int round = 0; round < rounds; ++round)
+    if (love_peer::runScene(xvfb, "effects", 300, {std::to_string(count)}, &figures)) means.push_back(figures.meanMs);
+  return love_peer::median(means);
+}
+
 // Keeps each benchmark's mean wall time per iteration for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -132,6 +159,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // As in the game's process (`vantor run`, the device's library).
+  engine::mergeFreedBlocksAsTheyGo();
+  engine::trimHeapTopOnlyPastThreshold();
   GLView* view = GLView::createHeadless(1334, 750);
   if (!view) {
     std::fprintf(stderr, "effect_bench: no headless EGL context\n");
@@ -144,13 +174,27 @@ int main(int argc, char** argv) {
   if (!g_texture) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  love_peer::Xvfb xvfb;
+  const bool peer = xvfb.start();
+  if (!peer) std::printf("Xvfb or love not available: no ratios to love\n");
   for (int count : {kSprites, 100}) {
     const std::string arg = "/" + std::to_string(count) + "/";
-    const double plain = reporter.ms("BM_PlainSprites" + arg), effect = reporter.ms("BM_EffectSprites" + arg);
-    if (plain > 0 && effect > 0)
-      std::printf("frame of %d effect sprites (0x%02X) / frame of %d plain sprites: %.2f\n", count, kFadingMask,
-                  count, effect / plain);
+    const double plain = reporter.ms("BM_PlainSprites" + arg);
+    const double love = peer ? loveFrameMs(xvfb, count, 3) : 0;
+    for (const char* values : {"0", "1"}) {
+      const double effect = reporter.ms("BM_EffectSprites" + arg + values + "/");
+      if (effect <= 0) continue;
+      const char* kind = values[0] == '1' ? "each with its own values" : "with the same values";
+      if (plain > 0)
+        std::printf("frame of %d effect sprites (0x%02X) %s / frame of %d plain sprites: %.2f\n", count,
+                    kFadingMask, kind, count, effect / plain);
+      if (love > 0)
+        std::printf("frame of %d effect sprites (0x%02X) %s / love's frame of %d shaded sprites: %.2f "
+                    "(%.3f / %.3f ms)\n",
+                    count, kFadingMask, kind, count, effect / love, effect, love);
+    }
   }
+  xvfb.stop();
   const double drawn = reporter.ms("BM_CreateAndDrawEffectSprite"), empty = reporter.ms("BM_PlainSprites/0/");
   if (drawn > 0 && empty > 0)
     std::printf("frame that creates and first draws one effect sprite (0x0E) / empty frame: %.2f (%.3f ms more)\n",

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/GeneratedSkeleton.h"
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
@@ -233,6 +234,9 @@ void printRatio(int nodes, float scale) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // As in the game's process (`vantor run`, the device's library).
+  engine::mergeFreedBlocksAsTheyGo();
+  engine::trimHeapTopOnlyPastThreshold();
   engine::GLView* view = engine::GLView::createHeadless(512, 512);
   if (view) {
     view->retain();

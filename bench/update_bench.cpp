@@ -384,6 +384,7 @@ int main(int argc, char** argv) {
   engine::MainThreadQueue::markMainThread();
   // As in the game's process (`vantor run`, the device's library).
   engine::mergeFreedBlocksAsTheyGo();
+  engine::trimHeapTopOnlyPastThreshold();
   if (!startServer() || !makeData()) {
     std::fprintf(stderr, "update_bench: cannot start the server or write the data under /tmp\n");
     return 1;

@@ -378,6 +378,7 @@ int runRunCommand(const std::vector<std::string>& args) {
   RunOptions options;
   if (int status = parseOptions(args, &options); status >= 0) return status;
   engine::mergeFreedBlocksAsTheyGo();
+  engine::trimHeapTopOnlyPastThreshold();
   engine::setSystemLogLevel(options.verbose ? engine::LogPriority::Verbose : engine::LogPriority::Debug);
 
   // From here on nothing may outlast the time-out, not even the set-up.

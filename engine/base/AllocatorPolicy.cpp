@@ -10,4 +10,10 @@ void mergeFreedBlocksAsTheyGo() {
 #endif
 }
 
+void trimHeapTopOnlyPastThreshold() {
+#ifdef M_TRIM_THRESHOLD
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTrimThreshold));
+#endif
+}
+
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/render/ProgramBinaryCache.h"
+#include "engine/render/SpriteBatcher.h"
 
 namespace engine {
 
@@ -167,10 +168,13 @@ GLint GLProgram::getAttribLocation(const std::string& name) const {
 
 bool GLProgram::setCachedUniform(GLint location, const void* data, size_t bytes) {
   if (location < 0) return false;
-  std::string value(static_cast<const char*>(data), bytes);
-  auto it = m_uniformValues.find(location);
-  if (it != m_uniformValues.end() && it->second == value) return false;
-  m_uniformValues[location] = std::move(value);
+  // Compared and overwritten in place: shared programs set their uniforms for
+  // every sprite they draw.
+  std::string& held = m_uniformValues[location];
+  if (held.size() == bytes && std::memcmp(held.data(), data, bytes) == 0) return false;
+  // Triangles queued with this program are drawn with the value they were queued under.
+  if (SpriteBatcher::queuedProgram() == this) SpriteBatcher::flush();
+  held.assign(static_cast<const char*>(data), bytes);
   return true;
 }
 

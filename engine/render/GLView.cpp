@@ -16,6 +16,7 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/Image.h"
+#include "engine/render/GlyphCache.h"
 #include "engine/render/SpriteBatcher.h"
 
 namespace engine {
@@ -355,6 +356,7 @@ Rect GLView::getScissorRect() const {
 void GLView::forgetContextState() {
   GLStateCache::invalidateStateCache();
   SpriteBatcher::contextLost();
+  GlyphCache::contextLost();
   GLProgramCache::destroyInstance();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/render/SpriteBatcher.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/Director.h"
@@ -11,6 +12,9 @@ namespace engine {
 namespace SpriteBatcher {
 
 namespace {
+// Runs of at most this many vertices are drawn from client memory.
+constexpr size_t kClientMemoryVertices = 256;
+
 // One glDrawElements: its indices count from its first vertex.
 struct Call {
   size_t firstVertex = 0;
@@ -28,6 +32,7 @@ struct State {
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
   bool enabled = true;
+  bool drawing = false;
 };
 
 State& state() {
@@ -45,20 +50,33 @@ void transformInto(V3F_C4B_T2F* out, const V3F_C4B_T2F& in, const Mat4& t) {
   out->z = m[2] * in.x + m[6] * in.y + m[10] * in.z + m[14];
 }
 
+// Into four consecutive vertices in the quad's order (bl, br, tl, tr).
+void transformQuad(V3F_C4B_T2F* out, const V3F_C4B_T2F_Quad& quad, const Mat4& t) {
+  transformInto(out, quad.bl, t);
+  transformInto(out + 1, quad.br, t);
+  transformInto(out + 2, quad.tl, t);
+  transformInto(out + 3, quad.tr, t);
+}
+
 void releaseProgram(State& s) {
   if (s.program) s.program->release();
   s.program = nullptr;
 }
 
+}  // namespace
+
+bool accepts(const GLProgram* program, const Mat4& modelView) {
+  return state().enabled && program && program->isBatchable() && isAffine(modelView);
+}
+
+namespace {
 // Makes room for vertexCount more vertices under this key, flushing on a
 // change of key; gives the index of the first new vertex within its call,
 // or false when the triangles cannot be batched.
 bool begin(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, size_t vertexCount,
            const Mat4& modelView, size_t* base) {
   State& s = state();
-  if (!s.enabled || !program || !program->isBatchable() || !isAffine(modelView) ||
-      vertexCount > kMaxVerticesPerCall)
-    return false;
+  if (!accepts(program, modelView) || vertexCount > kMaxVerticesPerCall) return false;
   if (!s.vertices.empty() &&
       (program != s.program || texture != s.texture || blendSrc != s.blendSrc || blendDst != s.blendDst))
     flush();
@@ -86,10 +104,7 @@ bool add(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum blendDst, c
   const size_t first = s.vertices.size();
   s.vertices.resize(first + 4);
   V3F_C4B_T2F* out = &s.vertices[first];
-  transformInto(out, quad.bl, modelView);
-  transformInto(out + 1, quad.br, modelView);
-  transformInto(out + 2, quad.tl, modelView);
-  transformInto(out + 3, quad.tr, modelView);
+  transformQuad(out, quad, modelView);
   const auto v = static_cast<GLushort>(base);
   s.indices.insert(s.indices.end(), {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 3), GLushort(v + 2),
                                      GLushort(v + 1)});
@@ -119,23 +134,34 @@ void flush() {
   if (!s.vertexBuffer) glGenBuffers(1, &s.vertexBuffer);
   if (!s.indexBuffer) glGenBuffers(1, &s.indexBuffer);
   GLProgram* program = s.program;
+  s.drawing = true;
   // The vertices are in world space already.
   program->setUniformsForBuiltins(Mat4::identity());
   GLStateCache::blendFunc(s.blendSrc, s.blendDst);
   GLStateCache::bindTexture2D(s.texture);
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
-  glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(V3F_C4B_T2F)),
-               s.vertices.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(GLushort)),
-               s.indices.data(), GL_STREAM_DRAW);
+  // A short run (sprites that each set their own uniforms break runs into
+  // single quads) is drawn from client memory: filling the buffers costs the
+  // driver more than the copy of a few vertices.
+  const bool fromClient = s.vertices.size() <= kClientMemoryVertices;
+  uintptr_t vertexOrigin = 0, indexOrigin = 0;
+  if (fromClient) {
+    vertexOrigin = reinterpret_cast<uintptr_t>(s.vertices.data());
+    indexOrigin = reinterpret_cast<uintptr_t>(s.indices.data());
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(V3F_C4B_T2F)),
+                 s.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(GLushort)),
+                 s.indices.data(), GL_STREAM_DRAW);
+  }
   const GLsizei stride = sizeof(V3F_C4B_T2F);
   unsigned calls = 0;
   for (size_t c = 0; c < s.calls.size(); ++c) {
     const Call& call = s.calls[c];
     const size_t endIndex = c + 1 < s.calls.size() ? s.calls[c + 1].firstIndex : s.indices.size();
-    const size_t base = call.firstVertex * sizeof(V3F_C4B_T2F);
+    const uintptr_t base = vertexOrigin + call.firstVertex * sizeof(V3F_C4B_T2F);
     glVertexAttribPointer(GLProgram::kVertexAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, x)));
     glVertexAttribPointer(GLProgram::kVertexAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
@@ -143,17 +169,31 @@ void flush() {
     glVertexAttribPointer(GLProgram::kVertexAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, u)));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(endIndex - call.firstIndex), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<const void*>(call.firstIndex * sizeof(GLushort)));
+                   reinterpret_cast<const void*>(indexOrigin + call.firstIndex * sizeof(GLushort)));
     ++calls;
   }
   // The rest of the engine draws from client-side arrays.
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  if (!fromClient) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
   s.vertices.clear();
   s.indices.clear();
   s.calls.clear();
   releaseProgram(s);
+  s.drawing = false;
   Director::getInstance()->addDrawCalls(calls);
+}
+
+bool toWorldSpace(const V3F_C4B_T2F_Quad& quad, const Mat4& modelView, V3F_C4B_T2F_Quad* out) {
+  if (!isAffine(modelView)) return false;
+  transformQuad(&out->bl, quad, modelView);
+  return true;
+}
+
+GLProgram* queuedProgram() {
+  const State& s = state();
+  return s.drawing || s.vertices.empty() ? nullptr : s.program;
 }
 
 void setEnabled(bool on) {

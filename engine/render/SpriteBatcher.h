@@ -36,6 +36,17 @@ bool addTriangles(GLProgram* program, GLuint texture, GLenum blendSrc, GLenum bl
                   const Mat4& modelView);
 // Draws what is queued, in order; nothing when the queue is empty.
 void flush();
+// True when add() would queue a quad of this program in this space.
+bool accepts(const GLProgram* program, const Mat4& modelView);
+
+// The quad moved from the space of modelView into world space, as queued
+// quads are; false (out untouched) for a projective model-view.
+bool toWorldSpace(const V3F_C4B_T2F_Quad& quad, const Mat4& modelView, V3F_C4B_T2F_Quad* out);
+
+// The program of the queued triangles; nullptr when nothing is queued or
+// while they are being drawn. A program's uniform that changes, or a texture
+// on a unit above 0 that changes, must flush first (GLProgram does the former).
+GLProgram* queuedProgram();
 
 // On by default; off, every sprite and skeleton draws on its own (for comparisons).
 void setEnabled(bool on);

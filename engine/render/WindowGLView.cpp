@@ -10,6 +10,7 @@
 #include "engine/base/SdlLibrary.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/GlyphCache.h"
 #include "engine/render/SpriteBatcher.h"
 
 namespace engine {
@@ -137,6 +138,7 @@ bool WindowGLView::init(const std::string& title, int width, int height, bool* b
   logVerbose("WindowGLView: %s, %s, window %dx%d", glGetString(GL_RENDERER), glGetString(GL_VERSION), w, h);
   GLStateCache::invalidateStateCache();
   SpriteBatcher::contextLost();
+  GlyphCache::contextLost();
   GLProgramCache::destroyInstance();
   updateDesignResolution();
   return true;

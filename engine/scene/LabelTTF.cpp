@@ -2,98 +2,33 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_GLYPH_H
-#include FT_STROKER_H
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
+#include <deque>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
-#include "engine/io/RegularFile.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/GLView.h"
+#include "engine/render/GlyphCache.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
 
 namespace {
 
-FT_Library library() {
-  static FT_Library lib = nullptr;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    if (FT_Init_FreeType(&lib) != 0) {
-      log("LabelTTF: FreeType could not start");
-      lib = nullptr;
-    }
-  }
-  return lib;
-}
-
-// FreeType reads the font through a descriptor opened by the regular-file
-// rule, so that a FIFO or a device named as a font is refused at once
-// instead of holding the main thread in the open.
-unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-  // A count of 0 is a seek: 0 for success.
-  if (count == 0) return offset > stream->size ? 1 : 0;
-  const int fd = static_cast<int>(stream->descriptor.value);
-  if (fd < 0) return 0;
-  const ssize_t n = pread(fd, buffer, count, static_cast<off_t>(offset));
-  return n < 0 ? 0 : static_cast<unsigned long>(n);
-}
-
-void closeFont(FT_Stream stream) {
-  const int fd = static_cast<int>(stream->descriptor.value);
-  if (fd >= 0) ::close(fd);
-  stream->descriptor.value = -1;
-}
-
-// Faces stay open for the process: labels redraw often with few fonts.
-FT_Face faceFor(const std::string& path) {
-  static std::map<std::string, FT_Face> faces;
-  auto it = faces.find(path);
-  if (it != faces.end()) return it->second;
-  FT_Library lib = library();
-  if (!lib) return nullptr;
-  const int fd = openRegularFile(path.c_str());
-  struct stat info;
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    if (fd >= 0) ::close(fd);
-    return nullptr;
-  }
-  auto stream = std::make_unique<FT_StreamRec>();
-  stream->descriptor.value = fd;
-  stream->size = static_cast<unsigned long>(info.st_size);
-  stream->read = readFont;
-  stream->close = closeFont;
-  FT_Open_Args args{};
-  args.flags = FT_OPEN_STREAM;
-  args.stream = stream.get();
-  FT_Face face = nullptr;
-  if (FT_Open_Face(lib, &args, 0, &face) != 0) {
-    closeFont(stream.get());
-    return nullptr;
-  }
-  // The face reads through the stream for as long as it lives: for the process.
-  stream.release();
-  faces.emplace(path, face);
-  return face;
-}
-
 std::string resolveFont(const std::string& name) {
   if (!name.empty()) {
     const std::string full = FileUtils::getInstance()->fullPathForFilename(name);
-    if (!full.empty() && faceFor(full)) return full;
+    if (!full.empty() && GlyphCache::face(full)) return full;
   }
-  return faceFor(LabelTTF::kFallbackFont) ? LabelTTF::kFallbackFont : std::string();
+  return GlyphCache::face(LabelTTF::kFallbackFont) ? LabelTTF::kFallbackFont : std::string();
 }
 
 // UTF-8 to code points; a bad byte becomes U+FFFD.
@@ -129,36 +64,6 @@ std::vector<std::vector<FT_ULong>> decodeLines(const std::string& text) {
       lines.back().push_back(cp);
   }
   return lines;
-}
-
-struct Coverage {
-  int left = 0, top = 0;  // bitmap origin relative to the pen, y up
-  int width = 0, rows = 0, pitch = 0;
-  std::vector<unsigned char> alpha;
-};
-
-bool render(FT_Glyph glyph, FT_Stroker stroker, Coverage* out) {
-  FT_Glyph copy = nullptr;
-  if (FT_Glyph_Copy(glyph, &copy) != 0) return false;
-  if (stroker && FT_Glyph_StrokeBorder(&copy, stroker, 0, 1) != 0) {
-    FT_Done_Glyph(copy);
-    return false;
-  }
-  if (FT_Glyph_To_Bitmap(&copy, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
-    FT_Done_Glyph(copy);
-    return false;
-  }
-  auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(copy);
-  const FT_Bitmap& bm = bitmapGlyph->bitmap;
-  out->left = bitmapGlyph->left;
-  out->top = bitmapGlyph->top;
-  out->width = int(bm.width);
-  out->rows = int(bm.rows);
-  out->alpha.assign(static_cast<size_t>(out->width) * out->rows, 0);
-  for (int y = 0; y < out->rows; ++y)
-    for (int x = 0; x < out->width; ++x) out->alpha[size_t(y) * out->width + x] = bm.buffer[y * bm.pitch + x];
-  FT_Done_Glyph(copy);
-  return true;
 }
 
 // Straight-alpha "over" of one colour with coverage a onto the canvas pixel.
@@ -279,22 +184,53 @@ void LabelTTF::disableStroke(bool mustUpdateTexture) {
 }
 
 bool LabelTTF::updateTexture() {
-  FT_Face face = faceFor(m_fontPath);
+  m_bitmaps.clear();
+  m_cache = nullptr;
+  FT_Face face = GlyphCache::face(m_fontPath);
   if (!face) return false;
   const float scale = Director::getInstance()->getContentScaleFactor();
   const auto pixelSize = static_cast<FT_UInt>(pixelsFor(m_fontSize, scale, 2 * int(kMaxFontSize)));
-  if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) return false;
+  if (!GlyphCache::setPixelSize(face, pixelSize)) return false;
   const int stroke = m_strokeEnabled ? pixelsFor(m_strokeSize, scale, 2 * int(kMaxStrokeSize)) : 0;
   const int side = std::min(Texture2D::getMaxTextureSize(), kMaxTextureSide);
-  FT_Stroker stroker = nullptr;
-  if (stroke > 0 && FT_Stroker_New(library(), &stroker) == 0)
-    FT_Stroker_Set(stroker, stroke * 64, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+  GlyphCache* cache = GlyphCache::get(m_fontPath, pixelSize);
+  m_cacheGeneration = GlyphCache::generation();
+  // Glyphs the cache cannot keep are rendered here, for this label alone; a
+  // label with any of them paints its own texture before they go.
+  bool allCached = cache != nullptr;
+  std::deque<GlyphCoverage> own;
+  auto bitmap = [&](FT_UInt index, bool outline) -> const GlyphCoverage* {
+    const int width = outline ? stroke : 0;
+    if (cache)
+      if (const GlyphCoverage* kept = cache->coverage(index, width)) return kept;
+    allCached = false;
+    own.emplace_back();
+    if (renderGlyph(face, pixelSize, index, width, &own.back())) return &own.back();
+    own.pop_back();
+    return nullptr;
+  };
+  auto charIndex = [&](FT_ULong cp) { return cache ? cache->charIndex(cp) : FT_Get_Char_Index(face, cp); };
+  auto kerning = [&](FT_UInt previous, FT_UInt index) {
+    if (cache) return cache->kerning(previous, index);
+    FT_Vector kern;
+    if (!previous || !index || !FT_HAS_KERNING(face) ||
+        FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) != 0)
+      return 0;
+    return int(kern.x >> 6);
+  };
+  auto advanceOf = [&](FT_UInt index, int* advance) {
+    if (cache) return cache->advance(index, advance);
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) return false;
+    *advance = int(face->glyph->advance.x >> 6);
+    return true;
+  };
 
   struct Placed {
     int penX;
     int advance;
     bool space;
-    Coverage fill, outline;
+    const GlyphCoverage* fill;
+    const GlyphCoverage* outline;
   };
   const int ascender = int(face->size->metrics.ascender >> 6);
   const int lineHeight = std::max(1, int(face->size->metrics.height >> 6));
@@ -329,14 +265,11 @@ bool LabelTTF::updateTexture() {
         cut = true;
         break;
       }
-      const FT_UInt index = FT_Get_Char_Index(face, cp);
-      if (previous && index && FT_HAS_KERNING(face)) {
-        FT_Vector kern;
-        if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) pen += int(kern.x >> 6);
-      }
+      const FT_UInt index = charIndex(cp);
+      pen += kerning(previous, index);
       previous = index;
-      if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
-      const int advance = int(face->glyph->advance.x >> 6);
+      int advance = 0;
+      if (!advanceOf(index, &advance)) continue;
       const bool space = cp == ' ';
       if (wrapWidth > 0 && !space && pen + advance > wrapWidth && !lines.back().empty()) {
         // Break after the last space of the line, else before this glyph.
@@ -374,15 +307,12 @@ bool LabelTTF::updateTexture() {
         cut = true;
         break;
       }
-      FT_Glyph glyph = nullptr;
-      if (FT_Get_Glyph(face->glyph, &glyph) != 0) continue;
       Placed placed;
       placed.penX = pen;
       placed.advance = advance;
       placed.space = space;
-      render(glyph, nullptr, &placed.fill);
-      if (stroker) render(glyph, stroker, &placed.outline);
-      FT_Done_Glyph(glyph);
+      placed.fill = bitmap(index, false);
+      placed.outline = stroke > 0 ? bitmap(index, true) : nullptr;
       pen += advance;
       ++glyphs;
       lines.back().push_back(std::move(placed));
@@ -390,7 +320,6 @@ bool LabelTTF::updateTexture() {
     widths.push_back(pen);
     if (cut && (glyphs >= kMaxGlyphs || !lineFits(lines.size() + 1))) break;
   }
-  if (stroker) FT_Stroker_Done(stroker);
   if (lines.empty()) {  // not even one line fits
     lines.emplace_back();
     widths.push_back(0);
@@ -416,18 +345,6 @@ bool LabelTTF::updateTexture() {
   int top = 0;
   if (boxHeight > 0 && m_vAlignment == TextVAlignment::CENTER) top = (height - 2 * stroke - textHeight) / 2;
   if (boxHeight > 0 && m_vAlignment == TextVAlignment::BOTTOM) top = height - 2 * stroke - textHeight;
-  std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
-  auto paint = [&](const Coverage& cov, int originX, int baseline, const Color3B& color) {
-    for (int y = 0; y < cov.rows; ++y) {
-      const int cy = baseline - cov.top + y;
-      if (cy < 0 || cy >= height) continue;
-      for (int x = 0; x < cov.width; ++x) {
-        const int cx = originX + cov.left + x;
-        if (cx < 0 || cx >= width) continue;
-        blendOver(&canvas[(size_t(cy) * width + cx) * 4], color, cov.alpha[size_t(y) * cov.width + x]);
-      }
-    }
-  };
   // All outlines first, so a glyph's outline never covers its neighbour's fill.
   for (int pass = stroke > 0 ? 0 : 1; pass < 2; ++pass) {
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -436,21 +353,136 @@ bool LabelTTF::updateTexture() {
       if (m_alignment == TextHAlignment::RIGHT) offset = textWidth - widths[l];
       const int baseline = stroke + top + ascender + lineHeight * int(l);
       for (const Placed& g : lines[l]) {
-        const int x = stroke + offset + g.penX;
-        if (pass == 0)
-          paint(g.outline, x, baseline, m_strokeColor);
-        else
-          paint(g.fill, x, baseline, m_fillColor);
+        const GlyphCoverage* coverage = pass == 0 ? g.outline : g.fill;
+        if (!coverage || coverage->width == 0 || coverage->rows == 0) continue;
+        m_bitmaps.push_back({stroke + offset + g.penX + coverage->left, baseline - coverage->top, coverage, pass == 0});
       }
     }
   }
+  m_pixelsWide = width;
+  m_pixelsHigh = height;
+  m_laidOutFill = m_fillColor;
+  m_laidOutStroke = m_strokeColor;
+  setTexture(nullptr);
+  setTextureRect(Rect(0, 0, float(width) / scale, float(height) / scale));
+  if (allCached) {
+    m_cache = cache;
+    return true;
+  }
+  const bool painted = paintTexture();
+  m_bitmaps.clear();  // they point into this layout's own glyphs
+  return painted;
+}
 
+bool LabelTTF::paintTexture() {
+  const int width = m_pixelsWide, height = m_pixelsHigh;
+  std::vector<unsigned char> canvas(static_cast<size_t>(width) * height * 4, 0);
+  for (const PlacedBitmap& b : m_bitmaps) {
+    const GlyphCoverage& cov = *b.coverage;
+    const Color3B& color = b.outline ? m_laidOutStroke : m_laidOutFill;
+    for (int y = 0; y < cov.rows; ++y) {
+      const int cy = b.y + y;
+      if (cy < 0 || cy >= height) continue;
+      for (int x = 0; x < cov.width; ++x) {
+        const int cx = b.x + x;
+        if (cx < 0 || cx >= width) continue;
+        blendOver(&canvas[(size_t(cy) * width + cx) * 4], color, cov.alpha[size_t(y) * cov.width + x]);
+      }
+    }
+  }
   Texture2D* texture = Texture2D::create();
   if (!texture->initWithRGBA(canvas.data(), width, height)) return false;
   setTexture(texture);
-  const Size size = texture->getContentSize();
-  setTextureRect(Rect(0, 0, size.width, size.height));
   return true;
+}
+
+void LabelTTF::refreshLayout() {
+  if (m_cache && m_cacheGeneration != GlyphCache::generation()) updateTexture();
+}
+
+// Const for the sprite's interface: the texture is a cache of the layout.
+Texture2D* LabelTTF::getTexture() const {
+  auto* self = const_cast<LabelTTF*>(this);
+  self->refreshLayout();
+  if (!m_texture && m_cache) self->paintTexture();
+  return m_texture;
+}
+
+bool LabelTTF::drawsGlyphQuads(GLProgram* program, const Mat4& modelView) const {
+  // Quads blend outline and fill one after the other, each sampled on its
+  // own: the same as the painted texture at full opacity and when the
+  // label's pixels keep their size and direction on the screen (a turned or
+  // scaled texture samples neighbouring glyphs together where they touch).
+  const float* m = modelView.m;
+  const bool upright = m[0] == 1.f && m[1] == 0.f && m[4] == 0.f && m[5] == 1.f;
+  return m_cache && !m_batchNode && getOpacity() == 255 && !m_flipX && !m_flipY && upright &&
+         SpriteBatcher::accepts(program, modelView);
+}
+
+void LabelTTF::draw() {
+  refreshLayout();
+  GLProgram* program = getShaderProgram();
+  const Mat4& modelView = MatrixStack::top(MatrixMode::ModelView);
+  if (!drawsGlyphQuads(program, modelView)) {
+    getTexture();
+    Sprite::draw();
+    return;
+  }
+  // Each bitmap (with its clear border where it counts), cut to the label's
+  // box, in the label's space (points, y up); the vertex colour is the
+  // laid-out colour times the label's.
+  const float scale = Director::getInstance()->getContentScaleFactor();
+  const float side = float(GlyphCache::kAtlasSide);
+  const V3F_C4B_T2F& own = m_quad.bl;
+  auto tint = [&own](const Color3B& c) {
+    return Color4B(uint8_t(c.r * own.r / 255), uint8_t(c.g * own.g / 255), uint8_t(c.b * own.b / 255), own.a);
+  };
+  const Color4B fill = tint(m_laidOutFill), outline = tint(m_laidOutStroke);
+  // On the frame's own pixels every texel is sampled at its centre, so the
+  // clear border around each bitmap adds nothing to draw.
+  const float* m = modelView.m;
+  const GLView* view = Director::getInstance()->getOpenGLView();
+  const bool onPixels = scale == 1.f && view && view->getScaleX() == 1.f && view->getScaleY() == 1.f &&
+                        m[12] == std::floor(m[12]) && m[13] == std::floor(m[13]);
+  const int border = onPixels ? 0 : 1;
+  m_quadVertices.clear();
+  m_quadIndices.clear();
+  for (const PlacedBitmap& b : m_bitmaps) {
+    const GlyphCoverage& cov = *b.coverage;
+    const int x0 = std::max(b.x - border, 0), x1 = std::min(b.x + cov.width + border, m_pixelsWide);
+    const int y0 = std::max(b.y - border, 0), y1 = std::min(b.y + cov.rows + border, m_pixelsHigh);
+    if (x0 >= x1 || y0 >= y1) continue;
+    const float u0 = float(cov.atlasX + x0 - b.x) / side, u1 = float(cov.atlasX + x1 - b.x) / side;
+    const float v0 = float(cov.atlasY + y0 - b.y) / side, v1 = float(cov.atlasY + y1 - b.y) / side;
+    const float left = float(x0) / scale, right = float(x1) / scale;
+    const float bottom = float(m_pixelsHigh - y1) / scale, topY = float(m_pixelsHigh - y0) / scale;
+    const Color4B& c = b.outline ? outline : fill;
+    const auto first = static_cast<GLushort>(m_quadVertices.size());
+    auto corner = [&](float x, float y, float u, float v) {
+      V3F_C4B_T2F vertex;
+      vertex.x = x, vertex.y = y, vertex.z = own.z;
+      vertex.r = c.r, vertex.g = c.g, vertex.b = c.b, vertex.a = c.a;
+      vertex.u = u, vertex.v = v;
+      m_quadVertices.push_back(vertex);
+    };
+    // In the quad's order: bl, br, tl, tr.
+    corner(left, bottom, u0, v1);
+    corner(right, bottom, u1, v1);
+    corner(left, topY, u0, v0);
+    corner(right, topY, u1, v0);
+    m_quadIndices.insert(m_quadIndices.end(), {first, GLushort(first + 1), GLushort(first + 2), GLushort(first + 3),
+                                               GLushort(first + 2), GLushort(first + 1)});
+    // One call addresses 16-bit indices: a label of more glyphs goes in parts.
+    if (m_quadVertices.size() + 4 > SpriteBatcher::kMaxVerticesPerCall) {
+      SpriteBatcher::addTriangles(program, m_cache->atlas()->getName(), m_blend.src, m_blend.dst,
+                                  m_quadVertices.data(), m_quadVertices.size(), m_quadIndices.data(),
+                                  m_quadIndices.size(), modelView);
+      m_quadVertices.clear();
+      m_quadIndices.clear();
+    }
+  }
+  SpriteBatcher::addTriangles(program, m_cache->atlas()->getName(), m_blend.src, m_blend.dst, m_quadVertices.data(),
+                              m_quadVertices.size(), m_quadIndices.data(), m_quadIndices.size(), modelView);
 }
 
 bool LabelTTF::drawsThroughSpriteBatch() const { return typeid(*this) == typeid(LabelTTF); }

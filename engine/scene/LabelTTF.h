@@ -1,13 +1,23 @@
 #pragma once
-// Text drawn by FreeType into the label's texture, with the label's own
-// outline (stroke) baked in; scripts rely on setString and enableStroke
-// redrawing the texture at once.
+// Text laid out from the glyphs FreeType rendered for its face and size
+// (GlyphCache) and drawn as batched quads from their atlas, with the label's
+// own outline (stroke) under the fill; scripts rely on setString and
+// enableStroke laying the text out again at once. Where quads cannot show
+// the same pixels (not fully opaque, flipped, in a batch node, a projective
+// transform, glyphs the atlas has no room for) the label draws its own
+// texture, painted from the same glyphs as the quads would be.
+#include <GLES2/gl2.h>
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Sprite.h"
 
 namespace engine {
+
+class GlyphCache;
+struct GlyphCoverage;
 
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
 enum class TextVAlignment { TOP, CENTER, BOTTOM };
@@ -36,6 +46,9 @@ class LabelTTF : public Sprite {
 
   // Drawn like a plain sprite, in its batch.
   bool drawsThroughSpriteBatch() const override;
+  void draw() override;
+  // The label's own texture of its text, painted when first asked for.
+  Texture2D* getTexture() const override;
 
   // Each of these redraws the texture.
   void setString(const std::string& text);
@@ -66,8 +79,21 @@ class LabelTTF : public Sprite {
   float getStrokeSize() const { return m_strokeSize; }
 
  private:
+  // One glyph bitmap at its place in the label's pixels (top row first).
+  struct PlacedBitmap {
+    int x, y;
+    const GlyphCoverage* coverage;
+    bool outline;
+  };
+
   LabelTTF() = default;
+  // Lays the text out; paints the label's own texture at once when some
+  // glyph is not in the cache's atlas.
   bool updateTexture();
+  bool paintTexture();
+  // Lays the text out again when the glyph caches were dropped since.
+  void refreshLayout();
+  bool drawsGlyphQuads(GLProgram* program, const Mat4& modelView) const;
 
   std::string m_text;
   std::string m_fontName;
@@ -80,6 +106,17 @@ class LabelTTF : public Sprite {
   bool m_strokeEnabled = false;
   Color3B m_strokeColor{0, 0, 0};
   float m_strokeSize = 0.f;
+
+  // The layout: its bitmaps in drawing order (outlines first), all in
+  // m_cache's atlas when m_cache is set; the colours they were laid out in.
+  std::vector<PlacedBitmap> m_bitmaps;
+  GlyphCache* m_cache = nullptr;
+  unsigned m_cacheGeneration = 0;
+  int m_pixelsWide = 0, m_pixelsHigh = 0;
+  Color3B m_laidOutFill{255, 255, 255};
+  Color3B m_laidOutStroke{0, 0, 0};
+  std::vector<V3F_C4B_T2F> m_quadVertices;
+  std::vector<GLushort> m_quadIndices;
 };
 
 }  // namespace engine

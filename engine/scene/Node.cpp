@@ -24,6 +24,7 @@ Node::Node()
 
 Node::~Node() {
   for (Node* child : m_children) {
+    if (!child) continue;
     child->m_parent = nullptr;
     child->release();
   }
@@ -56,7 +57,30 @@ void Node::insertChild(Node* child) {
     return a->m_localZOrder != b->m_localZOrder ? a->m_localZOrder < b->m_localZOrder
                                                 : a->m_orderOfArrival < b->m_orderOfArrival;
   };
-  m_children.insert(std::upper_bound(m_children.begin(), m_children.end(), child, before), child);
+  // Most children come last (the newest of their z order): no need to close
+  // the empty places first.
+  auto last = std::find_if(m_children.rbegin(), m_children.rend(), [](const Node* n) { return n != nullptr; });
+  if (last == m_children.rend() || !before(child, *last)) {
+    child->m_indexInParent = m_children.size();
+    m_children.push_back(child);
+    return;
+  }
+  compactChildren();
+  const auto at = std::upper_bound(m_children.begin(), m_children.end(), child, before);
+  child->m_indexInParent = static_cast<size_t>(at - m_children.begin());
+  m_children.insert(at, child);
+}
+
+void Node::compactChildren() const {
+  if (m_removedChildren == 0) return;
+  m_children.erase(std::remove(m_children.begin(), m_children.end(), nullptr), m_children.end());
+  m_removedChildren = 0;
+  for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->m_indexInParent = i;
+}
+
+const std::vector<Node*>& Node::getChildren() const {
+  compactChildren();
+  return m_children;
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
@@ -88,17 +112,28 @@ void Node::detachChild(size_t index, bool cleanup) {
   if (m_running) child->onExit();
   if (cleanup) child->cleanup();
   // onExit may have reshaped the tree; find the child again.
-  auto it = std::find(m_children.begin(), m_children.end(), child);
-  if (it == m_children.end()) return;
-  m_children.erase(it);
+  index = placeOf(child, index);
+  if (index == kNoPlace) return;
+  if (index + 1 == m_children.size()) {
+    m_children.pop_back();
+  } else {
+    m_children[index] = nullptr;
+    ++m_removedChildren;
+  }
   child->m_parent = nullptr;
   child->release();
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-  auto it = std::find(m_children.begin(), m_children.end(), child);
-  if (it == m_children.end()) return;
-  detachChild(static_cast<size_t>(it - m_children.begin()), cleanup);
+  if (!child || child->m_parent != this) return;
+  const size_t index = placeOf(child, child->m_indexInParent);
+  if (index != kNoPlace) detachChild(index, cleanup);
+}
+
+size_t Node::placeOf(const Node* child, size_t hint) const {
+  if (hint < m_children.size() && m_children[hint] == child) return hint;
+  const auto it = std::find(m_children.begin(), m_children.end(), child);
+  return it == m_children.end() ? kNoPlace : static_cast<size_t>(it - m_children.begin());
 }
 
 void Node::removeFromParent() {
@@ -106,36 +141,40 @@ void Node::removeFromParent() {
 }
 
 void Node::removeAllChildren(bool cleanup) {
-  while (!m_children.empty()) detachChild(m_children.size() - 1, cleanup);
+  compactChildren();
+  while (!m_children.empty()) {
+    detachChild(m_children.size() - 1, cleanup);
+    compactChildren();
+  }
 }
 
 Node* Node::getChildByTag(int tag) const {
   for (Node* child : m_children)
-    if (child->m_tag == tag) return child;
+    if (child && child->m_tag == tag) return child;
   return nullptr;
 }
 
 Node* Node::getChildByName(const std::string& name) const {
   for (Node* child : m_children)
-    if (child->m_name == name) return child;
+    if (child && child->m_name == name) return child;
   return nullptr;
 }
 
 void Node::setLocalZOrder(int z) {
   m_localZOrder = z;
   m_orderOfArrival = s_nextArrival++;
-  if (!m_parent) return;
-  auto& siblings = m_parent->m_children;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-  m_parent->insertChild(this);
+  if (m_parent) m_parent->reinsertChild(this);
 }
 
 void Node::setOrderOfArrival(unsigned arrival) {
   m_orderOfArrival = arrival;
-  if (!m_parent) return;
-  auto& siblings = m_parent->m_children;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
-  m_parent->insertChild(this);
+  if (m_parent) m_parent->reinsertChild(this);
+}
+
+void Node::reinsertChild(Node* child) {
+  compactChildren();
+  m_children.erase(std::find(m_children.begin(), m_children.end(), child));
+  insertChild(child);
 }
 
 Mat4 Node::getNodeToParentTransform() const {
@@ -183,14 +222,14 @@ void Node::onEnter() {
   m_running = true;
   resume();
   // A child may leave the tree in its onEnter; walk a copy.
-  const std::vector<Node*> children = m_children;
+  const std::vector<Node*> children = getChildren();
   for (Node* child : children) {
     if (child->m_parent == this && !child->m_running) child->onEnter();
   }
 }
 
 void Node::onExit() {
-  const std::vector<Node*> children = m_children;
+  const std::vector<Node*> children = getChildren();
   for (Node* child : children) {
     if (child->m_parent == this && child->m_running) child->onExit();
   }
@@ -201,7 +240,7 @@ void Node::onExit() {
 void Node::cleanup() {
   m_scheduler->unscheduleAllForTarget(this);
   m_actionManager->removeAllActionsFromTarget(this);
-  for (Node* child : m_children) child->cleanup();
+  for (Node* child : getChildren()) child->cleanup();
 }
 
 void Node::visitChild(Node* child) {
@@ -221,11 +260,15 @@ void Node::visit() {
   const bool batched = drawsThroughSpriteBatch();
   MatrixStack::push(MatrixMode::ModelView);
   MatrixStack::multiply(MatrixMode::ModelView, getNodeToParentTransform());
+  compactChildren();
+  // A child that a visit removes leaves an empty place until the next walk.
   size_t i = 0;
-  for (; i < m_children.size() && m_children[i]->m_localZOrder < 0; ++i) visitChild(m_children[i]);
+  for (; i < m_children.size() && (!m_children[i] || m_children[i]->m_localZOrder < 0); ++i)
+    if (m_children[i]) visitChild(m_children[i]);
   if (!batched) SpriteBatcher::flush();
   draw();
-  for (; i < m_children.size(); ++i) visitChild(m_children[i]);
+  for (; i < m_children.size(); ++i)
+    if (m_children[i]) visitChild(m_children[i]);
   // An overriding visit() may change GL state again once this returns.
   if (!batched) SpriteBatcher::flush();
   MatrixStack::pop(MatrixMode::ModelView);

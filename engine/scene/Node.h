@@ -30,11 +30,12 @@ class Node : public Ref {
   virtual void removeChild(Node* child, bool cleanup = true);
   void removeFromParent();
   void removeAllChildren(bool cleanup = true);
-  const std::vector<Node*>& getChildren() const { return m_children; }
+  // Without the places of children removed since the last call.
+  const std::vector<Node*>& getChildren() const;
   Node* getChildByTag(int tag) const;
   // The first child of that name (direct children only).
   Node* getChildByName(const std::string& name) const;
-  size_t getChildrenCount() const { return m_children.size(); }
+  size_t getChildrenCount() const { return m_children.size() - m_removedChildren; }
   Node* getParent() const { return m_parent; }
 
   void setTag(int tag) { m_tag = tag; }
@@ -140,11 +141,24 @@ class Node : public Ref {
 
  private:
   void insertChild(Node* child);
+  // After a change of the child's z order or arrival.
+  void reinsertChild(Node* child);
   static void visitChild(Node* child);
   void detachChild(size_t index, bool cleanup);
+  // Closes the places that removed children left empty (null).
+  void compactChildren() const;
+  // The child's place in m_children, the hint tried first; kNoPlace when it
+  // is not there.
+  static constexpr size_t kNoPlace = static_cast<size_t>(-1);
+  size_t placeOf(const Node* child, size_t hint) const;
 
   Node* m_parent = nullptr;
-  std::vector<Node*> m_children;  // sorted by z order, then arrival
+  // Sorted by z order, then arrival. A removed child leaves a null place
+  // that the next walk closes, so removing many of many children does not
+  // move the rest once for each.
+  mutable std::vector<Node*> m_children;
+  mutable size_t m_removedChildren = 0;
+  size_t m_indexInParent = 0;  // a hint, checked before it is used
   int m_tag = -1;
   std::string m_name;
   int m_localZOrder = 0;

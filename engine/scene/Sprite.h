@@ -47,7 +47,9 @@ class Sprite : public Node {
 
   // nullptr leaves the sprite without a texture.
   void setTexture(Texture2D* texture);
-  Texture2D* getTexture() const { return m_texture; }
+  // Virtual: a label that draws its glyphs from a shared atlas makes its
+  // own texture only when asked for it.
+  virtual Texture2D* getTexture() const { return m_texture; }
   // Also the content size; the picture lies upright in the texture.
   void setTextureRect(const Rect& rect);
   // The picture of rect's size drawn upright at `offset` (points, y up) in

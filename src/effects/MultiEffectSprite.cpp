@@ -5,7 +5,10 @@
 #include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureAtlas.h"
 #include "src/effects/EffectModules.h"
@@ -76,6 +79,21 @@ EffectBase* makeModule(MultiEffectSprite* owner, int slot) {
     case EFFECT_MASK: return new EffectMask(owner);
     default: return nullptr;
   }
+}
+
+// The shared program of these texts, made on first use and kept in the
+// engine's program cache (which a lost context purges); nullptr, logged by the
+// engine, when they do not compile or link. Without modules' vertex
+// statements its sprites may be drawn in batches.
+GLProgram* sharedProgram(const std::string& vertex, const std::string& fragment, bool batchable) {
+  const std::string key = "MultiEffectSprite\n" + vertex + '\0' + fragment;
+  engine::GLProgramCache* cache = engine::GLProgramCache::getInstance();
+  if (GLProgram* program = cache->getProgram(key)) return program;
+  GLProgram* program = GLProgram::createWithByteArrays(vertex.c_str(), fragment.c_str());
+  if (!program) return nullptr;
+  program->setBatchable(batchable);
+  cache->addProgram(program, key);
+  return program;
 }
 
 }  // namespace
@@ -187,7 +205,11 @@ bool MultiEffectSprite::initWithTexture(engine::Texture2D* texture, const engine
   if (texture) {
     // A program that fails to compile or link is logged by the engine; the
     // sprite then has none and draws nothing.
-    GLProgram* program = GLProgram::createWithByteArrays(combineVertShader().c_str(), combineFragShader().c_str());
+    bool vertexStatements = false;
+    for (EffectBase* module : m_effects)
+      if (module && !(module->EffectVertShaderDefine().empty() && module->EffectVertShaderImplement().empty()))
+        vertexStatements = true;
+    GLProgram* program = sharedProgram(combineVertShader(), combineFragShader(), !vertexStatements);
     setShaderProgram(program);
     m_textureLocation = -1;
     if (program) {
@@ -206,25 +228,55 @@ bool MultiEffectSprite::initWithTexture(engine::Texture2D* texture, const engine
 
 int MultiEffectSprite::BindTextureToShader(unsigned location, unsigned textureName) {
   const unsigned unit = static_cast<unsigned>(m_nextTextureUnit);
+  // Queued triangles keep their textures above unit 0 until they are drawn.
+  GLProgram* program = getShaderProgram();
+  if (unit > 0 && engine::GLStateCache::boundTexture(unit) != textureName && engine::SpriteBatcher::queuedProgram()) {
+    engine::SpriteBatcher::flush();
+    // The modules' uniform calls that follow act on the current program.
+    if (program) program->use();
+  }
   engine::GLStateCache::bindTexture2DN(unit, textureName);
-  if (GLProgram* program = getShaderProgram())
-    program->setUniformLocationWith1i(static_cast<GLint>(location), static_cast<GLint>(unit));
+  if (program) program->setUniformLocationWith1i(static_cast<GLint>(location), static_cast<GLint>(unit));
   return ++m_nextTextureUnit;
+}
+
+bool MultiEffectSprite::drawsThroughSpriteBatch() const {
+  const GLProgram* program = getShaderProgram();
+  return program && program->isBatchable();
 }
 
 void MultiEffectSprite::draw() {
   GLProgram* program = getShaderProgram();
   // A batched sprite is drawn by its batch node, as plain sprites are.
   if (!program || !m_texture || m_batchNode) return;
+  const engine::Mat4& modelView = engine::MatrixStack::top(engine::MatrixMode::ModelView);
+  // Sprites of one kind with the same values and textures in a row are drawn
+  // in one batch. Their quads move into world space; so do those of a sprite
+  // drawn on its own, so that the shared program's matrices stay set from
+  // draw to draw. The mask reads the sprite's own space: masked sprites send
+  // their matrices.
+  const bool batched = engine::SpriteBatcher::accepts(program, modelView);
+  if (!batched) engine::SpriteBatcher::flush();
   program->use();
-  program->setUniformsForBuiltins();
-  engine::GLStateCache::enableVertexAttribs(engine::GLStateCache::kVertexAttribFlagPosColorTex);
-  engine::GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   m_nextTextureUnit = 0;
   BindTextureToShader(static_cast<unsigned>(m_textureLocation), m_texture->getName());
   for (EffectBase* module : m_effects)
     if (module) module->SetShaderParam(program);
-  engine::setQuadVertexPointers(&m_quad.bl);
+  if (batched) {
+    engine::SpriteBatcher::add(program, m_texture->getName(), GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, m_quad,
+                               modelView);
+    activeTexture(0);
+    return;
+  }
+  engine::V3F_C4B_T2F_Quad world;
+  const bool inWorld = program->isBatchable() && engine::SpriteBatcher::toWorldSpace(m_quad, modelView, &world);
+  if (inWorld)
+    program->setUniformsForBuiltins(engine::Mat4::identity());
+  else
+    program->setUniformsForBuiltins();
+  engine::GLStateCache::enableVertexAttribs(engine::GLStateCache::kVertexAttribFlagPosColorTex);
+  engine::GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  engine::setQuadVertexPointers(inWorld ? &world.bl : &m_quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   activeTexture(0);
   engine::Director::getInstance()->addDrawCalls(1);

@@ -1,8 +1,10 @@
 #pragma once
 // A sprite whose shader program is composed, at initialisation, from a base
 // text and the fragments of the effect modules that its creation mask names.
-// Every sprite compiles its own program; its modules advance every frame from
-// initialisation on and set their uniforms and textures at each draw.
+// Sprites of the same modules on the same screen variant share one program
+// (the drivers recompile variants when hundreds of programs are drawn each
+// frame); the modules advance every frame from initialisation on and set
+// their per-sprite values as uniforms and textures at each draw.
 #include <string>
 
 #include "engine/scene/Sprite.h"
@@ -31,7 +33,8 @@ class MultiEffectSprite : public engine::Sprite {
   int GetEffectFlags() const { return m_effectFlags; }
 
   using engine::Sprite::initWithTexture;
-  // With a texture: composes, compiles and links the sprite's own program.
+  // With a texture: composes the program's texts and takes the program made
+  // from them, compiling and linking it when no sprite made it before.
   // Always (re)schedules the per-frame update, unpaused.
   bool initWithTexture(engine::Texture2D* texture, const engine::Rect& rect) override;
 
@@ -50,8 +53,9 @@ class MultiEffectSprite : public engine::Sprite {
 
   void draw() override;
   void update(float dt) override;
-  // Draws with its own GL calls, so queued plain sprites are drawn first.
-  bool drawsThroughSpriteBatch() const override { return false; }
+  // Through the sprite batcher when its program allows (no module reads the
+  // sprite's own space); else with its own GL calls, after what is queued.
+  bool drawsThroughSpriteBatch() const override;
 
  private:
   MultiEffectSprite() = default;

@@ -156,6 +156,7 @@ extern "C" {
 JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
   return engine::jniBarrier("JNI_OnLoad", JNI_VERSION_1_4, [vm] {
     engine::mergeFreedBlocksAsTheyGo();
+    engine::trimHeapTopOnlyPastThreshold();
     engine::JniHelper::setJavaVM(vm);
     engine::PluginJni::setJavaVM(vm);
     return JNI_VERSION_1_4;

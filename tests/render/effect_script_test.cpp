@@ -196,14 +196,19 @@ TEST_F(EffectScriptTest, ConvertTakesThePlaceOfTheOldSprite) {
 TEST_F(EffectScriptTest, SetSpriteTextureReinitialises) {
   Run("s = CreateColorFadingSprite('soul.png', 4)");
   MultiEffectSprite* s = Keep("s");
-  GLProgram* first = s->getShaderProgram();
-  first->retain();
+  // The texture is taken anew from the file, the program stays its kind's.
+  Run("g = CreateColorFadingSprite('soul.png', 4)");
+  GLProgram* grey = Keep("g")->getShaderProgram();
+  ASSERT_NE(grey, nullptr);
+  EXPECT_EQ(s->getShaderProgram(), grey);
+  s->setTexture(nullptr);
   EXPECT_EQ(Eval("setSpriteTexture(s, 'soul.png')"), "soul.png");
-  EXPECT_NE(s->getShaderProgram(), first) << "the program is built again";
-  first->release();
-  GLProgram* second = s->getShaderProgram();
+  EXPECT_EQ(s->getShaderProgram(), grey);
+  Texture2D* texture = s->getTexture();
+  EXPECT_NE(texture, nullptr);
   Run("setSpriteTexture(s, 'missing.png') SetSrcSpriteTex(s, nil) setSpriteTexture(nil, 'soul.png')");
-  EXPECT_EQ(s->getShaderProgram(), second) << "a missing picture changes nothing";
+  EXPECT_EQ(s->getShaderProgram(), grey) << "a missing picture changes nothing";
+  EXPECT_EQ(s->getTexture(), texture);
   EXPECT_EQ(Eval("SetSrcSpriteTex(s, 'soul.png')"), "soul.png");
   EXPECT_NE(s->getTexture(), nullptr);
 }

@@ -412,19 +412,16 @@ TEST_F(EffectSpriteTest, CreationAndReinitialisation) {
   EXPECT_TRUE(nearWithin(frame().at(4, 4), Color4B(0, 0, 0, 255), 0));
   EXPECT_EQ(Director::getInstance()->getDrawCallsLastFrame(), 0u);
 
-  // From a file: the engine's file initialiser reaches the override, so the
-  // sprite gets its own program, and a new file builds a new one.
+  // From a file: the engine's file initialiser reaches the override, and the
+  // program, then and after a new file, is the one of its kind.
   MultiEffectSprite* fromFile = MultiEffectSprite::create("soul.png", 0x04);
   ASSERT_NE(fromFile, nullptr);
-  GLProgram* first = fromFile->getShaderProgram();
-  ASSERT_NE(first, nullptr);
-  EXPECT_NE(first, GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionTextureColor));
-  EXPECT_GE(first->getUniformLocation("u_grayFactor"), 0);
-  first->retain();
+  GLProgram* grey = place(solid(Color4B(255, 255, 255, 255)), 0x04)->getShaderProgram();
+  EXPECT_EQ(fromFile->getShaderProgram(), grey);
+  EXPECT_NE(grey, GLProgramCache::getInstance()->getProgram(GLProgramCache::kPositionTextureColor));
+  EXPECT_GE(grey->getUniformLocation("u_grayFactor"), 0);
   EXPECT_TRUE(fromFile->initWithFile("soul.png"));
-  EXPECT_NE(fromFile->getShaderProgram(), first);
-  EXPECT_GE(fromFile->getShaderProgram()->getUniformLocation("u_grayFactor"), 0);
-  first->release();
+  EXPECT_EQ(fromFile->getShaderProgram(), grey);
 
   // Updates run from initialisation on, before the sprite is in a scene.
   static_cast<EffectFadingBase*>(fromFile->GetEffectPtr(EFFECT_GRAY_FADING))->StartFading(2);
@@ -432,6 +429,70 @@ TEST_F(EffectSpriteTest, CreationAndReinitialisation) {
   frame(1);
   EXPECT_FLOAT_EQ(static_cast<EffectFadingBase*>(fromFile->GetEffectPtr(EFFECT_GRAY_FADING))->GetFactor(), 0.5f);
   fromFile->release();
+}
+
+// One program per kind of sprite (its modules), shared by every sprite of
+// that kind, each drawn with its own values.
+TEST_F(EffectSpriteTest, SpritesOfOneKindShareAProgramAndDrawTheirOwnValues) {
+  start(128, 32);
+  std::vector<GLProgram*> kinds;
+  for (int mask : {0x00, 0x04, 0x0E, 0x81, 0x104}) {
+    GLProgram* first = place(solid(Color4B(255, 255, 255, 255)), mask)->getShaderProgram();
+    ASSERT_NE(first, nullptr) << mask;
+    EXPECT_EQ(place(solid(Color4B(9, 9, 9, 255)), mask)->getShaderProgram(), first) << mask;
+    kinds.push_back(first);
+  }
+  // Bits above the modules' make no other kind.
+  EXPECT_EQ(kinds[4], kinds[1]);
+  kinds.pop_back();
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  scene->removeAllChildren();
+
+  // Grey at factors 0, 0.5 and 1, the last one scaled and turned a quarter
+  // about its centre, and two masked sprites, one with the mask off.
+  const Color4B base(200, 100, 50, 255);
+  const double g = (200 * 0.299 + 100 * 0.587 + 50 * 0.114) / 255;
+  const Rgb c = unit(base);
+  auto greyAt = [&](double f) {
+    return toColor({g * f + c.r * (1 - f), g * f + c.g * (1 - f), g * f + c.b * (1 - f)});
+  };
+  // Drawn before them, off their places: a plain sprite queued in the batch
+  // when the soul binds its noise on unit 1.
+  Sprite* plain = Sprite::createWithTexture(solid(base, 4, 4));
+  plain->setPosition(100, 28);
+  scene->addChild(plain);
+  place(solid(base, 4, 4), 0x01, 110, 26);
+  MultiEffectSprite* greys[3];
+  for (int i = 0; i < 3; ++i) greys[i] = place(solid(base, 8, 8), 0x04, 4 + 12 * float(i), 4);
+  auto fading = [&](int i) { return static_cast<EffectFadingBase*>(greys[i]->GetEffectPtr(EFFECT_GRAY_FADING)); };
+  fading(1)->StartFading(2);
+  fading(2)->StartFading(0);
+  greys[2]->setAnchorPoint(Vec2(0.5f, 0.5f));
+  greys[2]->setPosition(40, 16);
+  greys[2]->setScale(2);
+  greys[2]->setRotation(90);
+  Texture2D* black = solid(Color4B(0, 0, 0, 255));
+  MultiEffectSprite* masked[2];
+  for (int i = 0; i < 2; ++i) {
+    masked[i] = place(solid(base, 8, 8), 0x80, 64 + 12 * float(i), 4);
+    static_cast<EffectMask*>(masked[i]->GetEffectPtr(EFFECT_MASK))->BindMask(Sprite::createWithTexture(black));
+  }
+  static_cast<EffectMask*>(masked[1]->GetEffectPtr(EFFECT_MASK))->m_enabled = false;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  const Frame f = frame(1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_TRUE(nearWithin(f.at(100, 28), base, 2));
+  EXPECT_TRUE(nearWithin(f.at(8, 8), greyAt(0), 2));
+  EXPECT_TRUE(nearWithin(f.at(20, 8), greyAt(0.5), 2));
+  // 16 by 16 about (40, 16): its corners in, the frame's beyond them black.
+  for (auto [x, y] : {std::pair{32, 8}, {47, 8}, {32, 23}, {47, 23}, {40, 16}})
+    EXPECT_TRUE(nearWithin(f.at(x, y), greyAt(1), 2)) << x << "," << y;
+  for (auto [x, y] : {std::pair{30, 16}, {49, 16}, {40, 6}, {40, 25}})
+    EXPECT_TRUE(nearWithin(f.at(x, y), Color4B(0, 0, 0, 255), 2)) << x << "," << y;
+  EXPECT_TRUE(nearWithin(f.at(68, 8), Color4B(0, 0, 0, 255), 2));
+  EXPECT_TRUE(nearWithin(f.at(80, 8), base, 2));
 }
 
 }  // namespace

@@ -22,7 +22,9 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/GLView.h"
+#include "engine/render/GlyphCache.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/BMFontConfiguration.h"
@@ -506,6 +508,119 @@ TEST_F(RenderTest, LabelWithAndWithoutOutline) {
   label->setString("HIHI");
   EXPECT_GT(label->getContentSize().width, plainSize.width * 1.5f);
   EXPECT_EQ(label->getString(), "HIHI");
+}
+
+// Labels drawn as quads from their glyph atlas show the pixels of the
+// label's own painted texture (what the label draws with batching off), over
+// a coloured ground, in every layout; labels of one size take one call.
+TEST_F(RenderTest, GlyphQuadsShowTheLabelsOwnTexture) {
+  closeStage();
+  ASSERT_NO_FATAL_FAILURE(openStage(320, 200));
+  Sprite* ground = Sprite::createWithTexture(texture(1, 1, {255, 255, 255, 255}), Rect(0, 0, 1, 1));
+  ground->setAnchorPoint(Vec2(0, 0));
+  ground->setScaleX(320);
+  ground->setScaleY(200);
+  ground->setColor(Color3B(40, 80, 120));
+  scene->addChild(ground);
+  struct Case {
+    const char* text;
+    float size;
+    Vec2 position;
+    void (*setUp)(LabelTTF*);
+  };
+  const Case cases[] = {
+      {"Hello, World", 16, {80, 20}, [](LabelTTF*) {}},
+      {"AVAWAY To", 20, {80, 50.5f}, [](LabelTTF* l) { l->enableStroke(Color3B(255, 0, 0), 2); }},
+      {"one\ntwo lines\nthree", 14, {240, 40},
+       [](LabelTTF* l) {
+         l->setHorizontalAlignment(TextHAlignment::RIGHT);
+         l->setDimensions(Size(120, 0));
+       }},
+      {"a text long enough to wrap in its box", 12, {240.25f, 130},
+       [](LabelTTF* l) {
+         l->setDimensions(Size(150, 60));
+         l->setVerticalAlignment(TextVAlignment::CENTER);
+         l->setFontFillColor(Color3B(255, 200, 0));
+       }},
+      {"Colour", 18, {80, 120},
+       [](LabelTTF* l) {
+         l->setColor(Color3B(200, 120, 255));
+         l->enableStroke(Color3B(0, 40, 0), 1.5f);
+         l->setRotation(30);
+         l->setScale(1.5f);
+       }},
+      // A colour given without a new layout shows from the next one on.
+      {"Later", 14, {150, 180}, [](LabelTTF* l) { l->setFontFillColor(Color3B(255, 0, 0), false); }},
+      {"Wg", 40, {280, 175}, [](LabelTTF*) {}},
+  };
+  std::vector<LabelTTF*> labels;
+  for (const Case& c : cases) {
+    LabelTTF* label = LabelTTF::create(c.text, "", c.size);
+    ASSERT_NE(label, nullptr);
+    label->setPosition(c.position);
+    c.setUp(label);
+    scene->addChild(label);
+    labels.push_back(label);
+  }
+  const Frame quads = drawFrame();
+  SpriteBatcher::setEnabled(false);
+  const Frame own = drawFrame();
+  SpriteBatcher::setEnabled(true);
+  int inked = 0, differ = 0, far = 0;
+  for (int y = 0; y < own.height; ++y)
+    for (int x = 0; x < own.width; ++x) {
+      if (!near(own.at(x, y), Color4B(40, 80, 120, 255), 0)) ++inked;
+      if (!near(quads.at(x, y), own.at(x, y), 2)) ++differ;
+      if (!near(quads.at(x, y), own.at(x, y), 10)) ++far;
+    }
+  // At a fraction of a pixel, where two glyphs' bitmaps touch (outlines
+  // mostly), each quad's bilinear sample differs a little from the sample of
+  // the pair painted together.
+  EXPECT_GT(inked, 1500);
+  EXPECT_LE(differ, inked / 100);
+  EXPECT_EQ(far, 0);
+
+  // The texture asked for is the label's own, of its size.
+  const Texture2D* painted = labels[0]->getTexture();
+  ASSERT_NE(painted, nullptr);
+  EXPECT_EQ(painted->getContentSize(), labels[0]->getContentSize());
+
+  // Twenty labels of one font and size: one call.
+  scene->removeAllChildren();
+  for (int i = 0; i < 20; ++i) {
+    LabelTTF* label = LabelTTF::create("score " + std::to_string(i * 37), "", 16);
+    label->setPosition(float(40 + 80 * (i % 4)), float(20 + 35 * (i / 4)));
+    scene->addChild(label);
+  }
+  drawFrame();
+  EXPECT_EQ(Director::getInstance()->getDrawCallsLastFrame(), 1u);
+}
+
+// Where the glyph cache cannot hold a label's glyphs (one larger than the
+// atlas, a font size past the caches there may be) the label renders on its own.
+TEST_F(RenderTest, LabelsTheGlyphCacheCannotHoldDrawThemselves) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float size, stroke;
+    size_t sizesBefore;
+  } cases[] = {
+      {"a glyph larger than the atlas", "W", LabelTTF::kMaxFontSize, LabelTTF::kMaxStrokeSize, 0},
+      {"every cache taken", "HI", 20, 0, GlyphCache::kMaxCaches},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < c.sizesBefore; ++i) ASSERT_NE(LabelTTF::create("x", "", 30.f + float(i)), nullptr);
+    LabelTTF* label = LabelTTF::create(c.text, "", c.size);
+    ASSERT_NE(label, nullptr);
+    label->enableStroke(Color3B(255, 0, 0), c.stroke);
+    ASSERT_NE(label->getTexture(), nullptr);
+    label->setScale(std::min(1.f, 60 / label->getContentSize().width));
+    label->setPosition(32, 16);
+    scene->addChild(label);
+    EXPECT_GT(countInk(drawFrame()).fill, 40);
+    label->removeFromParent();
+  }
 }
 
 // Sizes and texts as a hostile server could send them: each label is made

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -802,6 +803,112 @@ TEST_F(EngineTest, ChildrenOrderedByZThenArrival) {
   EXPECT_EQ(parent->getChildrenCount(), 0u);
 }
 
+// Children removed in every order among many, with new ones and z changes in
+// between: the children, their count and their tags stay those of a plain
+// ordered list after every step.
+TEST_F(EngineTest, ChildrenKeepTheirOrderThroughManyRemovals) {
+  Node* parent = Node::create();
+  struct Kept {
+    Node* node;
+    int z;
+    unsigned arrival;
+  };
+  std::vector<Kept> model;
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  auto check = [&](int step) {
+    std::stable_sort(model.begin(), model.end(), [](const Kept& a, const Kept& b) {
+      return a.z != b.z ? a.z < b.z : a.arrival < b.arrival;
+    });
+    std::vector<Node*> want;
+    for (const Kept& k : model) want.push_back(k.node);
+    ASSERT_EQ(parent->getChildrenCount(), want.size()) << step;
+    ASSERT_EQ(parent->getChildren(), want) << step;
+    if (!model.empty()) {
+      const Kept& any = model[next(uint32_t(model.size()))];
+      EXPECT_EQ(parent->getChildByTag(any.node->getTag()), any.node) << step;
+    }
+  };
+  int tags = 0;
+  auto add = [&] {
+    Node* n = Node::create();
+    const int z = int(next(3)) - 1;
+    parent->addChild(n, z, ++tags);
+    model.push_back({n, z, n->getOrderOfArrival()});
+  };
+  for (int i = 0; i < 300; ++i) add();
+  for (int step = 0; step < 600; ++step) {
+    const uint32_t what = model.empty() ? 0 : next(6);
+    if (what <= 1) {  // a new child
+      add();
+    } else if (what == 2) {  // the oldest goes
+      auto oldest = std::min_element(model.begin(), model.end(),
+                                     [](const Kept& a, const Kept& b) { return a.arrival < b.arrival; });
+      parent->removeChild(oldest->node);
+      model.erase(oldest);
+    } else if (what == 3) {  // any one goes, by itself or through the parent
+      const size_t i = next(uint32_t(model.size()));
+      if (next(2))
+        model[i].node->removeFromParent();
+      else
+        parent->removeChild(model[i].node);
+      model.erase(model.begin() + long(i));
+    } else if (what == 4) {  // a new z order
+      Kept& k = model[next(uint32_t(model.size()))];
+      k.z = int(next(3)) - 1;
+      k.node->setLocalZOrder(k.z);
+      k.arrival = k.node->getOrderOfArrival();
+    } else {  // the last one goes
+      parent->removeChild(parent->getChildren().back());
+      model.erase(std::find_if(model.begin(), model.end(),
+                               [&](const Kept& k) { return k.node->getParent() == nullptr; }));
+    }
+    if (step % 7 == 0 || what == 5) {
+      ASSERT_NO_FATAL_FAILURE(check(step));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(check(600));
+  parent->removeAllChildren();
+  EXPECT_EQ(parent->getChildrenCount(), 0u);
+  EXPECT_TRUE(parent->getChildren().empty());
+}
+
+// A child whose drawing removes a sibling that comes after it: the sibling is
+// not visited, nothing else is skipped, and the next visit goes on as before.
+TEST_F(EngineTest, ASiblingRemovedDuringAVisitIsSkipped) {
+  struct Drawn : Node {
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    Node* victim = nullptr;
+    void draw() override {
+      log->push_back(name);
+      if (victim) getParent()->removeChild(victim);
+      victim = nullptr;
+    }
+  };
+  std::vector<std::string> log;
+  Node* parent = Node::create();
+  std::vector<Drawn*> drawn;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    auto* n = new Drawn();
+    n->autorelease();
+    n->log = &log;
+    n->name = name;
+    parent->addChild(n);
+    drawn.push_back(n);
+  }
+  drawn[1]->victim = drawn[2];
+  parent->visit();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "d"}));
+  log.clear();
+  parent->visit();
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(parent->getChildrenCount(), 3u);
+}
+
 TEST_F(EngineTest, AddChildRefusesBadChildren) {
   Node* parent = Node::create();
   Node* child = Node::create();
@@ -989,6 +1096,31 @@ size_t unmergedAfterSmallFrees() {
 }
 
 }  // namespace
+
+// Heap bytes given back to the system when 4 MiB of blocks at the top of the
+// heap are freed.
+size_t trimmedAfterFreeingTheTop() {
+  std::vector<void*> blocks(64);
+  for (void*& b : blocks) b = std::malloc(64 << 10);
+  const size_t before = mallinfo2().arena;
+  for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) std::free(*b);
+  return before - mallinfo2().arena;
+}
+
+TEST(AllocatorPolicyTest, TheFreedHeapTopIsKeptUpToTheThreshold) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer brings its own allocator";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        engine::mergeFreedBlocksAsTheyGo();
+        if (trimmedAfterFreeingTheTop() < (1u << 20)) std::exit(3);  // fails: this allocator keeps its top anyway
+        engine::trimHeapTopOnlyPastThreshold();
+        std::exit(trimmedAfterFreeingTheTop() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(AllocatorPolicyTest, FreedSmallBlocksAreMergedAsTheyGo) {
 #if defined(__SANITIZE_ADDRESS__)

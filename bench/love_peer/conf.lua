@@ -1,8 +1,8 @@
--- The sprite benchmark's peer game: the window the engine's benchmark draws
--- into, no vertical sync, nothing but graphics and timing.
+-- The benchmarks' peer game: no vertical sync, nothing but graphics and
+-- timing; each scene sets the window size of the engine benchmark it faces.
 function love.conf(t)
-  t.identity = "vantor-sprite-bench"
-  t.window.title = "sprite bench"
+  t.identity = "vantor-bench"
+  t.window.title = "vantor bench peer"
   t.window.width = 800
   t.window.height = 600
   t.window.vsync = 0
