@@ -44,7 +44,7 @@ struct PathConstraint {
 
  private:
   // Scratch, kept between frames to spare allocations.
-  std::vector<float> m_world, m_curves, m_gaps, m_points;
+  std::vector<float> m_world, m_curves, m_pieces, m_gaps, m_points;
 };
 
 struct PhysicsConstraint {

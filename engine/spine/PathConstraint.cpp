@@ -85,11 +85,22 @@ void PathConstraint::update(Skeleton& skeleton) {
       p[2 * k + 1] = m_world[2 * v + 1];
     }
   };
-  m_curves.assign(static_cast<size_t>(curveCount) + 1, 0.f);  // lengths up to the start of each curve
+  // Lengths up to the start of each curve, and with constant speed each
+  // curve's equal-t pieces.
+  constexpr int kPieces = 10;
+  m_curves.assign(static_cast<size_t>(curveCount) + 1, 0.f);
+  if (path.constantSpeed) m_pieces.resize(static_cast<size_t>(curveCount) * kPieces);
   for (int i = 0; i < curveCount; ++i) {
     float p[8];
     controls(i, p);
     m_curves[i + 1] = m_curves[i] + polylineLength(p, 4);
+    if (!path.constantSpeed) continue;
+    float lx = p[0], ly = p[1], x, y, dx, dy;
+    for (int k = 0; k < kPieces; ++k) {
+      bezier(p, static_cast<float>(k + 1) / kPieces, &x, &y, &dx, &dy);
+      m_pieces[static_cast<size_t>(i) * kPieces + k] = std::hypot(x - lx, y - ly);
+      lx = x, ly = y;
+    }
   }
   const float total = m_curves[curveCount];
 
@@ -142,16 +153,11 @@ void PathConstraint::update(Skeleton& skeleton) {
     const float local = d - m_curves[curve], curveLength = m_curves[curve + 1] - m_curves[curve];
     float t = 0;
     if (path.constantSpeed && curveLength > 0) {
-      // Equal-t pieces measured, linear in t within the piece that holds the
-      // distance (as the same share of the finer measure).
-      constexpr int kPieces = 10;
-      float pieces[kPieces], lx = p[0], ly = p[1], measured = 0;
-      for (int k = 0; k < kPieces; ++k) {
-        bezier(p, static_cast<float>(k + 1) / kPieces, &x, &y, &dx, &dy);
-        pieces[k] = std::hypot(x - lx, y - ly);
-        measured += pieces[k];
-        lx = x, ly = y;
-      }
+      // Linear in t within the piece that holds the distance (as the same
+      // share of the finer measure).
+      const float* pieces = &m_pieces[static_cast<size_t>(curve) * kPieces];
+      float measured = 0;
+      for (int k = 0; k < kPieces; ++k) measured += pieces[k];
       const float goal = local / curveLength * measured;
       float walked = 0;
       t = 1;

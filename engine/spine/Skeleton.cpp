@@ -227,11 +227,14 @@ void Skeleton::inheritedMatrix(const Bone& bone, float* pa, float* pb, float* pc
 
 void Skeleton::updateBoneWorld(Bone& bone) const {
   const float r = bone.arotation * kDegRad;
-  const float la = std::cos(r + bone.ashearX * kDegRad) * bone.ascaleX;
-  const float lc = std::sin(r + bone.ashearX * kDegRad) * bone.ascaleX;
+  const float cx = std::cos(r + bone.ashearX * kDegRad), sx = std::sin(r + bone.ashearX * kDegRad);
+  // Without shear both axes turn by the same angle.
+  const bool sheared = bone.ashearX != bone.ashearY;
+  const float cy = sheared ? std::cos(r + bone.ashearY * kDegRad) : cx;
+  const float sy = sheared ? std::sin(r + bone.ashearY * kDegRad) : sx;
+  const float la = cx * bone.ascaleX, lc = sx * bone.ascaleX;
   // The y axis at 90 degrees plus its shear: cos(t + 90) = -sin t, sin(t + 90) = cos t.
-  const float lb = -std::sin(r + bone.ashearY * kDegRad) * bone.ascaleY;
-  const float ld = std::cos(r + bone.ashearY * kDegRad) * bone.ascaleY;
+  const float lb = -sy * bone.ascaleY, ld = cy * bone.ascaleY;
   if (bone.parent < 0) {
     bone.worldX = scaleX * bone.ax + x;
     bone.worldY = scaleY * bone.ay + y;
