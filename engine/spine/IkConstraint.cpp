@@ -3,6 +3,7 @@
 // is not uniform), with softness, stretch, compress and uniform scale.
 #include <cmath>
 
+#include "engine/spine/ConstraintMath.h"
 #include "engine/spine/Constraints.h"
 #include "engine/spine/Skeleton.h"
 
@@ -10,9 +11,6 @@ namespace engine {
 namespace spine {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kRadDeg = 180.f / kPi;
-
 float wrapDegrees(float d) {
   d = std::fmod(d, 360.f);
   if (d > 180) d -= 360;

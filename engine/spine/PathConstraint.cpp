@@ -4,6 +4,7 @@
 // come from the live vertices every frame.
 #include <cmath>
 
+#include "engine/spine/ConstraintMath.h"
 #include "engine/spine/Constraints.h"
 #include "engine/spine/Skeleton.h"
 
@@ -11,15 +12,6 @@ namespace engine {
 namespace spine {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDegRad = kPi / 180.f;
-
-float wrap(float r) {
-  r = std::fmod(r, 2 * kPi);
-  if (r > kPi) r -= 2 * kPi;
-  else if (r <= -kPi) r += 2 * kPi;
-  return r;
-}
 
 // The cubic from p[0] via p[2], p[4] to p[6] (x) and p[1]... (y) at t.
 void bezier(const float* p, float t, float* x, float* y, float* dx, float* dy) {
@@ -202,23 +194,18 @@ void PathConstraint::update(Skeleton& skeleton) {
     startX = nextX;
     startY = nextY;
     if (mixRotate != 0) {
-      const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
+      const float a = bone.a, c = bone.c;
       const float goal = data->rotateMode == Rotate::Tangent ? tangent : std::atan2(dy, dx);
-      float r = wrap(goal - std::atan2(c, a));
+      float r = wrapRadians(goal - std::atan2(c, a));
       if (tip) {
         // The next bone starts where this one's turned tip ends.
         const float cs = std::cos(r), sn = std::sin(r), length = bone.data->length;
         startX += (length * (cs * a - sn * c) - dx) * mixRotate;
         startY += (length * (sn * a + cs * c) - dy) * mixRotate;
       } else {
-        r = wrap(r + offset);
+        r = wrapRadians(r + offset);
       }
-      r *= mixRotate;
-      const float cs = std::cos(r), sn = std::sin(r);
-      bone.a = cs * a - sn * c;
-      bone.b = cs * b - sn * d;
-      bone.c = sn * a + cs * c;
-      bone.d = sn * b + cs * d;
+      turnWorld(bone, r * mixRotate);
     }
     skeleton.updateAppliedTransform(bone);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/spine/ConstraintMath.h"
 #include "engine/spine/Constraints.h"
 #include "engine/spine/Skeleton.h"
 
@@ -13,16 +14,8 @@ namespace engine {
 namespace spine {
 
 namespace {
-constexpr float kPi = 3.14159265358979323846f;
 // A frame longer than this many steps (a hitch, a paused game) is not caught up.
 constexpr int kMaxSteps = 8;
-
-float wrap(float r) {
-  r = std::fmod(r, 2 * kPi);
-  if (r > kPi) r -= 2 * kPi;
-  else if (r <= -kPi) r += 2 * kPi;
-  return r;
-}
 
 // Shortens (x, y) to at most `limit` long.
 void clampLength(float* x, float* y, float limit) {
@@ -107,10 +100,10 @@ void PhysicsConstraint::update(Skeleton& skeleton) {
       clampLength(&mx, &my, limit);
       const float oldX = tipX - mx - bone.worldX, oldY = tipY - my - bone.worldY;
       const float newX = tipX - bone.worldX, newY = tipY - bone.worldY;
-      m_rotateOffset += wrap(std::atan2(oldY, oldX) - std::atan2(newY, newX)) * inertia;
+      m_rotateOffset += wrapRadians(std::atan2(oldY, oldX) - std::atan2(newY, newX)) * inertia;
       m_scaleOffset += (std::hypot(oldX, oldY) / worldLength - 1) * inertia;
     }
-    const float h = data->step;
+    const float h = std::max(data->step, 1e-6f);
     m_remaining = std::min(m_remaining + delta, h * kMaxSteps);
     const float dirX = worldLength > 0.0001f ? bone.a * length / worldLength : 1.f;
     const float dirY = worldLength > 0.0001f ? bone.c * length / worldLength : 0.f;
@@ -126,18 +119,8 @@ void PhysicsConstraint::update(Skeleton& skeleton) {
   if (mix == 0) return;
   bone.worldX += m_xOffset * mix * data->x;
   bone.worldY += m_yOffset * mix * data->y;
-  auto turn = [&bone](float r, bool both) {
-    const float cs = std::cos(r), sn = std::sin(r);
-    const float a = bone.a, c = bone.c;
-    bone.a = cs * a - sn * c;
-    bone.c = sn * a + cs * c;
-    if (!both) return;
-    const float b = bone.b, d = bone.d;
-    bone.b = cs * b - sn * d;
-    bone.d = sn * b + cs * d;
-  };
-  if (data->rotate != 0) turn(m_rotateOffset * mix * data->rotate, true);
-  if (data->shearX != 0) turn(m_rotateOffset * mix * data->shearX, false);
+  if (data->rotate != 0) turnWorld(bone, m_rotateOffset * mix * data->rotate);
+  if (data->shearX != 0) turnWorld(bone, m_rotateOffset * mix * data->shearX, false);
   if (data->scaleX != 0) {
     const float s = 1 + m_scaleOffset * mix * data->scaleX;
     bone.a *= s;

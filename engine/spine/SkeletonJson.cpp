@@ -346,9 +346,9 @@ class Reader {
         p.rotate = num(c, "rotate", 0);
         p.scaleX = num(c, "scaleX", 0);
         p.shearX = num(c, "shearX", 0);
-        p.limit = num(c, "limit", 5000) * m_scale;
+        p.limit = std::max(0.f, num(c, "limit", 5000) * m_scale);
         const float fps = num(c, "fps", 60);
-        if (!(fps > 0)) fail(what + ": fps is not above 0");
+        if (!(fps > 0) || !std::isfinite(fps)) fail(what + ": fps is not a number above 0");
         p.step = 1 / fps;
         p.inertia = num(c, "inertia", 1);
         p.strength = num(c, "strength", 100);

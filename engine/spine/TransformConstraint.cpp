@@ -3,32 +3,12 @@
 // to their own; a negative share mirrors the target's motion.
 #include <cmath>
 
+#include "engine/spine/ConstraintMath.h"
 #include "engine/spine/Constraints.h"
 #include "engine/spine/Skeleton.h"
 
 namespace engine {
 namespace spine {
-
-namespace {
-constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDegRad = kPi / 180.f;
-
-float wrap(float r) {
-  r = std::fmod(r, 2 * kPi);
-  if (r > kPi) r -= 2 * kPi;
-  else if (r <= -kPi) r += 2 * kPi;
-  return r;
-}
-
-void turn(Bone& bone, float r) {
-  const float cs = std::cos(r), sn = std::sin(r);
-  const float a = bone.a, b = bone.b, c = bone.c, d = bone.d;
-  bone.a = cs * a - sn * c;
-  bone.b = cs * b - sn * d;
-  bone.c = sn * a + cs * c;
-  bone.d = sn * b + cs * d;
-}
-}  // namespace
 
 void TransformConstraint::setToSetupPose() {
   mixRotate = data->mixRotate;
@@ -72,15 +52,15 @@ void TransformConstraint::update(Skeleton& skeleton) {
   const float offsetShearY = o.offsetShearY * kDegRad * refl;
   const float targetRotation = std::atan2(t.c, t.a);
   const float targetScaleX = std::sqrt(t.a * t.a + t.c * t.c), targetScaleY = std::sqrt(t.b * t.b + t.d * t.d);
-  const float targetShear = wrap(std::atan2(t.d, t.b) - targetRotation);
+  const float targetShear = wrapRadians(std::atan2(t.d, t.b) - targetRotation);
   float px, py;
   t.localToWorld(o.offsetX, o.offsetY, &px, &py);
   for (int index : o.bones) {
     Bone& bone = bones[index];
     if (mixRotate != 0) {
-      const float r = o.relative ? wrap(targetRotation + offsetRotation)
-                                 : wrap(targetRotation - std::atan2(bone.c, bone.a) + offsetRotation);
-      turn(bone, r * mixRotate);
+      const float r = o.relative ? wrapRadians(targetRotation + offsetRotation)
+                                 : wrapRadians(targetRotation - std::atan2(bone.c, bone.a) + offsetRotation);
+      turnWorld(bone, r * mixRotate);
     }
     if (o.relative) {
       bone.worldX += px * mixX;
@@ -89,19 +69,17 @@ void TransformConstraint::update(Skeleton& skeleton) {
       bone.worldX += (px - bone.worldX) * mixX;
       bone.worldY += (py - bone.worldY) * mixY;
     }
+    // The factor of one axis of length s toward the target's length t.
+    auto scaling = [&o](float s, float t, float offset, float mix) {
+      return o.relative ? (t - 1 + offset) * mix + 1 : s > 0 ? (s + (t - s + offset) * mix) / s : 1.f;
+    };
     if (mixScaleX != 0) {
-      const float s = std::sqrt(bone.a * bone.a + bone.c * bone.c);
-      const float k = o.relative ? (targetScaleX - 1 + o.offsetScaleX) * mixScaleX + 1
-                      : s > 0    ? (s + (targetScaleX - s + o.offsetScaleX) * mixScaleX) / s
-                                 : 1.f;
+      const float k = scaling(std::sqrt(bone.a * bone.a + bone.c * bone.c), targetScaleX, o.offsetScaleX, mixScaleX);
       bone.a *= k;
       bone.c *= k;
     }
     if (mixScaleY != 0) {
-      const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);
-      const float k = o.relative ? (targetScaleY - 1 + o.offsetScaleY) * mixScaleY + 1
-                      : s > 0    ? (s + (targetScaleY - s + o.offsetScaleY) * mixScaleY) / s
-                                 : 1.f;
+      const float k = scaling(std::sqrt(bone.b * bone.b + bone.d * bone.d), targetScaleY, o.offsetScaleY, mixScaleY);
       bone.b *= k;
       bone.d *= k;
     }
@@ -111,7 +89,7 @@ void TransformConstraint::update(Skeleton& skeleton) {
       if (o.relative) {
         r = by + (targetShear - kPi / 2 + offsetShearY) * mixShearY;
       } else {
-        const float diff = wrap(targetShear - (by - std::atan2(bone.c, bone.a)));
+        const float diff = wrapRadians(targetShear - (by - std::atan2(bone.c, bone.a)));
         r = by + (diff + offsetShearY) * mixShearY;
       }
       const float s = std::sqrt(bone.b * bone.b + bone.d * bone.d);

@@ -528,7 +528,9 @@ TEST(SpineConstraints, BrokenConstraintsGiveNoDataAndSayWhy) {
       {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "nope" } ])", "path constraint p: slot nope is not defined"},
       {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "spin" } ])",
        "path constraint p: unknown rotate mode spin"},
-      {R"("physics": [ { "name": "f", "bone": "a", "fps": 0 } ])", "physics constraint f: fps is not above 0"},
+      {R"("physics": [ { "name": "f", "bone": "a", "fps": 0 } ])", "physics constraint f: fps is not a number above 0"},
+      {R"("physics": [ { "name": "f", "bone": "a", "fps": 1e39 } ])",
+       "physics constraint f: fps is not a number above 0"},
       {R"("skins": [ { "name": "x", "path": [ "p" ] } ])", "skin x lists an unknown path constraint"},
       {R"("animations": { "run": { "ik": { "k": [ { } ] } } })", "animation run: ik constraint k is not defined"},
   };
