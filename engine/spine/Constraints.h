@@ -58,16 +58,23 @@ struct PhysicsConstraint {
   // The whole skeleton moved by (dx, dy) in its own space (its node was
   // moved): the parts lag as if the bone had moved.
   void translate(float dx, float dy);
-  void update(Skeleton& skeleton);
+  // Takes in the bone's motion since the last update and steps the springs
+  // by the time the clock advanced; then apply() moves the bone by them.
+  // The skeleton steps a run of physics constraints before applying any, so
+  // that each responds to its own bone's motion, not to the swing its
+  // physics-driven parents add (which would pump a chain ever higher).
+  void step(Skeleton& skeleton);
+  void apply(Skeleton& skeleton);
 
  private:
   // One fixed step of every simulated part; the bone's length, its world
   // direction and the skeleton's reference length scale wind and gravity.
-  void step(float h, float reference, float length, float dirX, float dirY);
+  void stepSprings(float h, float reference, float length, float dirX, float dirY);
 
   bool m_reset = true;
   float m_lastTime = 0, m_remaining = 0;
   float m_ux = 0, m_uy = 0, m_cx = 0, m_cy = 0;  // origin and tip at the last update
+  float m_poseAngle = 0;  // of the bone's x axis when stepped, before the physics of its parents
   float m_xOffset = 0, m_xVelocity = 0, m_yOffset = 0, m_yVelocity = 0;
   float m_rotateOffset = 0, m_rotateVelocity = 0, m_scaleOffset = 0, m_scaleVelocity = 0;
 };

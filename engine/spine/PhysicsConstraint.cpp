@@ -45,7 +45,7 @@ void PhysicsConstraint::translate(float dx, float dy) {
   m_cy -= dy;
 }
 
-void PhysicsConstraint::step(float h, float ref, float length, float dirX, float dirY) {
+void PhysicsConstraint::stepSprings(float h, float ref, float length, float dirX, float dirY) {
   const float inverseMass = mass > 0.0001f ? 1 / mass : 10000.f;
   // An explicit spring step is stable while stiffness * h^2 stays below 1: a
   // stiffer one is slowed to that, its resting place unchanged.
@@ -70,8 +70,8 @@ void PhysicsConstraint::step(float h, float ref, float length, float dirX, float
   if (data->scaleX != 0) spring((dirX * wind - dirY * gravity) * lever, &m_scaleOffset, &m_scaleVelocity);
 }
 
-void PhysicsConstraint::update(Skeleton& skeleton) {
-  Bone& bone = skeleton.bones()[data->bone];
+void PhysicsConstraint::step(Skeleton& skeleton) {
+  const Bone& bone = skeleton.bones()[data->bone];
   const float now = skeleton.getTime();
   const float delta = std::max(0.f, now - m_lastTime);
   m_lastTime = now;
@@ -108,7 +108,7 @@ void PhysicsConstraint::update(Skeleton& skeleton) {
     const float dirX = worldLength > 0.0001f ? bone.a * length / worldLength : 1.f;
     const float dirY = worldLength > 0.0001f ? bone.c * length / worldLength : 0.f;
     while (m_remaining >= h) {
-      step(h, skeleton.getData()->referenceScale, worldLength, dirX, dirY);
+      stepSprings(h, skeleton.getData()->referenceScale, worldLength, dirX, dirY);
       m_remaining -= h;
     }
   }
@@ -116,11 +116,22 @@ void PhysicsConstraint::update(Skeleton& skeleton) {
   m_uy = bone.worldY;
   m_cx = tipX;
   m_cy = tipY;
+  m_poseAngle = std::atan2(bone.c, bone.a);
+}
+
+void PhysicsConstraint::apply(Skeleton& skeleton) {
   if (mix == 0) return;
+  Bone& bone = skeleton.bones()[data->bone];
   bone.worldX += m_xOffset * mix * data->x;
   bone.worldY += m_yOffset * mix * data->y;
-  if (data->rotate != 0) turnWorld(bone, m_rotateOffset * mix * data->rotate);
-  if (data->shearX != 0) turnWorld(bone, m_rotateOffset * mix * data->shearX, false);
+  if (data->rotate != 0 || data->shearX != 0) {
+    // The part's turn is its own lag from its pose: what physics-driven
+    // parents turned it by since the step is taken back, so that the lags of
+    // a chain do not add up into a curl.
+    const float turn = m_rotateOffset - wrapRadians(std::atan2(bone.c, bone.a) - m_poseAngle);
+    if (data->rotate != 0) turnWorld(bone, turn * mix * data->rotate);
+    if (data->shearX != 0) turnWorld(bone, turn * mix * data->shearX, false);
+  }
   if (data->scaleX != 0) {
     const float s = 1 + m_scaleOffset * mix * data->scaleX;
     bone.a *= s;

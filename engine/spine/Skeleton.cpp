@@ -312,7 +312,8 @@ void Skeleton::updateWorldTransform() {
     bone.ascaleY = bone.scaleY, bone.ashearX = bone.shearX, bone.ashearY = bone.shearY;
     updateBoneWorld(bone);
   }
-  for (const auto& entry : m_order) {
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    const auto& entry = m_order[i];
     switch (entry.first) {
       case ConstraintType::Ik:
         if (m_ik[entry.second].active) m_ik[entry.second].update(*this);
@@ -323,9 +324,16 @@ void Skeleton::updateWorldTransform() {
       case ConstraintType::Path:
         if (m_path[entry.second].active) m_path[entry.second].update(*this);
         break;
-      case ConstraintType::Physics:
-        if (m_physics[entry.second].active) m_physics[entry.second].update(*this);
+      case ConstraintType::Physics: {
+        size_t end = i;
+        while (end < m_order.size() && m_order[end].first == ConstraintType::Physics) ++end;
+        for (size_t k = i; k < end; ++k)
+          if (m_physics[m_order[k].second].active) m_physics[m_order[k].second].step(*this);
+        for (size_t k = i; k < end; ++k)
+          if (m_physics[m_order[k].second].active) m_physics[m_order[k].second].apply(*this);
+        i = end - 1;
         break;
+      }
     }
   }
 }

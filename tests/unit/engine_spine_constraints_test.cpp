@@ -540,3 +540,32 @@ TEST(SpineConstraints, BrokenConstraintsGiveNoDataAndSayWhy) {
     EXPECT_EQ(reader.getError(), c.error);
   }
 }
+
+TEST(SpinePhysics, AChainOfSwayingBonesStaysCalm) {
+  // Ten hair bones of 6, each with its own rotation spring, on a root that
+  // turns back and forth: each bone lags its own motion, and the lags of the
+  // chain do not pump each other up into a curl.
+  std::string bones = R"({ "name": "root" })", physics;
+  for (int i = 0; i < 10; ++i) {
+    const std::string n = std::to_string(i);
+    bones += R"(, { "name": "h)" + n + R"(", "parent": ")" + (i ? "h" + std::to_string(i - 1) : "root") +
+             R"(", "length": 6)" + (i ? R"(, "x": 6)" : R"(, "rotation": -90)") + " }";
+    physics += std::string(i ? ", " : "") + R"({ "name": "p)" + n + R"(", "bone": "h)" + n +
+               R"(", "rotate": 1, "damping": 0.9 })";
+  }
+  auto data = read(R"({ "skeleton": { "spine": "4.2.00" }, "bones": [ )" + bones + R"( ], "physics": [ )" + physics +
+                   " ] }");
+  Skeleton s(data.get());
+  float sway = 0, bend = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    const float turn = 20 * std::sin(frame * 0.2f);
+    s.bones()[0].rotation = turn;
+    s.update(1.f / 60);
+    s.updateWorldTransform();
+    sway = std::fmax(sway, std::fabs(worldRotation(s.bones()[1]) - (turn - 90)));
+    for (int i = 2; i <= 10; ++i) bend = std::fmax(bend, std::fabs(s.bones()[i].arotation));
+  }
+  EXPECT_GT(sway, 5) << "the chain lags behind the turns";
+  EXPECT_LT(sway, 60);
+  EXPECT_LT(bend, 60) << "no bone bends far from the one before";
+}
