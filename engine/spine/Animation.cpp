@@ -167,6 +167,72 @@ void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Ev
   for (size_t i = 0; i < a.size(); ++i) s.deform[i] = a[i] + (b[i] - a[i]) * p;
 }
 
+void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v[2];
+  if (!valuesAt(time, v)) return;
+  IkConstraint& c = skeleton.ikConstraints()[constraint];
+  const int key = keyAt(time);
+  c.mix = v[0];
+  c.softness = v[1];
+  c.bendDirection = bendDirections[key];
+  c.compress = compress[key];
+  c.stretch = stretch[key];
+}
+
+void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v[6];
+  if (!valuesAt(time, v)) return;
+  TransformConstraint& c = skeleton.transformConstraints()[constraint];
+  c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2], c.mixScaleX = v[3], c.mixScaleY = v[4], c.mixShearY = v[5];
+}
+
+void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v[3];
+  if (!valuesAt(time, v)) return;
+  PathConstraint& c = skeleton.pathConstraints()[constraint];
+  switch (property) {
+    case Property::Position: c.position = v[0]; break;
+    case Property::Spacing: c.spacing = v[0]; break;
+    case Property::Mix: c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2]; break;
+  }
+}
+
+void PhysicsConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v;
+  if (!valuesAt(time, &v)) return;
+  auto& all = skeleton.physicsConstraints();
+  for (size_t i = constraint < 0 ? 0 : static_cast<size_t>(constraint); i < all.size(); ++i) {
+    PhysicsConstraint& c = all[i];
+    const PhysicsConstraintData& d = *c.data;
+    const bool one = constraint >= 0;
+    switch (property) {
+      case Property::Inertia: if (one || d.inertiaGlobal) c.inertia = v; break;
+      case Property::Strength: if (one || d.strengthGlobal) c.strength = v; break;
+      case Property::Damping: if (one || d.dampingGlobal) c.damping = v; break;
+      case Property::Mass: if (one || d.massGlobal) c.mass = v; break;
+      case Property::Wind: if (one || d.windGlobal) c.wind = v; break;
+      case Property::Gravity: if (one || d.gravityGlobal) c.gravity = v; break;
+      case Property::Mix: if (one || d.mixGlobal) c.mix = v; break;
+    }
+    if (one) break;
+  }
+}
+
+void PhysicsResetTimeline::apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>*) const {
+  // Looping: a time before the last one means the animation wrapped in between.
+  const bool wrapped = time < lastTime;
+  bool crossed = false;
+  for (float t : times)
+    if (wrapped ? t > lastTime || t <= time : t > lastTime && t <= time) crossed = true;
+  if (!crossed) return;
+  auto& all = skeleton.physicsConstraints();
+  if (constraint < 0) {
+    skeleton.resetPhysics();
+  } else {
+    all[constraint].reset();
+  }
+}
+
 void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<Event>* out) const {
   if (!out) return;
   for (size_t i = 0; i < times.size(); ++i)

@@ -102,6 +102,55 @@ class DeformTimeline : public CurveTimeline {
   std::vector<std::vector<float>> offsets;  // full length per key
 };
 
+// Constraint timelines set the values of one constraint of the skeleton
+// (index in the list of its kind).
+class IkConstraintTimeline : public CurveTimeline {
+ public:
+  explicit IkConstraintTimeline(int index) : CurveTimeline(2), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  int constraint;
+  // Per key: values 0 and 1 are mix and softness; the switches hold until the next key.
+  std::vector<signed char> bendDirections;
+  std::vector<bool> compress, stretch;
+};
+
+// Mixes of rotation, x, y, scale x, scale y and shear y.
+class TransformConstraintTimeline : public CurveTimeline {
+ public:
+  explicit TransformConstraintTimeline(int index) : CurveTimeline(6), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  int constraint;
+};
+
+class PathConstraintTimeline : public CurveTimeline {
+ public:
+  // Mix: rotation, x and y.
+  enum class Property { Position, Spacing, Mix };
+  PathConstraintTimeline(Property p, int index)
+      : CurveTimeline(p == Property::Mix ? 3 : 1), property(p), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  Property property;
+  int constraint;
+};
+
+class PhysicsConstraintTimeline : public CurveTimeline {
+ public:
+  enum class Property { Inertia, Strength, Damping, Mass, Wind, Gravity, Mix };
+  // index -1: every physics constraint whose value of the property is global.
+  PhysicsConstraintTimeline(Property p, int index) : CurveTimeline(1), property(p), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  Property property;
+  int constraint;
+};
+
+// A key crossed restarts the simulation from rest (index -1: every one).
+class PhysicsResetTimeline : public Timeline {
+ public:
+  explicit PhysicsResetTimeline(int index) : constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  int constraint;
+};
+
 class EventTimeline : public Timeline {
  public:
   void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;

@@ -56,6 +56,7 @@ struct AnimationState::Pose {
   std::vector<Attachment*> attachments;
   std::vector<std::vector<float>> deforms;
   std::vector<int> drawOrder;
+  std::vector<float> constraints;
 
   void capture(const Skeleton& s) {
     const auto& b = s.bones();
@@ -77,6 +78,7 @@ struct AnimationState::Pose {
       deforms[i] = sl[i].deform;
     }
     drawOrder = s.drawOrder();
+    s.getConstraintValues(&constraints);
   }
 
   void restore(Skeleton& s) const {
@@ -94,6 +96,7 @@ struct AnimationState::Pose {
       sl[i].deform = deforms[i];
     }
     s.drawOrder() = drawOrder;
+    s.setConstraintValues(constraints);
   }
 
   void restoreAttachments(Skeleton& s) const {
@@ -105,9 +108,10 @@ struct AnimationState::Pose {
     }
   }
 
-  // Numbers of the skeleton become from + (skeleton - from) * m; attachments
-  // and draw order stay the skeleton's (the incoming side's).
+  // Numbers of the skeleton become from + (skeleton - from) * m; attachments,
+  // draw order and constraint switches stay the skeleton's (the incoming side's).
   void blendSkeletonFrom(Skeleton& s, float m, std::vector<signed char>* directions = nullptr) const {
+    s.mixConstraintValuesFrom(constraints, m);
     auto& b = s.bones();
     if (directions) directions->resize(b.size(), 0);
     for (size_t i = 0; i < b.size(); ++i) {

@@ -87,7 +87,70 @@ void SkeletonAnimation::setMix(const std::string& from, const std::string& to, f
 bool SkeletonAnimation::setSkin(const std::string& name) {
   if (!m_skeleton->setSkin(name)) return false;
   m_skeleton->setSlotsToSetupPose();
+  m_combinedSkin.reset();
   return true;
+}
+
+bool SkeletonAnimation::setSkins(const std::vector<std::string>& names) {
+  if (names.empty()) return false;
+  std::string combinedName;
+  for (const std::string& n : names) combinedName += (combinedName.empty() ? "" : "+") + n;
+  auto combined = std::make_unique<Skin>(combinedName);
+  for (const std::string& n : names) {
+    const Skin* part = m_data->findSkin(n);
+    if (!part) return false;
+    combined->addSkin(*part);
+  }
+  // The old combination stays alive until the skeleton has left it.
+  m_skeleton->setSkin(combined.get());
+  m_skeleton->setSlotsToSetupPose();
+  m_combinedSkin = std::move(combined);
+  return true;
+}
+
+bool SkeletonAnimation::setConstraintMix(const std::string& name, float mix) {
+  if (!std::isfinite(mix)) return false;
+  for (ConstraintType type : {ConstraintType::Ik, ConstraintType::Transform, ConstraintType::Path}) {
+    const int index = m_data->findConstraint(type, name);
+    if (index < 0) continue;
+    clearConstraintMix(name);
+    m_heldMixes.push_back(HeldMix{type, index, mix});
+    applyConstraintMixes();
+    return true;
+  }
+  return false;
+}
+
+bool SkeletonAnimation::clearConstraintMix(const std::string& name) {
+  for (size_t i = 0; i < m_heldMixes.size(); ++i)
+    if (m_data->constraint(m_heldMixes[i].type, m_heldMixes[i].index)->name == name) {
+      m_heldMixes.erase(m_heldMixes.begin() + static_cast<long>(i));
+      return true;
+    }
+  return false;
+}
+
+void SkeletonAnimation::applyConstraintMixes() {
+  for (const HeldMix& held : m_heldMixes) {
+    const float m = held.mix;
+    switch (held.type) {
+      case ConstraintType::Ik:
+        m_skeleton->ikConstraints()[held.index].mix = m;
+        break;
+      case ConstraintType::Transform: {
+        TransformConstraint& c = m_skeleton->transformConstraints()[held.index];
+        c.mixRotate = c.mixX = c.mixY = c.mixScaleX = c.mixScaleY = c.mixShearY = m;
+        break;
+      }
+      case ConstraintType::Path: {
+        PathConstraint& c = m_skeleton->pathConstraints()[held.index];
+        c.mixRotate = c.mixX = c.mixY = m;
+        break;
+      }
+      case ConstraintType::Physics:
+        break;
+    }
+  }
 }
 
 void SkeletonAnimation::setScriptEventHandler(TrackEntry* entry, int handler) {
@@ -189,11 +252,30 @@ void SkeletonAnimation::placeBoundNodes() {
   }
 }
 
+void SkeletonAnimation::feedNodeMotion(float delta) {
+  const Vec2 position = getPosition();
+  const float dx = position.x - m_lastPosition.x, dy = position.y - m_lastPosition.y;
+  const bool first = !m_placed;
+  m_placed = true;
+  m_lastPosition = position;
+  if (first || (dx == 0 && dy == 0) || m_skeleton->physicsConstraints().empty()) return;
+  // The move in the parent's space, into the node's (the skeleton's) own.
+  const Mat4 t = getNodeToParentTransform();
+  const float a = t.m[0], c = t.m[1], b = t.m[4], d = t.m[5];
+  const float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return;
+  m_skeleton->physicsTranslate((d * dx - b * dy) / det, (a * dy - c * dx) / det, delta);
+}
+
 void SkeletonAnimation::update(float dt) {
   // A handler may drop the last reference to this node.
   retain();
-  m_state->update(dt * s_globalTimeScale * m_timeScale);
+  const float delta = dt * s_globalTimeScale * m_timeScale;
+  m_state->update(delta);
   m_state->apply(*m_skeleton);
+  applyConstraintMixes();
+  feedNodeMotion(delta);
+  m_skeleton->update(delta);
   m_skeleton->updateWorldTransform();
   placeBoundNodes();
   release();

@@ -102,6 +102,20 @@ std::vector<float> numbers(const json::Value& array, const char* what) {
   return out;
 }
 
+constexpr ConstraintType kConstraintTypes[] = {ConstraintType::Ik, ConstraintType::Transform, ConstraintType::Path,
+                                               ConstraintType::Physics};
+
+// The key of a kind's list at the top level, in skins and in animations.
+const char* constraintKey(ConstraintType type) {
+  switch (type) {
+    case ConstraintType::Ik: return "ik";
+    case ConstraintType::Transform: return "transform";
+    case ConstraintType::Path: return "path";
+    case ConstraintType::Physics: return "physics";
+  }
+  return "";
+}
+
 class Reader {
  public:
   Reader(const Atlas* atlas, float scale, std::string name) : m_atlas(atlas), m_scale(scale) {
@@ -117,22 +131,16 @@ class Reader {
       m_data->y = num(*s, "y", 0) * m_scale;
       m_data->width = num(*s, "width", 0) * m_scale;
       m_data->height = num(*s, "height", 0) * m_scale;
+      m_data->referenceScale = num(*s, "referenceScale", 100) * m_scale;
     }
     m_v4 = detectVersion4(root);
     readBones(root);
     readSlots(root);
+    readConstraints(root);
     readSkins(root);
     resolveLinkedMeshes();
     readEvents(root);
     readAnimations(root);
-    for (const char* key : {"ik", "transform", "path", "physics"}) {
-      const json::Value* c = root.find(key);
-      if (c && c->size() > 0) {
-        log("skeleton %s: constraints and physics are not supported; it is shown unconstrained",
-            m_data->name.c_str());
-        break;
-      }
-    }
     return std::move(m_data);
   }
 
@@ -166,7 +174,6 @@ class Reader {
       BoneData bone;
       bone.name = requiredText(b, "name", "a bone");
       if (m_data->findBone(bone.name) >= 0) fail("bone " + bone.name + " is defined twice");
-      bone.index = static_cast<int>(m_data->bones.size());
       std::string parent = text(b, "parent");
       if (!parent.empty()) {
         bone.parent = m_data->findBone(parent);
@@ -184,7 +191,7 @@ class Reader {
       if (mode.empty()) mode = text(b, "transform");
       bone.inherit = inheritMode(mode, bone.name);
       bone.skinRequired = b["skin"].boolean(false);
-      m_data->bones.push_back(bone);
+      m_data->addBone(std::move(bone));
     }
   }
 
@@ -205,7 +212,6 @@ class Reader {
       SlotData slot;
       slot.name = requiredText(s, "name", "a slot");
       if (m_data->findSlot(slot.name) >= 0) fail("slot " + slot.name + " is defined twice");
-      slot.index = static_cast<int>(m_data->slots.size());
       std::string bone = requiredText(s, "bone", ("slot " + slot.name).c_str());
       slot.bone = m_data->findBone(bone);
       if (slot.bone < 0) fail("slot " + slot.name + ": bone " + bone + " is not defined");
@@ -220,8 +226,155 @@ class Reader {
       if (blend == "additive") slot.blend = BlendMode::Additive;
       else if (blend == "multiply") slot.blend = BlendMode::Multiply;
       else if (blend == "screen") slot.blend = BlendMode::Screen;
-      m_data->slots.push_back(slot);
+      m_data->addSlot(std::move(slot));
     }
+  }
+
+  // The common fields of a constraint; its name unique among its kind.
+  void readConstraintBase(const json::Value& c, ConstraintData* out) {
+    if (!c.isObject()) fail(std::string("an ") + constraintKey(out->type) + " constraint is not an object");
+    out->name = requiredText(c, "name", (std::string(constraintKey(out->type)) + " constraint").c_str());
+    if (m_data->findConstraint(out->type, out->name) >= 0)
+      fail(std::string(constraintKey(out->type)) + " constraint " + out->name + " is defined twice");
+    out->order = integer(c, "order", 0);
+    out->skinRequired = c["skin"].boolean(false);
+  }
+
+  int boneNamed(const json::Value& c, const char* key, const std::string& what) {
+    const std::string name = requiredText(c, key, what.c_str());
+    const int bone = m_data->findBone(name);
+    if (bone < 0) fail(what + ": bone " + name + " is not defined");
+    return bone;
+  }
+
+  std::vector<int> boneList(const json::Value& c, const std::string& what) {
+    const json::Value* list = member(c, "bones", json::Value::Type::Array);
+    if (!list || list->size() == 0) fail(what + " without bones");
+    std::vector<int> bones;
+    for (const json::Value& b : list->items()) {
+      const int bone = b.isString() ? m_data->findBone(b.string()) : -1;
+      if (bone < 0) fail(what + " lists an unknown bone");
+      bones.push_back(bone);
+    }
+    return bones;
+  }
+
+  // Older files name the mixes rotateMix, translateMix, scaleMix and shearMix.
+  float mixField(const json::Value& c, const char* key, const char* oldKey, float fallback) {
+    return num(c, m_v4 ? key : oldKey, fallback);
+  }
+
+  void readConstraints(const json::Value& root) {
+    if (const json::Value* list = member(root, "ik", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        IkConstraintData ik;
+        readConstraintBase(c, &ik);
+        const std::string what = "ik constraint " + ik.name;
+        ik.bones = boneList(c, what);
+        if (ik.bones.size() > 2) fail(what + " has more than two bones");
+        if (ik.bones.size() == 2 && m_data->bones[ik.bones[1]].parent != ik.bones[0])
+          fail(what + ": its second bone is no child of the first");
+        ik.target = boneNamed(c, "target", what);
+        ik.mix = num(c, "mix", 1);
+        ik.softness = num(c, "softness", 0) * m_scale;
+        ik.bendDirection = c["bendPositive"].boolean(true) ? 1 : -1;
+        ik.compress = c["compress"].boolean(false);
+        ik.stretch = c["stretch"].boolean(false);
+        ik.uniform = c["uniform"].boolean(false);
+        m_data->addConstraint(std::move(ik));
+      }
+    if (const json::Value* list = member(root, "transform", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        TransformConstraintData t;
+        readConstraintBase(c, &t);
+        const std::string what = "transform constraint " + t.name;
+        t.bones = boneList(c, what);
+        t.target = boneNamed(c, "target", what);
+        t.local = c["local"].boolean(false);
+        t.relative = c["relative"].boolean(false);
+        t.offsetRotation = num(c, "rotation", 0);
+        t.offsetX = num(c, "x", 0) * m_scale;
+        t.offsetY = num(c, "y", 0) * m_scale;
+        t.offsetScaleX = num(c, "scaleX", 0);
+        t.offsetScaleY = num(c, "scaleY", 0);
+        t.offsetShearY = num(c, "shearY", 0);
+        t.mixRotate = mixField(c, "mixRotate", "rotateMix", 1);
+        t.mixX = mixField(c, "mixX", "translateMix", 1);
+        t.mixY = m_v4 ? num(c, "mixY", t.mixX) : t.mixX;
+        t.mixScaleX = mixField(c, "mixScaleX", "scaleMix", 1);
+        t.mixScaleY = m_v4 ? num(c, "mixScaleY", t.mixScaleX) : t.mixScaleX;
+        t.mixShearY = mixField(c, "mixShearY", "shearMix", 1);
+        m_data->addConstraint(std::move(t));
+      }
+    if (const json::Value* list = member(root, "path", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        PathConstraintData p;
+        readConstraintBase(c, &p);
+        const std::string what = "path constraint " + p.name;
+        p.bones = boneList(c, what);
+        const std::string slot = requiredText(c, "target", what.c_str());
+        p.targetSlot = m_data->findSlot(slot);
+        if (p.targetSlot < 0) fail(what + ": slot " + slot + " is not defined");
+        using P = PathConstraintData;
+        const std::string position = text(c, "positionMode"), spacing = text(c, "spacingMode"),
+                          rotate = text(c, "rotateMode");
+        if (position == "fixed") p.positionMode = P::PositionMode::Fixed;
+        else if (!position.empty() && position != "percent") fail(what + ": unknown position mode " + position);
+        if (spacing == "fixed") p.spacingMode = P::SpacingMode::Fixed;
+        else if (spacing == "percent") p.spacingMode = P::SpacingMode::Percent;
+        else if (spacing == "proportional") p.spacingMode = P::SpacingMode::Proportional;
+        else if (!spacing.empty() && spacing != "length") fail(what + ": unknown spacing mode " + spacing);
+        if (rotate == "chain") p.rotateMode = P::RotateMode::Chain;
+        else if (rotate == "chainScale") p.rotateMode = P::RotateMode::ChainScale;
+        else if (!rotate.empty() && rotate != "tangent") fail(what + ": unknown rotate mode " + rotate);
+        p.offsetRotation = num(c, "rotation", 0);
+        p.position = num(c, "position", 0) * positionScale(p);
+        p.spacing = num(c, "spacing", 0) * spacingScale(p);
+        p.mixRotate = mixField(c, "mixRotate", "rotateMix", 1);
+        p.mixX = mixField(c, "mixX", "translateMix", 1);
+        p.mixY = m_v4 ? num(c, "mixY", p.mixX) : p.mixX;
+        m_data->addConstraint(std::move(p));
+      }
+    if (const json::Value* list = member(root, "physics", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        PhysicsConstraintData p;
+        readConstraintBase(c, &p);
+        const std::string what = "physics constraint " + p.name;
+        p.bone = boneNamed(c, "bone", what);
+        p.x = num(c, "x", 0);
+        p.y = num(c, "y", 0);
+        p.rotate = num(c, "rotate", 0);
+        p.scaleX = num(c, "scaleX", 0);
+        p.shearX = num(c, "shearX", 0);
+        p.limit = std::max(0.f, num(c, "limit", 5000) * m_scale);
+        const float fps = num(c, "fps", 60);
+        if (!(fps > 0) || !std::isfinite(fps)) fail(what + ": fps is not a number above 0");
+        p.step = 1 / fps;
+        p.inertia = num(c, "inertia", 1);
+        p.strength = num(c, "strength", 100);
+        p.damping = num(c, "damping", 1);
+        p.mass = num(c, "mass", 1);
+        p.wind = num(c, "wind", 0);
+        p.gravity = num(c, "gravity", 0);
+        p.mix = num(c, "mix", 1);
+        p.inertiaGlobal = c["inertiaGlobal"].boolean(false);
+        p.strengthGlobal = c["strengthGlobal"].boolean(false);
+        p.dampingGlobal = c["dampingGlobal"].boolean(false);
+        p.massGlobal = c["massGlobal"].boolean(false);
+        p.windGlobal = c["windGlobal"].boolean(false);
+        p.gravityGlobal = c["gravityGlobal"].boolean(false);
+        p.mixGlobal = c["mixGlobal"].boolean(false);
+        m_data->addConstraint(std::move(p));
+      }
+  }
+
+  // Position and spacing are lengths where they are not fractions of the path.
+  float positionScale(const PathConstraintData& p) const {
+    return p.positionMode == PathConstraintData::PositionMode::Fixed ? m_scale : 1.f;
+  }
+  float spacingScale(const PathConstraintData& p) const {
+    using S = PathConstraintData::SpacingMode;
+    return p.spacingMode == S::Length || p.spacingMode == S::Fixed ? m_scale : 1.f;
   }
 
   void readSkins(const json::Value& root) {
@@ -251,6 +404,14 @@ class Reader {
           if (bone < 0) fail("skin " + name + " lists an unknown bone");
           skin->bones.push_back(bone);
         }
+    if (skinObject)
+      for (ConstraintType type : kConstraintTypes)
+        if (const json::Value* list = member(*skinObject, constraintKey(type), json::Value::Type::Array))
+          for (const json::Value& c : list->items()) {
+            const int index = c.isString() ? m_data->findConstraint(type, c.string()) : -1;
+            if (index < 0) fail("skin " + name + " lists an unknown " + constraintKey(type) + " constraint");
+            skin->constraints.push_back(m_data->constraint(type, index));
+          }
     if (!slots.isNull() && !slots.isObject()) fail("skin " + name + ": attachments are not an object");
     for (const json::Member& s : slots.members()) {
       const int slot = m_data->findSlot(s.name);
@@ -263,7 +424,7 @@ class Reader {
       }
     }
     if (name == "default") m_data->defaultSkin = skin.get();
-    m_data->skins.push_back(std::move(skin));
+    m_data->addSkin(std::move(skin));
   }
 
   const AtlasRegion* findRegion(const std::string& path, const std::string& attachment) {
@@ -377,8 +538,16 @@ class Reader {
       a->y = num(v, "y", 0) * m_scale;
       a->rotation = num(v, "rotation", 0);
       owned = std::move(a);
-    } else if (type == "path" || type == "clipping") {
-      return nullptr;  // not drawn; constraints and clipping are not supported
+    } else if (type == "path") {
+      auto a = std::make_unique<PathAttachment>();
+      const float count = num(v, "vertexCount", 0);
+      if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
+      readVertices(v, a.get(), static_cast<size_t>(count), what);
+      a->closed = v["closed"].boolean(false);
+      a->constantSpeed = v["constantSpeed"].boolean(true);
+      owned = std::move(a);
+    } else if (type == "clipping") {
+      return nullptr;  // not drawn; clipping is not supported
     } else {
       fail(what + " in skin " + skin + ": unknown type \"" + type + "\"");
     }
@@ -475,7 +644,7 @@ class Reader {
       data.audioPath = text(e, "audio");
       data.volume = num(e, "volume", 1);
       data.balance = num(e, "balance", 0);
-      m_data->events.push_back(data);
+      m_data->addEvent(std::move(data));
     }
   }
 
@@ -718,6 +887,115 @@ class Reader {
     }
   }
 
+  int constraintNamed(ConstraintType type, const std::string& name, const Animation& anim) {
+    const int index = m_data->findConstraint(type, name);
+    if (index < 0) fail("animation " + anim.name + ": " + constraintKey(type) + " constraint " + name + " is not defined");
+    return index;
+  }
+
+  void readIkTimelines(const json::Value& list, Animation& anim) {
+    for (const json::Member& m : list.members()) {
+      const int index = constraintNamed(ConstraintType::Ik, m.name, anim);
+      const std::string what = "animation " + anim.name + ", ik " + m.name;
+      auto tl = std::make_unique<IkConstraintTimeline>(index);
+      std::vector<float> times = keyTimes(m.value, what);
+      for (size_t k = 0; k < times.size(); ++k) {
+        const json::Value& key = m.value.items()[k];
+        const int i = tl->addKey(times[k]);
+        tl->values[i * 2] = num(key, "mix", 1);
+        tl->values[i * 2 + 1] = num(key, "softness", 0) * m_scale;
+        tl->bendDirections.push_back(key["bendPositive"].boolean(true) ? 1 : -1);
+        tl->compress.push_back(key["compress"].boolean(false));
+        tl->stretch.push_back(key["stretch"].boolean(false));
+      }
+      readCurves(*tl, m.value, 1.f, false);
+      // Absolute curves hold softness in the file's lengths, mix as it is.
+      if (m_v4)
+        for (size_t k = 0; k < tl->curves.size(); ++k) {
+          const json::Value* curve = m.value.items()[k].find("curve");
+          if (tl->curves[k] != CurveType::Bezier || !curve->isArray()) continue;
+          float* h = &tl->bezier[(k * 2 + 1) * 4];
+          h[1] *= m_scale;
+          h[3] *= m_scale;
+        }
+      anim.timelines.push_back(std::move(tl));
+    }
+  }
+
+  void readTransformTimelines(const json::Value& list, Animation& anim) {
+    for (const json::Member& m : list.members()) {
+      const int index = constraintNamed(ConstraintType::Transform, m.name, anim);
+      ValueReader read = [this](const json::Value& key, float* out) {
+        out[0] = mixField(key, "mixRotate", "rotateMix", 1);
+        out[1] = mixField(key, "mixX", "translateMix", 1);
+        out[2] = m_v4 ? num(key, "mixY", out[1]) : out[1];
+        out[3] = mixField(key, "mixScaleX", "scaleMix", 1);
+        out[4] = m_v4 ? num(key, "mixScaleY", out[3]) : out[3];
+        out[5] = mixField(key, "mixShearY", "shearMix", 1);
+      };
+      anim.timelines.push_back(curveTimeline(std::make_unique<TransformConstraintTimeline>(index), m.value,
+                                             "animation " + anim.name + ", transform " + m.name, read, 1.f));
+    }
+  }
+
+  void readPathTimelines(const json::Value& list, Animation& anim) {
+    using P = PathConstraintTimeline::Property;
+    for (const json::Member& m : list.members()) {
+      const int index = constraintNamed(ConstraintType::Path, m.name, anim);
+      const PathConstraintData& data = m_data->pathConstraints[index];
+      if (!m.value.isObject()) fail("animation " + anim.name + ": path timelines are not an object");
+      for (const json::Member& t : m.value.members()) {
+        const std::string what = "animation " + anim.name + ", path " + m.name + ", " + t.name;
+        if (t.name == "position" || t.name == "spacing") {
+          const bool isPosition = t.name == "position";
+          const float scale = isPosition ? positionScale(data) : spacingScale(data);
+          ValueReader read = [scale](const json::Value& key, float* out) { out[0] = num(key, "value", 0) * scale; };
+          anim.timelines.push_back(curveTimeline(
+              std::make_unique<PathConstraintTimeline>(isPosition ? P::Position : P::Spacing, index), t.value, what,
+              read, scale));
+        } else if (t.name == "mix") {
+          ValueReader read = [this](const json::Value& key, float* out) {
+            out[0] = mixField(key, "mixRotate", "rotateMix", 1);
+            out[1] = mixField(key, "mixX", "translateMix", 1);
+            out[2] = m_v4 ? num(key, "mixY", out[1]) : out[1];
+          };
+          anim.timelines.push_back(
+              curveTimeline(std::make_unique<PathConstraintTimeline>(P::Mix, index), t.value, what, read, 1.f));
+        }
+      }
+    }
+  }
+
+  void readPhysicsTimelines(const json::Value& list, Animation& anim) {
+    using P = PhysicsConstraintTimeline::Property;
+    static const struct {
+      const char* key;
+      P property;
+    } kProperties[] = {{"inertia", P::Inertia}, {"strength", P::Strength}, {"damping", P::Damping},
+                       {"mass", P::Mass},       {"wind", P::Wind},         {"gravity", P::Gravity},
+                       {"mix", P::Mix}};
+    for (const json::Member& m : list.members()) {
+      // An empty name keys every constraint whose value is global.
+      const int index = m.name.empty() ? -1 : constraintNamed(ConstraintType::Physics, m.name, anim);
+      if (!m.value.isObject()) fail("animation " + anim.name + ": physics timelines are not an object");
+      for (const json::Member& t : m.value.members()) {
+        const std::string what = "animation " + anim.name + ", physics " + m.name + ", " + t.name;
+        if (t.name == "reset") {
+          auto tl = std::make_unique<PhysicsResetTimeline>(index);
+          tl->times = keyTimes(t.value, what);
+          anim.timelines.push_back(std::move(tl));
+          continue;
+        }
+        for (const auto& p : kProperties) {
+          if (t.name != p.key) continue;
+          ValueReader read = [](const json::Value& key, float* out) { out[0] = num(key, "value", 0); };
+          anim.timelines.push_back(
+              curveTimeline(std::make_unique<PhysicsConstraintTimeline>(p.property, index), t.value, what, read, 1.f));
+        }
+      }
+    }
+  }
+
   void readEventKeys(const json::Value& keys, Animation& anim) {
     const std::string what = "animation " + anim.name + ", events";
     auto tl = std::make_unique<EventTimeline>();
@@ -786,12 +1064,17 @@ class Reader {
       if (const json::Value* slots = member(a, "slots", json::Value::Type::Object)) readSlotTimelines(*slots, *anim);
       if (const json::Value* deform = member(a, "deform", json::Value::Type::Object)) readDeform(*deform, *anim, false);
       if (const json::Value* att = member(a, "attachments", json::Value::Type::Object)) readDeform(*att, *anim, true);
+      if (const json::Value* ik = member(a, "ik", json::Value::Type::Object)) readIkTimelines(*ik, *anim);
+      if (const json::Value* t = member(a, "transform", json::Value::Type::Object)) readTransformTimelines(*t, *anim);
+      if (const json::Value* path = member(a, "path", json::Value::Type::Object)) readPathTimelines(*path, *anim);
+      if (const json::Value* physics = member(a, "physics", json::Value::Type::Object))
+        readPhysicsTimelines(*physics, *anim);
       if (const json::Value* events = member(a, "events", json::Value::Type::Array)) readEventKeys(*events, *anim);
       const json::Value* order = member(a, "drawOrder", json::Value::Type::Array);
       if (!order) order = member(a, "draworder", json::Value::Type::Array);
       if (order) readDrawOrder(*order, *anim);
       for (const auto& tl : anim->timelines) anim->duration = std::max(anim->duration, tl->duration());
-      m_data->animations.push_back(std::move(anim));
+      m_data->addAnimation(std::move(anim));
     }
   }
 

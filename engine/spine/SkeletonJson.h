@@ -2,9 +2,9 @@
 // Reader of the JSON skeleton format, in both the 3.x and the 4.x layouts:
 // bones, slots, skins (object or array form, "default" as the fallback
 // skin), region, mesh (weighted or not), linked mesh, bounding box and point
-// attachments, events and animations. Unknown keys are ignored; constraints
-// and physics are read past with one log line per skeleton. A broken file
-// gives no data and an error naming what is wrong.
+// and path attachments, IK, transform, path and physics constraints, events
+// and animations with their constraint keys. Unknown keys are ignored. A
+// broken file gives no data and an error naming what is wrong.
 #include <memory>
 #include <string>
 #include <string_view>
