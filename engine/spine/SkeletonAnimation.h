@@ -15,6 +15,8 @@
 #include "engine/spine/SkeletonBatch.h"
 
 namespace engine {
+struct BlendFunc;
+
 namespace spine {
 
 class SkeletonAnimation : public Node {
@@ -82,6 +84,8 @@ class SkeletonAnimation : public Node {
   void onStateEvent(AnimationState::EventType type, TrackEntry* entry, const Event* event);
   void callEndHandler(TrackEntry* entry);
   void placeBoundNodes();
+  // A run with dark colours, by the two-colour program (never batched).
+  void drawTwoColorRun(const BatchRun& run, const BlendFunc& blend);
 
   static float s_globalTimeScale;
   std::shared_ptr<const SkeletonData> m_data;

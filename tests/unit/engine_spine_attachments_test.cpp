@@ -1,14 +1,17 @@
 // Skeleton attachments beyond plain regions and meshes, without drawing:
 // frame sequences (their frames' regions and every playback mode), deform
-// keys on path and clipping attachments, and the one line that names what a
-// file holds but the runtime does not apply.
+// keys on path and clipping attachments, the clipping polygon's convex parts
+// and pieces, and the one line that names what a file holds but the runtime
+// does not apply.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/spine/Atlas.h"
 #include "engine/spine/Skeleton.h"
+#include "engine/spine/SkeletonClipping.h"
 #include "engine/spine/SkeletonJson.h"
 
 using namespace engine::spine;
@@ -235,4 +238,76 @@ TEST(SpineReader, OneLineNamesWhatIsReadButNotApplied) {
   ASSERT_NE(data, nullptr);
   EXPECT_FLOAT_EQ(data->findAnimation("a")->duration, 0.3f);
   EXPECT_FLOAT_EQ(data->findAnimation("b")->duration, 0.467f);
+}
+
+namespace {
+double area(const std::vector<SkeletonClipping::Point>& polygon) {
+  double twice = 0;
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const auto& a = polygon[i];
+    const auto& b = polygon[(i + 1) % polygon.size()];
+    twice += double(a.x) * b.y - double(b.x) * a.y;
+  }
+  return twice / 2;
+}
+}  // namespace
+
+TEST(SpineClipping, ConvexPartsCoverThePolygonAndPiecesKeepTheirTexturePoints) {
+  const struct {
+    const char* name;
+    std::vector<float> polygon;
+    double area;
+    size_t parts;  // 0: any number
+  } cases[] = {
+      {"a square", {0, 0, 10, 0, 10, 10, 0, 10}, 100, 1},
+      {"the same clockwise, the first point repeated", {0, 0, 0, 10, 10, 10, 10, 0, 0, 0}, 100, 1},
+      {"a dart", {-20, -18, 22, -15, 5, 2, 19, 21, -17, 16}, 0, 0},
+      {"a comb of three teeth", {0, 0, 12, 0, 12, 10, 10, 10, 10, 4, 8, 4, 8, 10, 6, 10, 6, 4, 4, 4, 4, 10, 0, 10},
+       12 * 4 + (2 + 2 + 4) * 6, 0},
+      {"an L with a point in the middle of an edge", {0, 0, 5, 0, 10, 0, 10, 4, 4, 4, 4, 10, 0, 10}, 10 * 4 + 4 * 6, 0},
+      {"a line", {0, 0, 5, 5, 10, 10}, 0, 0},
+      {"two points", {0, 0, 5, 5}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SkeletonClipping clipping;
+    clipping.begin(c.polygon);
+    EXPECT_TRUE(clipping.active());
+    std::vector<SkeletonClipping::Point> outline;
+    for (size_t i = 0; i + 1 < c.polygon.size(); i += 2) outline.push_back({c.polygon[i], c.polygon[i + 1], 0, 0});
+    const double want = c.area ? c.area : std::fabs(area(outline));
+    double total = 0;
+    for (const auto& part : clipping.parts()) {
+      total += area(part);
+      // Convex and counter-clockwise: every corner turns left (or goes straight on).
+      for (size_t i = 0; i < part.size(); ++i) {
+        const auto& a = part[i];
+        const auto& b = part[(i + 1) % part.size()];
+        const auto& d = part[(i + 2) % part.size()];
+        EXPECT_GE((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x), 0) << "corner " << i;
+      }
+    }
+    EXPECT_NEAR(total, want, 1e-4);
+    if (c.parts) {
+      EXPECT_EQ(clipping.parts().size(), c.parts);
+    }
+    // A triangle over everything leaves pieces that together are the
+    // polygon, each corner's texture point where the triangle maps it.
+    const float positions[] = {-100, -100, 100, -100, 0, 100};
+    const float uvs[] = {0, 0, 1, 0, 0.5f, 1};
+    const unsigned short triangle[] = {0, 1, 2};
+    clipping.clip(positions, uvs, triangle, 3);
+    const auto& points = clipping.points();
+    const auto& starts = clipping.pieceStarts();
+    double covered = 0;
+    for (size_t p = 0; p < starts.size(); ++p) {
+      const size_t end = p + 1 < starts.size() ? starts[p + 1] : points.size();
+      covered += area(std::vector<SkeletonClipping::Point>(points.begin() + long(starts[p]), points.begin() + long(end)));
+    }
+    EXPECT_NEAR(covered, want, 1e-3);
+    for (const auto& point : points) {
+      EXPECT_NEAR(point.v, (point.y + 100) / 200, 1e-5);
+      EXPECT_NEAR(point.u, (point.x + 100) / 200, 1e-5);
+    }
+  }
 }
