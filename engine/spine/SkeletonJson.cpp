@@ -23,6 +23,9 @@ namespace {
 constexpr size_t kMaxExpandedValues = 16u << 20;
 // Frames of one sequence: each is a region looked up by name.
 constexpr int kMaxSequenceFrames = 10000;
+// A clipping polygon is cut into convex parts every frame, in time growing
+// faster than its points: larger ones are not applied.
+constexpr size_t kMaxClippingPoints = 256;
 // Elements named in the line of what is read but not applied; the rest are counted.
 constexpr size_t kMaxNamedNotApplied = 24;
 constexpr float kDegRad = 3.14159265358979323846f / 180.f;
@@ -444,7 +447,13 @@ class Reader {
       owned = std::move(a);
     } else if (type == "clipping") {
       auto a = std::make_unique<ClippingAttachment>();
-      readVertices(v, a.get(), vertexCountOf(v, what), what);
+      const size_t count = vertexCountOf(v, what);
+      if (count > kMaxClippingPoints) {
+        notApplied("clipping polygon of " + std::to_string(count) + " points (" + placeholder + " in skin " + skin +
+                   ")");
+        return nullptr;
+      }
+      readVertices(v, a.get(), count, what);
       // An unknown end slot clips to the last slot, as no end does.
       const std::string end = text(v, "end");
       if (!end.empty()) a->endSlot = m_data->findSlot(end);

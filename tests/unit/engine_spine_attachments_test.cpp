@@ -218,6 +218,9 @@ TEST(SpineReader, OneLineNamesWhatIsReadButNotApplied) {
        "bone timeline \"inherit\" (bone r), bone timeline \"wobble\" (bone r), slot timeline \"glitter\" (slot s), "
        "sequence mode \"bounce\" of f (skin default, slot s), held, "
        "animation section \"timers\" (animation b), section \"slider\"\n"},
+      {"a clipping polygon too large to cut every frame", R"({ "bones": [ { "name": "r" } ], "slots": [ { "name": "s", "bone": "r" } ],
+         "skins": [ { "name": "default", "attachments": { "s": { "c": { "type": "clipping", "vertexCount": 300, "vertices": [] } } } } ] })",
+       "D/vantor: skeleton log.json: read but not applied: clipping polygon of 300 points (c in skin default)\n"},
       {"constraints, each by name", R"({ "bones": [ { "name": "r" } ],
          "ik": [ { "name": "reach", "bones": [ "r" ], "target": "r" } ], "physics": [ { "name": "hair", "bone": "r" } ] })",
        "D/vantor: skeleton log.json: read but not applied: ik constraint reach, physics constraint hair\n"},
