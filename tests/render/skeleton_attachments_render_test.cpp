@@ -170,7 +170,8 @@ TEST_F(SkeletonAttachmentsRenderTest, SequencesShowTheFrameTheirKeysPick) {
 TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
   // A dart-shaped (concave) polygon on a bone turned 30 degrees clips a
   // white region and a green mesh; the slot before the clip and the one
-  // after its end are drawn whole.
+  // after its end are drawn whole. Between the two clipped slots another
+  // may show a small clipping square.
   const float dart[] = {-20.3f, -18.7f, 22.6f, -15.2f, 5.4f, 2.1f, 19.8f, 21.3f, -17.2f, 16.9f};
   std::string vertices;
   for (float v : dart) vertices += (vertices.empty() ? "" : ", ") + std::to_string(v);
@@ -179,17 +180,20 @@ TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
     "slots": [ { "name": "before", "bone": "root", "attachment": "a" },
                { "name": "clip", "bone": "turned", "attachment": "clip" },
                { "name": "fill", "bone": "root", "attachment": "a" },
+               { "name": "inner", "bone": "root"%INNER },
                { "name": "mesh", "bone": "root", "attachment": "m" },
                { "name": "after", "bone": "root", "attachment": "a" } ],
     "skins": [ { "name": "default", "attachments": {
       "before": { "a": { "path": "green", "x": -40, "y": 36, "width": 8, "height": 8 } },
       "clip": { "clip": { "type": "clipping", "end": "%END", "vertexCount": %COUNT, "vertices": [ %VERTICES ] } },
       "fill": { "a": { "path": "white", "x": -15, "width": 30, "height": 60 } },
+      "inner": { "inner": { "type": "clipping", "end": "mesh", "vertexCount": 4, "vertices": [0, 0, 2, 0, 2, 2, 0, 2] } },
       "mesh": { "m": { "type": "mesh", "path": "green", "uvs": [0, 1, 1, 1, 1, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
                        "vertices": [0, -30, 30, -30, 30, 30, 0, 30] } },
       "after": { "a": { "path": "white", "x": 40, "y": -36, "width": 8, "height": 8 } } } } ] })";
-  auto shape = [&](std::string end, int count, const std::string& points) {
+  auto shape = [&](std::string end, int count, const std::string& points, const std::string& inner = "") {
     std::string s = json;
+    s.replace(s.find("%INNER"), 6, inner);
     s.replace(s.find("%END"), 4, end);
     s.replace(s.find("%COUNT"), 6, std::to_string(count));
     s.replace(s.find("%VERTICES"), 9, points);
@@ -227,6 +231,7 @@ TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
       {"without an end", shape("", 5, vertices), true, false},
       {"ending at a slot before it", shape("before", 5, vertices), true, false},
       {"a polygon without area", shape("mesh", 3, "0, 0, 10, 10, 20, 20"), false, true},
+      {"a second clip inside the range, ignored", shape("mesh", 5, vertices, R"(, "attachment": "inner")"), false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
