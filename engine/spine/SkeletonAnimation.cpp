@@ -38,6 +38,7 @@ BlendFunc blendFor(BlendMode mode) {
 // colour, white ones the light colour, the light alpha fading both.
 constexpr const char* kTwoColorProgram = "ShaderSkeletonTwoColor";
 constexpr const char* kDarkColorAttribute = "a_color2";
+constexpr GLuint kDarkColorLocation = GLProgram::kVertexAttribTexCoord + 1;
 const char* const kTwoColorVertex = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;
@@ -68,7 +69,9 @@ GLProgram* twoColorProgram() {
   GLProgramCache* cache = GLProgramCache::getInstance();
   if (GLProgram* program = cache->getProgram(kTwoColorProgram)) return program;
   GLProgram* program = GLProgram::createWithByteArrays(kTwoColorVertex, kTwoColorFragment);
-  if (!program || program->getAttribLocation(kDarkColorAttribute) < 0) return nullptr;
+  if (!program) return nullptr;
+  program->bindAttribLocation(kDarkColorAttribute, kDarkColorLocation);
+  if (!program->link()) return nullptr;
   cache->addProgram(program, kTwoColorProgram);
   return program;
 }
@@ -258,8 +261,7 @@ void SkeletonAnimation::draw() {
     if (run.indexCount == 0) continue;
     const BlendFunc blend = blendFor(run.blend);
     const GLuint texture = run.texture->getName();
-    if (run.twoColor) {
-      drawTwoColorRun(run, blend);
+    if (run.twoColor && drawTwoColorRun(run, blend)) {
       ++calls;
       continue;
     }
@@ -281,9 +283,9 @@ void SkeletonAnimation::draw() {
   if (calls) Director::getInstance()->addDrawCalls(calls);
 }
 
-void SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& blend) {
+bool SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& blend) {
   GLProgram* program = twoColorProgram();
-  if (!program) return;
+  if (!program) return false;
   SpriteBatcher::flush();
   program->setUniformsForBuiltins();
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
@@ -291,13 +293,13 @@ void SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& bl
   GLStateCache::blendFunc(blend.src, blend.dst);
   setQuadVertexPointers(m_batch.vertices().data() + run.firstVertex);
   // The fourth attribute is outside the state cache: on only for this call.
-  const auto dark = static_cast<GLuint>(program->getAttribLocation(kDarkColorAttribute));
-  glEnableVertexAttribArray(dark);
-  glVertexAttribPointer(dark, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DarkColor),
+  glEnableVertexAttribArray(kDarkColorLocation);
+  glVertexAttribPointer(kDarkColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DarkColor),
                         m_batch.darkColors().data() + run.firstVertex);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT,
                  m_batch.indices().data() + run.firstIndex);
-  glDisableVertexAttribArray(dark);
+  glDisableVertexAttribArray(kDarkColorLocation);
+  return true;
 }
 
 }  // namespace spine

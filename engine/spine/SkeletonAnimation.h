@@ -84,8 +84,9 @@ class SkeletonAnimation : public Node {
   void onStateEvent(AnimationState::EventType type, TrackEntry* entry, const Event* event);
   void callEndHandler(TrackEntry* entry);
   void placeBoundNodes();
-  // A run with dark colours, by the two-colour program (never batched).
-  void drawTwoColorRun(const BatchRun& run, const BlendFunc& blend);
+  // A run with dark colours, by the two-colour program (never batched);
+  // false when that program cannot be had (the run then draws plain).
+  bool drawTwoColorRun(const BatchRun& run, const BlendFunc& blend);
 
   static float s_globalTimeScale;
   std::shared_ptr<const SkeletonData> m_data;
