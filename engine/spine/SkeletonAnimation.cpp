@@ -295,7 +295,7 @@ bool SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& bl
   // The fourth attribute is outside the state cache: on only for this call.
   glEnableVertexAttribArray(kDarkColorLocation);
   glVertexAttribPointer(kDarkColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DarkColor),
-                        m_batch.darkColors().data() + run.firstVertex);
+                        m_batch.darkColors().data() + run.firstDarkColor);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT,
                  m_batch.indices().data() + run.firstIndex);
   glDisableVertexAttribArray(kDarkColorLocation);

@@ -33,6 +33,7 @@ void SkeletonBatch::beginRun(Texture2D* texture, BlendMode blend, bool twoColor,
   run.twoColor = twoColor;
   run.firstIndex = m_indices.size();
   run.firstVertex = m_vertices.size();
+  run.firstDarkColor = m_darkColors.size();
   m_runs.push_back(run);
   m_runBase = m_vertices.size();
 }
@@ -137,15 +138,14 @@ void SkeletonBatch::addTriangles(Texture2D* texture, BlendMode blend, const V3F_
                                  const DarkColor& dark, const float* positions, const float* uvs, size_t vertexCount,
                                  const unsigned short* triangles, size_t indexCount) {
   const bool twoColor = dark.r || dark.g || dark.b;
-  const DarkColor shownDark = twoColor ? DarkColor{dark.r, dark.g, dark.b, corner.a} : DarkColor{};
+  const DarkColor shownDark{dark.r, dark.g, dark.b, corner.a};
   auto push = [&](float x, float y, float u, float v) {
-    V3F_C4B_T2F out = corner;
+    V3F_C4B_T2F& out = m_vertices.emplace_back(corner);
     out.x = x;
     out.y = y;
     out.u = u;
     out.v = v;
-    m_vertices.push_back(out);
-    m_darkColors.push_back(shownDark);
+    if (twoColor) m_darkColors.push_back(shownDark);
   };
   if (!m_clipping.active()) {
     if (vertexCount > kMaxRunVertices) return;

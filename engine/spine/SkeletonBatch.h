@@ -32,6 +32,7 @@ struct BatchRun {
   bool twoColor = false;  // its vertices' dark colours are drawn
   size_t firstIndex = 0, indexCount = 0;
   size_t firstVertex = 0, vertexCount = 0;  // the run's indices count from its first vertex
+  size_t firstDarkColor = 0;  // of a two-colour run: one dark colour per vertex from here
 };
 
 class SkeletonBatch {
@@ -42,7 +43,7 @@ class SkeletonBatch {
   void build(const Skeleton& skeleton, const Color& tint);
 
   const std::vector<V3F_C4B_T2F>& vertices() const { return m_vertices; }
-  // One per vertex; zero outside two-colour runs.
+  // The vertices' dark colours, of two-colour runs only (see BatchRun).
   const std::vector<DarkColor>& darkColors() const { return m_darkColors; }
   const std::vector<GLushort>& indices() const { return m_indices; }
   const std::vector<BatchRun>& runs() const { return m_runs; }
