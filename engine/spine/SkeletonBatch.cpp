@@ -147,7 +147,7 @@ void SkeletonBatch::addTriangles(Texture2D* texture, BlendMode blend, const V3F_
     out.v = v;
     if (twoColor) m_darkColors.push_back(shownDark);
   };
-  if (!m_clipping.active()) {
+  if (!m_clipping.active() || m_clipping.containsAll(positions, vertexCount)) {
     if (vertexCount > kMaxRunVertices) return;
     beginRun(texture, blend, twoColor, vertexCount);
     const size_t base = m_vertices.size() - m_runBase;

@@ -126,6 +126,18 @@ void SkeletonClipping::begin(const std::vector<float>& polygon) {
   }
 }
 
+bool SkeletonClipping::containsAll(const float* positions, size_t count) const {
+  for (const std::vector<Point>& part : m_parts) {
+    bool inside = true;
+    for (size_t v = 0; v < count && inside; ++v) {
+      const Point p{positions[2 * v], positions[2 * v + 1], 0, 0};
+      for (size_t e = 0; e < part.size() && inside; ++e) inside = turn(part[e], part[(e + 1) % part.size()], p) >= 0;
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
 void SkeletonClipping::clip(const float* positions, const float* uvs, const unsigned short* triangles,
                             size_t indexCount) {
   m_points.clear();

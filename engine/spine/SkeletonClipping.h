@@ -24,6 +24,10 @@ class SkeletonClipping {
   void end() { m_active = false; }
   bool active() const { return m_active; }
 
+  // Whether one convex part holds all the points (x, y pairs): triangles
+  // between them need no clipping.
+  bool containsAll(const float* positions, size_t count) const;
+
   // Clips the triangles (three indices each into the x, y pairs of
   // positions and the u, v pairs of uvs); the pieces are convex polygons
   // in points, piece i from pieceStarts[i] to the next start (or the end).

@@ -168,13 +168,11 @@ TEST_F(SkeletonAttachmentsRenderTest, SequencesShowTheFrameTheirKeysPick) {
 }
 
 TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
-  // A dart-shaped (concave) polygon on a bone turned 30 degrees clips a
+  // A polygon on a bone turned 30 degrees (a concave dart, mostly) clips a
   // white region and a green mesh; the slot before the clip and the one
   // after its end are drawn whole. Between the two clipped slots another
   // may show a small clipping square.
-  const float dart[] = {-20.3f, -18.7f, 22.6f, -15.2f, 5.4f, 2.1f, 19.8f, 21.3f, -17.2f, 16.9f};
-  std::string vertices;
-  for (float v : dart) vertices += (vertices.empty() ? "" : ", ") + std::to_string(v);
+  const std::vector<float> dart = {-20.3f, -18.7f, 22.6f, -15.2f, 5.4f, 2.1f, 19.8f, 21.3f, -17.2f, 16.9f};
   const std::string json = R"({ "skeleton": { "spine": "4.2.00" },
     "bones": [ { "name": "root" }, { "name": "turned", "parent": "root", "rotation": 30 } ],
     "slots": [ { "name": "before", "bone": "root", "attachment": "a" },
@@ -191,21 +189,16 @@ TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
       "mesh": { "m": { "type": "mesh", "path": "green", "uvs": [0, 1, 1, 1, 1, 0, 0, 0], "triangles": [0, 1, 2, 2, 3, 0],
                        "vertices": [0, -30, 30, -30, 30, 30, 0, 30] } },
       "after": { "a": { "path": "white", "x": 40, "y": -36, "width": 8, "height": 8 } } } } ] })";
-  auto shape = [&](std::string end, int count, const std::string& points, const std::string& inner = "") {
-    std::string s = json;
+  auto shape = [&](std::string end, const std::vector<float>& polygon, const std::string& inner = "") {
+    std::string s = json, points;
+    for (float v : polygon) points += (points.empty() ? "" : ", ") + std::to_string(v);
     s.replace(s.find("%INNER"), 6, inner);
     s.replace(s.find("%END"), 4, end);
-    s.replace(s.find("%COUNT"), 6, std::to_string(count));
+    s.replace(s.find("%COUNT"), 6, std::to_string(polygon.size() / 2));
     s.replace(s.find("%VERTICES"), 9, points);
     return s;
   };
-  // The polygon in node space, turned with its bone.
-  const double turn = 30 * M_PI / 180;
-  std::vector<double> px, py;
-  for (int i = 0; i < 5; ++i) {
-    px.push_back(std::cos(turn) * dart[2 * i] - std::sin(turn) * dart[2 * i + 1]);
-    py.push_back(std::sin(turn) * dart[2 * i] + std::cos(turn) * dart[2 * i + 1]);
-  }
+  std::vector<double> px, py;  // the polygon in node space, turned with its bone
   auto inside = [&](double x, double y) {
     bool in = false;
     for (size_t i = 0, j = px.size() - 1; i < px.size(); j = i++)
@@ -223,20 +216,29 @@ TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
   const Color4B white(255, 255, 255, 255), green(0, 255, 0, 255), black(0, 0, 0, 255);
   const struct {
     const char* name;
-    std::string json;
+    std::string end;
+    std::vector<float> polygon;
+    std::string inner;
     bool afterClipped;  // the clip lasts to the last slot
-    bool hidden;  // a degenerate polygon hides its range
   } cases[] = {
-      {"ending at the mesh", shape("mesh", 5, vertices), false, false},
-      {"without an end", shape("", 5, vertices), true, false},
-      {"ending at a slot before it", shape("before", 5, vertices), true, false},
-      {"a polygon without area", shape("mesh", 3, "0, 0, 10, 10, 20, 20"), false, true},
-      {"a second clip inside the range, ignored", shape("mesh", 5, vertices, R"(, "attachment": "inner")"), false, false},
+      {"ending at the mesh", "mesh", dart, "", false},
+      {"without an end", "", dart, "", true},
+      {"ending at a slot before it", "before", dart, "", true},
+      {"a polygon without area, hiding its range", "mesh", {0, 0, 10, 10, 20, 20}, "", false},
+      {"a second clip inside the range, ignored", "mesh", dart, R"(, "attachment": "inner")", false},
+      {"a square holding the clipped slots whole", "mesh", {-45, -45, 45, -45, 45, 45, -45, 45}, "", false},
   };
+  const double turn = 30 * M_PI / 180;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    px.clear();
+    py.clear();
+    for (size_t i = 0; i + 1 < c.polygon.size(); i += 2) {
+      px.push_back(std::cos(turn) * c.polygon[i] - std::sin(turn) * c.polygon[i + 1]);
+      py.push_back(std::sin(turn) * c.polygon[i] + std::cos(turn) * c.polygon[i + 1]);
+    }
     scene->removeAllChildren();
-    ASSERT_NE(show(c.json), nullptr);
+    ASSERT_NE(show(shape(c.end, c.polygon, c.inner)), nullptr);
     for (const bool batched : {true, false}) {
       SpriteBatcher::setEnabled(batched);
       const Frame f = drawFrame(view, 0);
@@ -250,7 +252,7 @@ TEST_F(SkeletonAttachmentsRenderTest, ClippedSlotsShowOnlyInsideThePolygon) {
           const double sx = x + 0.5 - 64, sy = y + 0.5 - 48;
           if (nearEdge(sx, sy)) continue;
           Color4B want = black;
-          if (std::fabs(sx) < 30 && std::fabs(sy) < 30 && !c.hidden && inside(sx, sy)) want = sx < 0 ? white : green;
+          if (std::fabs(sx) < 30 && std::fabs(sy) < 30 && inside(sx, sy)) want = sx < 0 ? white : green;
           if (std::fabs(sx + 40) < 4 && std::fabs(sy - 36) < 4) want = green;
           if (std::fabs(sx - 40) < 4 && std::fabs(sy + 36) < 4 && !c.afterClipped) want = white;
           ++checked;

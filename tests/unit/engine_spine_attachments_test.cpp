@@ -308,9 +308,32 @@ TEST(SpineClipping, ConvexPartsCoverThePolygonAndPiecesKeepTheirTexturePoints) {
       covered += area(std::vector<SkeletonClipping::Point>(points.begin() + long(starts[p]), points.begin() + long(end)));
     }
     EXPECT_NEAR(covered, want, 1e-3);
+    EXPECT_FALSE(clipping.containsAll(positions, 3));
     for (const auto& point : points) {
       EXPECT_NEAR(point.v, (point.y + 100) / 200, 1e-5);
       EXPECT_NEAR(point.u, (point.x + 100) / 200, 1e-5);
     }
+  }
+}
+
+TEST(SpineClipping, TrianglesWithinOnePartNeedNoClipping) {
+  const std::vector<float> pentagon = {0, 0, 12, 0, 14, 6, 6, 12, -2, 6};
+  const std::vector<float> comb = {0, 0, 12, 0, 12, 10, 10, 10, 10, 4, 8, 4, 8, 10, 6, 10, 6, 4, 4, 4, 4, 10, 0, 10};
+  const struct {
+    const char* name;
+    const std::vector<float>& polygon;
+    std::vector<float> points;
+    bool within;
+  } cases[] = {
+      {"inside a convex polygon", pentagon, {1, 1, 11, 1, 6, 10}, true},
+      {"on its edges and corners", pentagon, {0, 0, 12, 0, 13, 3}, true},
+      {"one point outside", pentagon, {1, 1, 13, 1, 6, 13}, false},
+      {"across the gap between two teeth of a comb", comb, {7, 8, 11, 8, 9, 9}, false},
+      {"around a comb", comb, {-1, -1, 20, -1, 5, 20}, false},
+  };
+  for (const auto& c : cases) {
+    SkeletonClipping clipping;
+    clipping.begin(c.polygon);
+    EXPECT_EQ(clipping.containsAll(c.points.data(), c.points.size() / 2), c.within) << c.name;
   }
 }
