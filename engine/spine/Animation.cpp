@@ -14,6 +14,13 @@ float cubic(float p0, float p1, float p2, float p3, float s) {
   const float r = 1 - s;
   return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
 }
+
+// The attachment whose deform and sequence keys drive the one shown: a
+// linked mesh follows its source's keys when it inherits them.
+const Attachment* keyedAttachment(const Attachment* shown) {
+  if (shown->type == AttachmentType::Mesh) return static_cast<const MeshAttachment*>(shown)->deformSource();
+  return shown;
+}
 }  // namespace
 
 int Timeline::keyAt(float time) const {
@@ -147,13 +154,7 @@ void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vecto
 
 void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
   Slot& s = skeleton.slots()[slot];
-  if (!s.attachment) return;
-  const AttachmentType type = s.attachment->type;
-  const VertexAttachment* shown = static_cast<const VertexAttachment*>(s.attachment);
-  if (type == AttachmentType::Mesh) shown = static_cast<const MeshAttachment*>(s.attachment)->deformSource();
-  else if (type != AttachmentType::BoundingBox && type != AttachmentType::Path && type != AttachmentType::Clipping)
-    return;
-  if (shown != attachment) return;
+  if (!s.attachment || keyedAttachment(s.attachment) != attachment) return;
   const int key = keyAt(time);
   if (key < 0) return;
   const std::vector<float>& a = offsets[key];
@@ -231,6 +232,47 @@ void PhysicsResetTimeline::apply(Skeleton& skeleton, float lastTime, float time,
   } else {
     all[constraint].reset();
   }
+}
+
+int SequenceTimeline::frameAt(int key, float time, int count) const {
+  const Key& k = keys[key];
+  if (count <= 0) return 0;
+  if (k.mode == SequenceMode::Hold || !(k.delay > 0)) return std::clamp(k.index, 0, count - 1);
+  // In 64 bits and bounded: a tiny delay over a long time stays a number.
+  const double steps = std::floor((static_cast<double>(time) - times[key]) / k.delay + 0.0001);
+  const int64_t f = std::clamp<int64_t>(k.index + static_cast<int64_t>(std::clamp(steps, 0.0, 1e15)), 0,
+                                        int64_t{1} << 50);
+  const int64_t n = count;
+  auto pingpong = [n](int64_t i) -> int64_t {
+    const int64_t m = 2 * n - 2;
+    if (m == 0) return 0;
+    i %= m;
+    return i >= n ? m - i : i;
+  };
+  switch (k.mode) {
+    case SequenceMode::Hold: break;
+    case SequenceMode::Once: return static_cast<int>(std::min(f, n - 1));
+    case SequenceMode::Loop: return static_cast<int>(f % n);
+    case SequenceMode::Pingpong: return static_cast<int>(pingpong(f));
+    case SequenceMode::OnceReverse: return static_cast<int>(std::max<int64_t>(n - 1 - f, 0));
+    case SequenceMode::LoopReverse: return static_cast<int>(n - 1 - f % n);
+    case SequenceMode::PingpongReverse: return static_cast<int>(n - 1 - pingpong(f));
+  }
+  return std::clamp(k.index, 0, count - 1);
+}
+
+void SequenceTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  Slot& s = skeleton.slots()[slot];
+  if (!s.attachment || keyedAttachment(s.attachment) != attachment) return;
+  const Sequence* sequence = nullptr;
+  if (s.attachment->type == AttachmentType::Region)
+    sequence = static_cast<const RegionAttachment*>(s.attachment)->sequence.get();
+  else if (s.attachment->type == AttachmentType::Mesh)
+    sequence = static_cast<const MeshAttachment*>(s.attachment)->sequence.get();
+  if (!sequence) return;
+  const int key = keyAt(time);
+  if (key < 0) return;
+  s.sequenceIndex = frameAt(key, time, sequence->count);
 }
 
 void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<Event>* out) const {

@@ -12,7 +12,9 @@ namespace engine {
 namespace spine {
 
 class Skeleton;
+struct Attachment;
 struct VertexAttachment;
+enum class SequenceMode;
 
 struct EventData {
   std::string name;
@@ -91,7 +93,8 @@ class AttachmentTimeline : public Timeline {
   std::vector<std::string> names;  // empty: no attachment
 };
 
-// Offsets added to a mesh's setup vertices; the curve runs 0 to 1 between keys.
+// Offsets added to the setup vertices of a mesh, path, clipping polygon or
+// bounding box; the curve runs 0 to 1 between keys.
 class DeformTimeline : public CurveTimeline {
  public:
   DeformTimeline(int slotIndex, const VertexAttachment* target)
@@ -149,6 +152,24 @@ class PhysicsResetTimeline : public Timeline {
   explicit PhysicsResetTimeline(int index) : constraint(index) {}
   void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
   int constraint;
+};
+
+// The frame a sequence attachment shows: per key a playback mode, a first
+// frame and the seconds per frame (0: the key's frame is held).
+class SequenceTimeline : public Timeline {
+ public:
+  struct Key {
+    SequenceMode mode;
+    int index;
+    float delay;
+  };
+  SequenceTimeline(int slotIndex, const Attachment* target) : slot(slotIndex), attachment(target) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  // The frame of a sequence of `count` frames at `time`, `key` being the last key at or before it.
+  int frameAt(int key, float time, int count) const;
+  int slot;
+  const Attachment* attachment;
+  std::vector<Key> keys;  // one per key time
 };
 
 class EventTimeline : public Timeline {

@@ -54,6 +54,7 @@ struct AnimationState::Pose {
   std::vector<float> bones;
   std::vector<Color> colors, darks;
   std::vector<Attachment*> attachments;
+  std::vector<int> sequenceIndices;
   std::vector<std::vector<float>> deforms;
   std::vector<int> drawOrder;
   std::vector<float> constraints;
@@ -70,11 +71,13 @@ struct AnimationState::Pose {
     colors.resize(sl.size());
     darks.resize(sl.size());
     attachments.resize(sl.size());
+    sequenceIndices.resize(sl.size());
     deforms.resize(sl.size());
     for (size_t i = 0; i < sl.size(); ++i) {
       colors[i] = sl[i].color;
       darks[i] = sl[i].dark;
       attachments[i] = sl[i].attachment;
+      sequenceIndices[i] = sl[i].sequenceIndex;
       deforms[i] = sl[i].deform;
     }
     drawOrder = s.drawOrder();
@@ -93,6 +96,7 @@ struct AnimationState::Pose {
       sl[i].color = colors[i];
       sl[i].dark = darks[i];
       sl[i].attachment = attachments[i];
+      sl[i].sequenceIndex = sequenceIndices[i];
       sl[i].deform = deforms[i];
     }
     s.drawOrder() = drawOrder;
@@ -102,6 +106,7 @@ struct AnimationState::Pose {
   void restoreAttachments(Skeleton& s) const {
     auto& sl = s.slots();
     for (size_t i = 0; i < sl.size(); ++i) {
+      sl[i].sequenceIndex = sequenceIndices[i];
       if (sl[i].attachment == attachments[i]) continue;
       sl[i].attachment = attachments[i];
       sl[i].deform = deforms[i];

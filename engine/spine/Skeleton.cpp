@@ -187,6 +187,7 @@ void Skeleton::setSlotsToSetupPose() {
     slot.color = slot.data->color;
     slot.dark = slot.data->dark;
     slot.setAttachment(m_setupAttachments[i]);
+    slot.sequenceIndex = -1;
     slot.deform.clear();
   }
 }
@@ -335,6 +336,37 @@ void Skeleton::updateWorldTransform() {
         break;
       }
     }
+  }
+}
+
+void Skeleton::computeWorldVertices(const Slot& slot, const VertexAttachment& a, std::vector<float>* out) const {
+  const size_t count = static_cast<size_t>(a.vertexCount);
+  out->resize(count * 2);
+  const std::vector<float>& deform = slot.deform;
+  const bool deformed = deform.size() == a.deformLength();
+  if (!a.weighted()) {
+    const Bone& bone = m_bones[slot.data->bone];
+    for (size_t v = 0; v < count && 2 * v + 1 < a.vertices.size(); ++v) {
+      float x = a.vertices[2 * v], y = a.vertices[2 * v + 1];
+      if (deformed) x += deform[2 * v], y += deform[2 * v + 1];
+      bone.localToWorld(x, y, &(*out)[2 * v], &(*out)[2 * v + 1]);
+    }
+    return;
+  }
+  size_t b = 0, influence = 0;
+  for (size_t v = 0; v < count; ++v) {
+    const int n = a.bones[b++];
+    float wx = 0, wy = 0;
+    for (int k = 0; k < n; ++k, ++b, ++influence) {
+      const Bone& inf = m_bones[a.bones[b]];
+      float bx = a.vertices[3 * influence], by = a.vertices[3 * influence + 1];
+      const float w = a.vertices[3 * influence + 2];
+      if (deformed) bx += deform[2 * influence], by += deform[2 * influence + 1];
+      wx += w * (inf.a * bx + inf.b * by + inf.worldX);
+      wy += w * (inf.c * bx + inf.d * by + inf.worldY);
+    }
+    (*out)[2 * v] = wx;
+    (*out)[2 * v + 1] = wy;
   }
 }
 

@@ -39,12 +39,14 @@ struct Slot {
   Color color;
   Color dark;
   Attachment* attachment = nullptr;
+  int sequenceIndex = -1;  // the frame of a sequence attachment; -1: its setup frame
   std::vector<float> deform;  // empty: the setup shape
 
-  // Deform offsets belong to one attachment: a change clears them.
+  // Deform offsets and the frame belong to one attachment: a change clears them.
   void setAttachment(Attachment* a) {
     if (a == attachment) return;
     attachment = a;
+    sequenceIndex = -1;
     deform.clear();
   }
 };
@@ -107,6 +109,10 @@ class Skeleton {
   // Numbers become from + (current - from) * m; switches keep the current value.
   void mixConstraintValuesFrom(const std::vector<float>& from, float m);
   void setConstraintsToSetupPose();
+
+  // The attachment's vertices in skeleton space (x, y pairs into out), its
+  // slot's deform offsets added when they fit the attachment.
+  void computeWorldVertices(const Slot& slot, const VertexAttachment& attachment, std::vector<float>* out) const;
 
   // Current skin first, then the default skin; null when neither has it.
   Attachment* getAttachment(int slot, const std::string& name) const;

@@ -34,6 +34,48 @@ BlendFunc blendFor(BlendMode mode) {
   return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 }
 
+// Two-colour tint on premultiplied pages: black texels show the dark
+// colour, white ones the light colour, the light alpha fading both.
+constexpr const char* kTwoColorProgram = "ShaderSkeletonTwoColor";
+constexpr const char* kDarkColorAttribute = "a_color2";
+constexpr GLuint kDarkColorLocation = GLProgram::kVertexAttribTexCoord + 1;
+const char* const kTwoColorVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec4 a_color2;
+attribute vec2 a_texCoord;
+varying vec4 v_light;
+varying vec3 v_dark;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = CC_MVPMatrix * a_position;
+  v_light = a_color;
+  v_dark = a_color2.rgb;
+  v_texCoord = a_texCoord;
+}
+)";
+const char* const kTwoColorFragment = R"(
+varying vec4 v_light;
+varying vec3 v_dark;
+varying vec2 v_texCoord;
+void main() {
+  vec4 texel = texture2D(CC_Texture0, v_texCoord);
+  gl_FragColor.rgb = (texel.a - texel.rgb) * v_dark + texel.rgb * v_light.rgb;
+  gl_FragColor.a = texel.a * v_light.a;
+}
+)";
+
+GLProgram* twoColorProgram() {
+  GLProgramCache* cache = GLProgramCache::getInstance();
+  if (GLProgram* program = cache->getProgram(kTwoColorProgram)) return program;
+  GLProgram* program = GLProgram::createWithByteArrays(kTwoColorVertex, kTwoColorFragment);
+  if (!program) return nullptr;
+  program->bindAttribLocation(kDarkColorAttribute, kDarkColorLocation);
+  if (!program->link()) return nullptr;
+  cache->addProgram(program, kTwoColorProgram);
+  return program;
+}
+
 LuaStack* scriptStack() {
   LuaEngine* engine = LuaEngine::getInstance();
   return engine ? engine->getLuaStack() : nullptr;
@@ -301,6 +343,10 @@ void SkeletonAnimation::draw() {
     if (run.indexCount == 0) continue;
     const BlendFunc blend = blendFor(run.blend);
     const GLuint texture = run.texture->getName();
+    if (run.twoColor && drawTwoColorRun(run, blend)) {
+      ++calls;
+      continue;
+    }
     if (batched && SpriteBatcher::addTriangles(program, texture, blend.src, blend.dst, vertices + run.firstVertex,
                                                run.vertexCount, indices + run.firstIndex, run.indexCount,
                                                modelView))
@@ -317,6 +363,25 @@ void SkeletonAnimation::draw() {
     ++calls;
   }
   if (calls) Director::getInstance()->addDrawCalls(calls);
+}
+
+bool SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& blend) {
+  GLProgram* program = twoColorProgram();
+  if (!program) return false;
+  SpriteBatcher::flush();
+  program->setUniformsForBuiltins();
+  GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
+  GLStateCache::bindTexture2D(run.texture->getName());
+  GLStateCache::blendFunc(blend.src, blend.dst);
+  setQuadVertexPointers(m_batch.vertices().data() + run.firstVertex);
+  // The fourth attribute is outside the state cache: on only for this call.
+  glEnableVertexAttribArray(kDarkColorLocation);
+  glVertexAttribPointer(kDarkColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DarkColor),
+                        m_batch.darkColors().data() + run.firstDarkColor);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT,
+                 m_batch.indices().data() + run.firstIndex);
+  glDisableVertexAttribArray(kDarkColorLocation);
+  return true;
 }
 
 }  // namespace spine

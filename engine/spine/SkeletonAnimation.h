@@ -15,6 +15,8 @@
 #include "engine/spine/SkeletonBatch.h"
 
 namespace engine {
+struct BlendFunc;
+
 namespace spine {
 
 class SkeletonAnimation : public Node {
@@ -95,6 +97,9 @@ class SkeletonAnimation : public Node {
   void placeBoundNodes();
   void feedNodeMotion(float delta);
   void applyConstraintMixes();
+  // A run with dark colours, by the two-colour program (never batched);
+  // false when that program cannot be had (the run then draws plain).
+  bool drawTwoColorRun(const BatchRun& run, const BlendFunc& blend);
 
   static float s_globalTimeScale;
   std::shared_ptr<const SkeletonData> m_data;

@@ -66,6 +66,22 @@ struct VertexAttachment : Attachment {
   size_t deformLength() const { return weighted() ? vertices.size() / 3 * 2 : vertices.size(); }
 };
 
+// Frame-by-frame images on one region or mesh: frame i shows the region
+// named by the attachment's path followed by start + i, padded with zeros to
+// `digits` digits.
+struct Sequence {
+  int count = 0;
+  int start = 1, digits = 0, setupIndex = 0;
+  std::vector<const AtlasRegion*> regions;  // one per frame; null without an atlas
+  // The frame a slot with this sequence index shows (-1: the setup frame), kept in range.
+  int frame(int sequenceIndex) const {
+    const int f = sequenceIndex < 0 ? setupIndex : sequenceIndex;
+    return f < 0 ? 0 : f >= count ? count - 1 : f;
+  }
+};
+
+enum class SequenceMode { Hold, Once, Loop, Pingpong, OnceReverse, LoopReverse, PingpongReverse };
+
 struct RegionAttachment : Attachment {
   RegionAttachment() : Attachment(AttachmentType::Region) {}
   float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
@@ -74,6 +90,9 @@ struct RegionAttachment : Attachment {
   // Corners BL, TL, TR, BR in the bone's space, and their texture points.
   float offset[8] = {};
   float uvs[8] = {};
+  // With a sequence: the corners and texture points of every frame, 8 each.
+  std::unique_ptr<Sequence> sequence;
+  std::vector<float> sequenceOffsets, sequenceUVs;
 };
 
 struct MeshAttachment : VertexAttachment {
@@ -89,17 +108,26 @@ struct MeshAttachment : VertexAttachment {
   const MeshAttachment* parentMesh = nullptr;
   bool inheritDeform = true;
   const MeshAttachment* deformSource() const { return parentMesh && inheritDeform ? parentMesh : this; }
+  // With a sequence: the texture points of every frame, uvs.size() each.
+  std::unique_ptr<Sequence> sequence;
+  std::vector<float> sequenceUVs;
 };
 
 struct BoundingBoxAttachment : VertexAttachment {
   BoundingBoxAttachment() : VertexAttachment(AttachmentType::BoundingBox) {}
 };
 
-// A cubic spline through points given as in-handle, point, out-handle triples.
+// A cubic spline: per point an in-handle, the point and an out-handle.
 struct PathAttachment : VertexAttachment {
   PathAttachment() : VertexAttachment(AttachmentType::Path) {}
-  bool closed = false;
-  bool constantSpeed = true;
+  bool closed = false, constantSpeed = true;
+  std::vector<float> lengths;
+};
+
+// A polygon that clips what the following slots draw, up to and including `endSlot`.
+struct ClippingAttachment : VertexAttachment {
+  ClippingAttachment() : VertexAttachment(AttachmentType::Clipping) {}
+  int endSlot = -1;  // -1: to the last slot
 };
 
 struct PointAttachment : Attachment {
@@ -212,6 +240,8 @@ class SkeletonData {
   std::vector<TransformConstraintData> transformConstraints;
   std::vector<PathConstraintData> pathConstraints;
   std::vector<PhysicsConstraintData> physicsConstraints;
+  // What the file holds that is read but not applied, each once ("ik constraint reach").
+  std::vector<std::string> notApplied;
 
   // Each returns the new element's index.
   int addBone(BoneData bone);

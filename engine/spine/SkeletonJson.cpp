@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <set>
 
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
@@ -19,6 +21,13 @@ namespace {
 // Deform and draw-order keys expand to a full list each: a small file could
 // otherwise ask for gigabytes.
 constexpr size_t kMaxExpandedValues = 16u << 20;
+// Frames of one sequence: each is a region looked up by name.
+constexpr int kMaxSequenceFrames = 10000;
+// A clipping polygon is cut into convex parts every frame, in time growing
+// faster than its points: larger ones are not applied.
+constexpr size_t kMaxClippingPoints = 256;
+// Elements named in the line of what is read but not applied; the rest are counted.
+constexpr size_t kMaxNamedNotApplied = 24;
 constexpr float kDegRad = 3.14159265358979323846f / 180.f;
 
 struct Failure {
@@ -141,10 +150,51 @@ class Reader {
     resolveLinkedMeshes();
     readEvents(root);
     readAnimations(root);
+    noteSkippedSections(root);
+    reportNotApplied();
     return std::move(m_data);
   }
 
  private:
+  // Sections this reader does not know are read past.
+  void noteSkippedSections(const json::Value& root) {
+    static const char* const kKnown[] = {"skeleton", "bones", "slots", "ik", "transform", "path", "physics",
+                                         "skins", "events", "animations"};
+    for (const json::Member& m : root.members())
+      if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return m.name == k; }))
+        notApplied("section \"" + m.name + "\"");
+  }
+
+  void notApplied(const std::string& what) {
+    if (m_notAppliedSeen.insert(what).second) m_data->notApplied.push_back(what);
+  }
+
+  // One line per skeleton names what it holds that is not shown.
+  void reportNotApplied() const {
+    const std::vector<std::string>& items = m_data->notApplied;
+    if (items.empty()) return;
+    std::string line;
+    for (size_t i = 0; i < items.size() && i < kMaxNamedNotApplied; ++i) line += (i ? ", " : "") + items[i];
+    if (items.size() > kMaxNamedNotApplied) line += " and " + std::to_string(items.size() - kMaxNamedNotApplied) + " more";
+    log("skeleton %s: read but not applied: %s", m_data->name.c_str(), line.c_str());
+  }
+
+  // Keys read past still count toward the animation's duration.
+  void skippedKeys(const json::Value& v) { m_skippedDuration = std::max(m_skippedDuration, latestKeyTime(v)); }
+
+  static float latestKeyTime(const json::Value& v) {
+    float latest = 0;
+    if (v.isArray()) {
+      for (const json::Value& item : v.items()) latest = std::max(latest, latestKeyTime(item));
+    } else if (v.isObject()) {
+      for (const json::Member& m : v.members()) {
+        if (m.name == "time" && m.value.isNumber()) latest = std::max(latest, static_cast<float>(m.value.number()));
+        else latest = std::max(latest, latestKeyTime(m.value));
+      }
+    }
+    return latest;
+  }
+
   bool detectVersion4(const json::Value& root) {
     const std::string& version = m_data->version;
     if (!version.empty()) return std::atoi(version.c_str()) >= 4;
@@ -488,13 +538,25 @@ class Reader {
       a->width = num(v, "width", 32) * m_scale;
       a->height = num(v, "height", 32) * m_scale;
       a->color = colorField(v, "color", Color{}, what.c_str());
-      a->region = findRegion(path, placeholder);
-      computeRegion(*a);
+      a->sequence = readSequence(v, path, placeholder);
+      if (const Sequence* seq = a->sequence.get()) {
+        a->region = seq->regions[static_cast<size_t>(seq->frame(-1))];
+        spend(static_cast<size_t>(seq->count) * 16);
+        a->sequenceOffsets.resize(static_cast<size_t>(seq->count) * 8);
+        a->sequenceUVs.resize(static_cast<size_t>(seq->count) * 8);
+        for (size_t f = 0; f < seq->regions.size(); ++f)
+          computeRegion(*a, seq->regions[f], &a->sequenceOffsets[8 * f], &a->sequenceUVs[8 * f]);
+      } else {
+        a->region = findRegion(path, placeholder);
+      }
+      computeRegion(*a, a->region, a->offset, a->uvs);
       owned = std::move(a);
     } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh" || type == "weightedmesh") {
       auto a = std::make_unique<MeshAttachment>();
       a->color = colorField(v, "color", Color{}, what.c_str());
-      a->region = findRegion(path, placeholder);
+      a->sequence = readSequence(v, path, placeholder);
+      a->region = a->sequence ? a->sequence->regions[static_cast<size_t>(a->sequence->frame(-1))]
+                              : findRegion(path, placeholder);
       if (type == "linkedmesh") {
         LinkedMesh link;
         link.mesh = a.get();
@@ -528,9 +590,7 @@ class Reader {
       owned = std::move(a);
     } else if (type == "boundingbox") {
       auto a = std::make_unique<BoundingBoxAttachment>();
-      const float count = num(v, "vertexCount", 0);
-      if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
-      readVertices(v, a.get(), static_cast<size_t>(count), what);
+      readVertices(v, a.get(), vertexCountOf(v, what), what);
       owned = std::move(a);
     } else if (type == "point") {
       auto a = std::make_unique<PointAttachment>();
@@ -540,16 +600,30 @@ class Reader {
       owned = std::move(a);
     } else if (type == "path") {
       auto a = std::make_unique<PathAttachment>();
-      const float count = num(v, "vertexCount", 0);
-      if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
-      readVertices(v, a.get(), static_cast<size_t>(count), what);
+      readVertices(v, a.get(), vertexCountOf(v, what), what);
       a->closed = v["closed"].boolean(false);
       a->constantSpeed = v["constantSpeed"].boolean(true);
+      if (const json::Value* lengths = v.find("lengths")) {
+        a->lengths = numbers(*lengths, (what + " lengths").c_str());
+        for (float& l : a->lengths) l *= m_scale;
+      }
       owned = std::move(a);
     } else if (type == "clipping") {
-      return nullptr;  // not drawn; clipping is not supported
+      auto a = std::make_unique<ClippingAttachment>();
+      const size_t count = vertexCountOf(v, what);
+      if (count > kMaxClippingPoints) {
+        notApplied("clipping polygon of " + std::to_string(count) + " points (" + placeholder + " in skin " + skin +
+                   ")");
+        return nullptr;
+      }
+      readVertices(v, a.get(), count, what);
+      // An unknown end slot clips to the last slot, as no end does.
+      const std::string end = text(v, "end");
+      if (!end.empty()) a->endSlot = m_data->findSlot(end);
+      owned = std::move(a);
     } else {
-      fail(what + " in skin " + skin + ": unknown type \"" + type + "\"");
+      notApplied("attachment type \"" + type + "\" (" + placeholder + " in skin " + skin + ")");
+      return nullptr;
     }
     owned->name = name;
     Attachment* raw = owned.get();
@@ -557,8 +631,35 @@ class Reader {
     return raw;
   }
 
-  static void computeRegion(RegionAttachment& a) {
-    const AtlasRegion* r = a.region;
+  static size_t vertexCountOf(const json::Value& v, const std::string& what) {
+    const float count = num(v, "vertexCount", 0);
+    if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
+    return static_cast<size_t>(count);
+  }
+
+  // The frames' regions of a sequence (null when the attachment has none):
+  // the bare path is not a region then.
+  std::unique_ptr<Sequence> readSequence(const json::Value& v, const std::string& path, const std::string& attachment) {
+    const json::Value* s = member(v, "sequence", json::Value::Type::Object);
+    if (!s) return nullptr;
+    auto sequence = std::make_unique<Sequence>();
+    sequence->count = integer(*s, "count", 0);
+    if (sequence->count < 1 || sequence->count > kMaxSequenceFrames)
+      fail("attachment " + attachment + ": bad sequence frame count");
+    sequence->start = integer(*s, "start", 1);
+    sequence->digits = std::clamp(integer(*s, "digits", 0), 0, 32);
+    sequence->setupIndex = integer(*s, "setup", 0);
+    for (int i = 0; i < sequence->count; ++i) {
+      std::string number = std::to_string(static_cast<int64_t>(sequence->start) + i);
+      if (number.size() < static_cast<size_t>(sequence->digits))
+        number.insert(0, static_cast<size_t>(sequence->digits) - number.size(), '0');
+      sequence->regions.push_back(findRegion(path + number, attachment));
+    }
+    return sequence;
+  }
+
+  // Corners (bone space) and texture points of a region attachment showing region r.
+  static void computeRegion(const RegionAttachment& a, const AtlasRegion* r, float* offset, float* uvs) {
     const float pw = r ? static_cast<float>(r->width) : a.width;
     const float ph = r ? static_cast<float>(r->height) : a.height;
     const float ow = r && r->originalWidth > 0 ? static_cast<float>(r->originalWidth) : pw;
@@ -574,19 +675,29 @@ class Reader {
     const float cs = std::cos(a.rotation * kDegRad), sn = std::sin(a.rotation * kDegRad);
     for (int i = 0; i < 4; ++i) {
       const float px = corners[2 * i], py = corners[2 * i + 1];
-      a.offset[2 * i] = a.x + cs * px - sn * py;
-      a.offset[2 * i + 1] = a.y + sn * px + cs * py;
+      offset[2 * i] = a.x + cs * px - sn * py;
+      offset[2 * i + 1] = a.y + sn * px + cs * py;
     }
     if (!r) return;
     const float u1 = r->u, v1 = r->v, u2 = r->u2, v2 = r->v2;
     const float unrotated[8] = {u1, v2, u1, v1, u2, v1, u2, v2};
     const float rotated[8] = {u2, v2, u1, v2, u1, v1, u2, v1};
-    std::copy(r->rotated ? rotated : unrotated, (r->rotated ? rotated : unrotated) + 8, a.uvs);
+    std::copy(r->rotated ? rotated : unrotated, (r->rotated ? rotated : unrotated) + 8, uvs);
   }
 
-  void computeMeshUVs(MeshAttachment& a) const {
+  // The mesh's texture points into the page, for its region and for every frame of its sequence.
+  void computeMeshUVs(MeshAttachment& a) {
     a.uvs.assign(a.regionUVs.size(), 0.f);
-    const AtlasRegion* r = a.region;
+    pageUVs(a.regionUVs, a.region, a.uvs.data());
+    const Sequence* sequence = a.sequence.get();
+    if (!sequence) return;
+    const size_t n = a.regionUVs.size();
+    spend(n * static_cast<size_t>(sequence->count));
+    a.sequenceUVs.assign(n * static_cast<size_t>(sequence->count), 0.f);
+    for (size_t f = 0; f < sequence->regions.size(); ++f) pageUVs(a.regionUVs, sequence->regions[f], &a.sequenceUVs[n * f]);
+  }
+
+  void pageUVs(const std::vector<float>& regionUVs, const AtlasRegion* r, float* out) const {
     if (!r || !m_atlas) return;
     const AtlasPage& page = m_atlas->pages()[r->page];
     if (page.width <= 0 || page.height <= 0) return;
@@ -595,8 +706,8 @@ class Reader {
     const float pw = static_cast<float>(r->width), ph = static_cast<float>(r->height);
     const float ox = static_cast<float>(r->offsetX), oy = static_cast<float>(r->offsetY);
     const float ow = static_cast<float>(r->originalWidth), oh = static_cast<float>(r->originalHeight);
-    for (size_t i = 0; i + 1 < a.regionUVs.size(); i += 2) {
-      const float s = a.regionUVs[i], t = a.regionUVs[i + 1];
+    for (size_t i = 0; i + 1 < regionUVs.size(); i += 2) {
+      const float s = regionUVs[i], t = regionUVs[i + 1];
       float px, py;
       if (r->rotated) {
         px = rx - (oh - oy - ph) + t * oh;
@@ -605,8 +716,8 @@ class Reader {
         px = rx - ox + s * ow;
         py = ry - (oh - oy - ph) + t * oh;
       }
-      a.uvs[i] = px / PW;
-      a.uvs[i + 1] = py / PH;
+      out[i] = px / PW;
+      out[i + 1] = py / PH;
     }
   }
 
@@ -753,7 +864,11 @@ class Reader {
         else if (kind == "shear") property = P::Shear;
         else if (kind == "shearx") property = P::ShearX;
         else if (kind == "sheary") property = P::ShearY;
-        else continue;  // inheritance switches and unknown kinds are not animated
+        else {
+          notApplied("bone timeline \"" + kind + "\" (bone " + b.name + ")");
+          skippedKeys(keys);
+          continue;
+        }
         auto tl = std::make_unique<BoneTimeline>(property, bone);
         const bool twoValues = tl->valueCount == 2;
         const bool v4 = m_v4;
@@ -810,7 +925,11 @@ class Reader {
         else if (kind == "alpha") mode = ColorTimeline::Mode::Alpha;
         else if (kind == "twoColor" || kind == "rgba2") mode = ColorTimeline::Mode::RGBA2;
         else if (kind == "rgb2") mode = ColorTimeline::Mode::RGB2;
-        else continue;
+        else {
+          notApplied("slot timeline \"" + kind + "\" (slot " + s.name + ")");
+          skippedKeys(keys);
+          continue;
+        }
         const char* where = what.c_str();
         ValueReader read = [&](const json::Value& key, float* out) {
           switch (mode) {
@@ -845,43 +964,32 @@ class Reader {
     }
   }
 
-  void readDeform(const json::Value& skins, Animation& anim, bool attachmentsLayout) {
-    // A skin's or a slot's entry that is no object holds no deform.
+  // Deform keys ("deform": skin, slot, attachment, keys) or, in the newer
+  // layout, deform and sequence keys per attachment. Keys naming what the
+  // skins do not hold are read past.
+  void readAttachmentTimelines(const json::Value& skins, Animation& anim, bool attachmentsLayout) {
+    // A skin's or a slot's entry that is no object holds no keys.
     for (const json::Member& sk : skins.members()) {
       const Skin* skin = m_data->findSkin(sk.name);
-      if (!skin) fail("animation " + anim.name + ": deform of unknown skin " + sk.name);
       for (const json::Member& sl : sk.value.members()) {
         const int slot = m_data->findSlot(sl.name);
-        if (slot < 0) fail("animation " + anim.name + ": deform of unknown slot " + sl.name);
         for (const json::Member& at : sl.value.members()) {
-          const json::Value* keys = &at.value;
-          if (attachmentsLayout) {
-            keys = at.value.find("deform");
-            if (!keys) continue;
+          const Attachment* a = skin && slot >= 0 ? skin->getAttachment(slot, at.name) : nullptr;
+          const std::string element = at.name + " (skin " + sk.name + ", slot " + sl.name + ")";
+          if (!attachmentsLayout) {
+            readDeformKeys(at.value, a, slot, element, anim);
+            continue;
           }
-          const Attachment* a = skin->getAttachment(slot, at.name);
-          if (!a || (a->type != AttachmentType::Mesh && a->type != AttachmentType::BoundingBox))
-            fail("animation " + anim.name + ": deform of unknown attachment " + at.name);
-          const auto* target = static_cast<const VertexAttachment*>(a);
-          const std::string what = "animation " + anim.name + ", deform " + at.name;
-          auto tl = std::make_unique<DeformTimeline>(slot, target);
-          const size_t length = target->deformLength();
-          std::vector<float> times = keyTimes(*keys, what);
-          for (size_t k = 0; k < times.size(); ++k) {
-            tl->addKey(times[k]);
-            spend(length);
-            std::vector<float> offsets(length, 0.f);
-            const json::Value& key = keys->items()[k];
-            if (const json::Value* vertices = key.find("vertices")) {
-              const std::vector<float> values = numbers(*vertices, what.c_str());
-              const float start = num(key, "offset", 0);
-              if (!(start >= 0) || start + values.size() > length) fail(what + ": offsets past the mesh");
-              for (size_t v = 0; v < values.size(); ++v) offsets[static_cast<size_t>(start) + v] = values[v] * m_scale;
+          for (const json::Member& kind : at.value.members()) {
+            if (kind.name == "deform") {
+              readDeformKeys(kind.value, a, slot, element, anim);
+            } else if (kind.name == "sequence") {
+              readSequenceKeys(kind.value, a, slot, element, anim);
+            } else {
+              notApplied("attachment timeline \"" + kind.name + "\" of " + element);
+              skippedKeys(kind.value);
             }
-            tl->offsets.push_back(std::move(offsets));
           }
-          readCurves(*tl, *keys, 1.f, true);
-          anim.timelines.push_back(std::move(tl));
         }
       }
     }
@@ -996,6 +1104,85 @@ class Reader {
     }
   }
 
+  static bool isVertexAttachment(const Attachment* a) {
+    return a && (a->type == AttachmentType::Mesh || a->type == AttachmentType::BoundingBox ||
+                 a->type == AttachmentType::Path || a->type == AttachmentType::Clipping);
+  }
+
+  void readDeformKeys(const json::Value& keys, const Attachment* a, int slot, const std::string& element,
+                      Animation& anim) {
+    if (!isVertexAttachment(a)) {
+      notApplied(std::string("deform keys of ") + (a ? "the region or point " : "the missing attachment ") + element);
+      skippedKeys(keys);
+      return;
+    }
+    const auto* target = static_cast<const VertexAttachment*>(a);
+    const std::string what = "animation " + anim.name + ", deform " + element;
+    auto tl = std::make_unique<DeformTimeline>(slot, target);
+    const size_t length = target->deformLength();
+    std::vector<float> times = keyTimes(keys, what);
+    for (size_t k = 0; k < times.size(); ++k) {
+      tl->addKey(times[k]);
+      spend(length);
+      std::vector<float> offsets(length, 0.f);
+      const json::Value& key = keys.items()[k];
+      if (const json::Value* vertices = key.find("vertices")) {
+        const std::vector<float> values = numbers(*vertices, what.c_str());
+        const float start = num(key, "offset", 0);
+        if (!(start >= 0) || start + values.size() > length) fail(what + ": offsets past the attachment");
+        for (size_t v = 0; v < values.size(); ++v) offsets[static_cast<size_t>(start) + v] = values[v] * m_scale;
+      }
+      tl->offsets.push_back(std::move(offsets));
+    }
+    readCurves(*tl, keys, 1.f, true);
+    anim.timelines.push_back(std::move(tl));
+  }
+
+  static const Sequence* sequenceOf(const Attachment* a) {
+    if (!a) return nullptr;
+    if (a->type == AttachmentType::Region) return static_cast<const RegionAttachment*>(a)->sequence.get();
+    if (a->type == AttachmentType::Mesh) return static_cast<const MeshAttachment*>(a)->sequence.get();
+    return nullptr;
+  }
+
+  void readSequenceKeys(const json::Value& keys, const Attachment* a, int slot, const std::string& element,
+                        Animation& anim) {
+    if (!sequenceOf(a)) {
+      notApplied("sequence keys of " + std::string(a ? "" : "the missing attachment ") + element +
+                 (a ? ", which has no sequence" : ""));
+      skippedKeys(keys);
+      return;
+    }
+    const std::string what = "animation " + anim.name + ", sequence " + element;
+    auto tl = std::make_unique<SequenceTimeline>(slot, a);
+    tl->times = keyTimes(keys, what);
+    for (const json::Value& k : keys.items()) {
+      SequenceTimeline::Key key;
+      key.mode = sequenceMode(text(k, "mode"), element);
+      key.index = integer(k, "index", 0);
+      key.delay = num(k, "delay", 0);
+      tl->keys.push_back(key);
+    }
+    anim.timelines.push_back(std::move(tl));
+  }
+
+  SequenceMode sequenceMode(const std::string& mode, const std::string& element) {
+    static const std::pair<const char*, SequenceMode> kModes[] = {
+        {"hold", SequenceMode::Hold},
+        {"once", SequenceMode::Once},
+        {"loop", SequenceMode::Loop},
+        {"pingpong", SequenceMode::Pingpong},
+        {"onceReverse", SequenceMode::OnceReverse},
+        {"loopReverse", SequenceMode::LoopReverse},
+        {"pingpongReverse", SequenceMode::PingpongReverse},
+    };
+    if (mode.empty()) return SequenceMode::Hold;
+    for (const auto& [name, value] : kModes)
+      if (mode == name) return value;
+    notApplied("sequence mode \"" + mode + "\" of " + element + ", held");
+    return SequenceMode::Hold;
+  }
+
   void readEventKeys(const json::Value& keys, Animation& anim) {
     const std::string what = "animation " + anim.name + ", events";
     auto tl = std::make_unique<EventTimeline>();
@@ -1060,10 +1247,13 @@ class Reader {
       if (!a.isObject()) fail("animation " + m.name + " is not an object");
       auto anim = std::make_unique<Animation>();
       anim->name = m.name;
+      m_skippedDuration = 0;
       if (const json::Value* bones = member(a, "bones", json::Value::Type::Object)) readBoneTimelines(*bones, *anim);
       if (const json::Value* slots = member(a, "slots", json::Value::Type::Object)) readSlotTimelines(*slots, *anim);
-      if (const json::Value* deform = member(a, "deform", json::Value::Type::Object)) readDeform(*deform, *anim, false);
-      if (const json::Value* att = member(a, "attachments", json::Value::Type::Object)) readDeform(*att, *anim, true);
+      if (const json::Value* deform = member(a, "deform", json::Value::Type::Object))
+        readAttachmentTimelines(*deform, *anim, false);
+      if (const json::Value* att = member(a, "attachments", json::Value::Type::Object))
+        readAttachmentTimelines(*att, *anim, true);
       if (const json::Value* ik = member(a, "ik", json::Value::Type::Object)) readIkTimelines(*ik, *anim);
       if (const json::Value* t = member(a, "transform", json::Value::Type::Object)) readTransformTimelines(*t, *anim);
       if (const json::Value* path = member(a, "path", json::Value::Type::Object)) readPathTimelines(*path, *anim);
@@ -1073,6 +1263,15 @@ class Reader {
       const json::Value* order = member(a, "drawOrder", json::Value::Type::Array);
       if (!order) order = member(a, "draworder", json::Value::Type::Array);
       if (order) readDrawOrder(*order, *anim);
+      static const char* const kRead[] = {"bones",     "slots", "deform",    "attachments", "ik", "transform",
+                                          "path",      "physics", "events", "drawOrder",   "draworder"};
+      for (const json::Member& section : a.members()) {
+        if (std::any_of(std::begin(kRead), std::end(kRead), [&](const char* k) { return section.name == k; }))
+          continue;
+        notApplied("animation section \"" + section.name + "\" (animation " + m.name + ")");
+        skippedKeys(section.value);
+      }
+      anim->duration = m_skippedDuration;
       for (const auto& tl : anim->timelines) anim->duration = std::max(anim->duration, tl->duration());
       m_data->addAnimation(std::move(anim));
     }
@@ -1095,6 +1294,8 @@ class Reader {
   std::unique_ptr<SkeletonData> m_data;
   std::vector<LinkedMesh> m_linked;
   size_t m_expanded = 0;
+  float m_skippedDuration = 0;  // of the animation being read
+  std::set<std::string> m_notAppliedSeen;
 };
 
 }  // namespace

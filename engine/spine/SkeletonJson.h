@@ -1,10 +1,13 @@
 #pragma once
 // Reader of the JSON skeleton format, in both the 3.x and the 4.x layouts:
 // bones, slots, skins (object or array form, "default" as the fallback
-// skin), region, mesh (weighted or not), linked mesh, bounding box and point
-// and path attachments, IK, transform, path and physics constraints, events
-// and animations with their constraint keys. Unknown keys are ignored. A
-// broken file gives no data and an error naming what is wrong.
+// skin), region and mesh attachments (weighted or not, with frame
+// sequences), linked meshes, bounding box, path, clipping and point
+// attachments, IK, transform, path and physics constraints, events and
+// animations with their constraint keys. Unknown keys are ignored; what is
+// read but not applied (unknown attachment types, timeline kinds, sections
+// and sequence modes) is named in one log line per skeleton and listed in the
+// data. A broken file gives no data and an error naming what is wrong.
 #include <memory>
 #include <string>
 #include <string_view>
