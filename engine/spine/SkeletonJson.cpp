@@ -12,23 +12,12 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/Json.h"
 #include "engine/spine/Atlas.h"
+#include "engine/spine/SkeletonReaderShared.h"
 
 namespace engine {
 namespace spine {
 
 namespace {
-
-// Deform and draw-order keys expand to a full list each: a small file could
-// otherwise ask for gigabytes.
-constexpr size_t kMaxExpandedValues = 16u << 20;
-// Frames of one sequence: each is a region looked up by name.
-constexpr int kMaxSequenceFrames = 10000;
-// A clipping polygon is cut into convex parts every frame, in time growing
-// faster than its points: larger ones are not applied.
-constexpr size_t kMaxClippingPoints = 256;
-// Elements named in the line of what is read but not applied; the rest are counted.
-constexpr size_t kMaxNamedNotApplied = 24;
-constexpr float kDegRad = 3.14159265358979323846f / 180.f;
 
 struct Failure {
   std::string what;
@@ -151,7 +140,7 @@ class Reader {
     readEvents(root);
     readAnimations(root);
     noteSkippedSections(root);
-    reportNotApplied();
+    logNotApplied(*m_data);
     return std::move(m_data);
   }
 
@@ -167,16 +156,6 @@ class Reader {
 
   void notApplied(const std::string& what) {
     if (m_notAppliedSeen.insert(what).second) m_data->notApplied.push_back(what);
-  }
-
-  // One line per skeleton names what it holds that is not shown.
-  void reportNotApplied() const {
-    const std::vector<std::string>& items = m_data->notApplied;
-    if (items.empty()) return;
-    std::string line;
-    for (size_t i = 0; i < items.size() && i < kMaxNamedNotApplied; ++i) line += (i ? ", " : "") + items[i];
-    if (items.size() > kMaxNamedNotApplied) line += " and " + std::to_string(items.size() - kMaxNamedNotApplied) + " more";
-    log("skeleton %s: read but not applied: %s", m_data->name.c_str(), line.c_str());
   }
 
   // Keys read past still count toward the animation's duration.
@@ -545,11 +524,11 @@ class Reader {
         a->sequenceOffsets.resize(static_cast<size_t>(seq->count) * 8);
         a->sequenceUVs.resize(static_cast<size_t>(seq->count) * 8);
         for (size_t f = 0; f < seq->regions.size(); ++f)
-          computeRegion(*a, seq->regions[f], &a->sequenceOffsets[8 * f], &a->sequenceUVs[8 * f]);
+          computeRegionCorners(*a, seq->regions[f], &a->sequenceOffsets[8 * f], &a->sequenceUVs[8 * f]);
       } else {
         a->region = findRegion(path, placeholder);
       }
-      computeRegion(*a, a->region, a->offset, a->uvs);
+      computeRegionCorners(*a, a->region, a->offset, a->uvs);
       owned = std::move(a);
     } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh" || type == "weightedmesh") {
       auto a = std::make_unique<MeshAttachment>();
@@ -649,76 +628,21 @@ class Reader {
     sequence->start = integer(*s, "start", 1);
     sequence->digits = std::clamp(integer(*s, "digits", 0), 0, 32);
     sequence->setupIndex = integer(*s, "setup", 0);
-    for (int i = 0; i < sequence->count; ++i) {
-      std::string number = std::to_string(static_cast<int64_t>(sequence->start) + i);
-      if (number.size() < static_cast<size_t>(sequence->digits))
-        number.insert(0, static_cast<size_t>(sequence->digits) - number.size(), '0');
-      sequence->regions.push_back(findRegion(path + number, attachment));
-    }
+    for (int i = 0; i < sequence->count; ++i)
+      sequence->regions.push_back(findRegion(sequenceFramePath(path, *sequence, i), attachment));
     return sequence;
-  }
-
-  // Corners (bone space) and texture points of a region attachment showing region r.
-  static void computeRegion(const RegionAttachment& a, const AtlasRegion* r, float* offset, float* uvs) {
-    const float pw = r ? static_cast<float>(r->width) : a.width;
-    const float ph = r ? static_cast<float>(r->height) : a.height;
-    const float ow = r && r->originalWidth > 0 ? static_cast<float>(r->originalWidth) : pw;
-    const float oh = r && r->originalHeight > 0 ? static_cast<float>(r->originalHeight) : ph;
-    const float ox = r ? static_cast<float>(r->offsetX) : 0.f;
-    const float oy = r ? static_cast<float>(r->offsetY) : 0.f;
-    const float kx = ow > 0 ? a.width / ow * a.scaleX : 0.f;
-    const float ky = oh > 0 ? a.height / oh * a.scaleY : 0.f;
-    const float x1 = -a.width / 2 * a.scaleX + ox * kx;
-    const float y1 = -a.height / 2 * a.scaleY + oy * ky;
-    const float x2 = x1 + pw * kx, y2 = y1 + ph * ky;
-    const float corners[8] = {x1, y1, x1, y2, x2, y2, x2, y1};  // BL, TL, TR, BR
-    const float cs = std::cos(a.rotation * kDegRad), sn = std::sin(a.rotation * kDegRad);
-    for (int i = 0; i < 4; ++i) {
-      const float px = corners[2 * i], py = corners[2 * i + 1];
-      offset[2 * i] = a.x + cs * px - sn * py;
-      offset[2 * i + 1] = a.y + sn * px + cs * py;
-    }
-    if (!r) return;
-    const float u1 = r->u, v1 = r->v, u2 = r->u2, v2 = r->v2;
-    const float unrotated[8] = {u1, v2, u1, v1, u2, v1, u2, v2};
-    const float rotated[8] = {u2, v2, u1, v2, u1, v1, u2, v1};
-    std::copy(r->rotated ? rotated : unrotated, (r->rotated ? rotated : unrotated) + 8, uvs);
   }
 
   // The mesh's texture points into the page, for its region and for every frame of its sequence.
   void computeMeshUVs(MeshAttachment& a) {
     a.uvs.assign(a.regionUVs.size(), 0.f);
-    pageUVs(a.regionUVs, a.region, a.uvs.data());
+    computePageUVs(m_atlas, a.regionUVs, a.region, a.uvs.data());
     const Sequence* sequence = a.sequence.get();
     if (!sequence) return;
     const size_t n = a.regionUVs.size();
     spend(n * static_cast<size_t>(sequence->count));
     a.sequenceUVs.assign(n * static_cast<size_t>(sequence->count), 0.f);
-    for (size_t f = 0; f < sequence->regions.size(); ++f) pageUVs(a.regionUVs, sequence->regions[f], &a.sequenceUVs[n * f]);
-  }
-
-  void pageUVs(const std::vector<float>& regionUVs, const AtlasRegion* r, float* out) const {
-    if (!r || !m_atlas) return;
-    const AtlasPage& page = m_atlas->pages()[r->page];
-    if (page.width <= 0 || page.height <= 0) return;
-    const float PW = static_cast<float>(page.width), PH = static_cast<float>(page.height);
-    const float rx = static_cast<float>(r->x), ry = static_cast<float>(r->y);
-    const float pw = static_cast<float>(r->width), ph = static_cast<float>(r->height);
-    const float ox = static_cast<float>(r->offsetX), oy = static_cast<float>(r->offsetY);
-    const float ow = static_cast<float>(r->originalWidth), oh = static_cast<float>(r->originalHeight);
-    for (size_t i = 0; i + 1 < regionUVs.size(); i += 2) {
-      const float s = regionUVs[i], t = regionUVs[i + 1];
-      float px, py;
-      if (r->rotated) {
-        px = rx - (oh - oy - ph) + t * oh;
-        py = ry + ox + pw - s * ow;
-      } else {
-        px = rx - ox + s * ow;
-        py = ry - (oh - oy - ph) + t * oh;
-      }
-      out[i] = px / PW;
-      out[i + 1] = py / PH;
-    }
+    for (size_t f = 0; f < sequence->regions.size(); ++f) computePageUVs(m_atlas, a.regionUVs, sequence->regions[f], &a.sequenceUVs[n * f]);
   }
 
   void resolveLinkedMeshes() {
@@ -1160,7 +1084,8 @@ class Reader {
       SequenceTimeline::Key key;
       key.mode = sequenceMode(text(k, "mode"), element);
       key.index = integer(k, "index", 0);
-      key.delay = num(k, "delay", 0);
+      // A key leaves its delay out when it is the previous key's.
+      key.delay = num(k, "delay", tl->keys.empty() ? 0.f : tl->keys.back().delay);
       tl->keys.push_back(key);
     }
     anim.timelines.push_back(std::move(tl));

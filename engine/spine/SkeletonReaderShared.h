@@ -1,0 +1,39 @@
+#pragma once
+// What the JSON and the binary skeleton readers share, so that a skeleton
+// loads to the same data from either form: the limits of what a file may ask
+// for, how attachments map onto their atlas regions, and the log line of what
+// is read but not applied.
+#include <string>
+#include <vector>
+
+#include "engine/spine/SkeletonData.h"
+
+namespace engine {
+namespace spine {
+
+class Atlas;
+
+// Deform and draw-order keys expand to a full list each: a small file could
+// otherwise ask for gigabytes.
+constexpr size_t kMaxExpandedValues = 16u << 20;
+// Frames of one sequence: each is a region looked up by name.
+constexpr int kMaxSequenceFrames = 10000;
+// A clipping polygon is cut into convex parts every frame, in time growing
+// faster than its points: larger ones are not applied.
+constexpr size_t kMaxClippingPoints = 256;
+
+// The region name of frame `frame` of a sequence on the attachment path `path`.
+std::string sequenceFramePath(const std::string& path, const Sequence& sequence, int frame);
+
+// Corners (bone space) and texture points of a region attachment showing region r.
+void computeRegionCorners(const RegionAttachment& a, const AtlasRegion* r, float* offset, float* uvs);
+
+// Texture points into the page of region r for mesh texture points given as
+// fractions of the image (left unchanged without an atlas or region).
+void computePageUVs(const Atlas* atlas, const std::vector<float>& regionUVs, const AtlasRegion* r, float* out);
+
+// One log line per skeleton names what it holds that is not shown.
+void logNotApplied(const SkeletonData& data);
+
+}  // namespace spine
+}  // namespace engine
