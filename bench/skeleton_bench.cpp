@@ -7,16 +7,24 @@
 // the frame-time ratios, printed at the end. Then a character with two IK
 // legs, a transform constraint, a path of 10 bones and 10 physics bones
 // against the same skeleton without constraints, per skeleton and in frames
-// of 100 nodes, and the reading of files of 10,000 and 100,000 bones: the
-// ratios are printed at the end.
+// of 100 nodes, and the reading of files of 10,000 and 100,000 bones; and
+// the loading of the same skeletons from their JSON and from their binary
+// twin (written by scripts/skel_from_json.py): time and the memory the load
+// takes at its peak. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,9 +42,31 @@
 #include "engine/spine/Skeleton.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonBatch.h"
+#include "engine/spine/SkeletonBinary.h"
 #include "engine/spine/SkeletonJson.h"
 
 using namespace engine::spine;
+
+// Bytes held by the allocations of this thread while counting, and their peak.
+namespace heap {
+thread_local bool counting = false;
+thread_local size_t held = 0, peak = 0;
+}  // namespace heap
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  if (heap::counting) {
+    heap::held += malloc_usable_size(p);
+    heap::peak = std::max(heap::peak, heap::held);
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p && heap::counting) heap::held -= std::min(heap::held, malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -353,6 +383,96 @@ void printConstraintRatios() {
   std::printf("reading time per bone, 100,000 bones / 10,000 bones: %.2f\n", median(reads));
 }
 
+// The skeletons loaded from both forms: the generated one of 30 bones, the
+// character with constraints and a tree of 3000 animated bones.
+struct Twin {
+  const char* name;
+  std::string json, binary;
+};
+
+// The binary twin of a JSON text, by the project's writer; empty when python3 or the writer fails.
+std::string binaryTwin(const std::string& json) {
+  const std::string in = "/tmp/skeleton_bench_twin.json", out = "/tmp/skeleton_bench_twin.skel";
+  std::ofstream(in) << json;
+  const std::string command = "python3 " VANTOR_SOURCE_DIR "/scripts/skel_from_json.py " + in + " " + out;
+  if (std::system(command.c_str()) != 0) return std::string();
+  std::ifstream file(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<Twin>& twins() {
+  static std::vector<Twin> list = [] {
+    std::vector<Twin> t = {{"30 bones with regions", generatedSkeletonJson(kBones), ""},
+                           {"character with constraints", characterSkeletonJson(true), ""},
+                           {"3000 bones with regions", generatedSkeletonJson(3000), ""}};
+    for (Twin& twin : t) twin.binary = binaryTwin(twin.json);
+    return t;
+  }();
+  return list;
+}
+
+std::unique_ptr<SkeletonData> load(const Twin& twin, bool binary, const Atlas* atlas) {
+  if (binary) return SkeletonBinary(atlas).readSkeletonData(twin.binary, "twin.skel");
+  return SkeletonJson(atlas).readSkeletonData(twin.json, "twin.json");
+}
+
+// Loading skeleton range(0) from JSON (range(1) 0) or from its binary twin (1).
+void BM_LoadSkeleton(benchmark::State& state) {
+  const Twin& twin = twins()[static_cast<size_t>(state.range(0))];
+  const bool binary = state.range(1) != 0;
+  if (twin.binary.empty()) {
+    state.SkipWithError("no binary twin (python3 scripts/skel_from_json.py failed)");
+    return;
+  }
+  std::string error;
+  std::unique_ptr<Atlas> atlas = Atlas::parse(kAtlas, &error);
+  for (auto _ : state) {
+    auto data = load(twin, binary, atlas.get());
+    if (!data) {
+      state.SkipWithError("the skeleton does not load");
+      return;
+    }
+    benchmark::DoNotOptimize(data->bones.size());
+  }
+  state.SetLabel(std::string(twin.name) + (binary ? ", binary" : ", JSON"));
+}
+BENCHMARK(BM_LoadSkeleton)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// Per skeleton: JSON load time over binary load time (alternating rounds,
+// the median), and the peak heap of each load over the data it leaves.
+void printLoadRatios() {
+  std::string error;
+  std::unique_ptr<Atlas> atlas = Atlas::parse(kAtlas, &error);
+  for (const Twin& twin : twins()) {
+    if (twin.binary.empty()) return;
+    std::vector<double> ratios;
+    for (int round = 0; round < 9; ++round) {
+      double time[2] = {0, 0};
+      for (int k = 0; k < 2; ++k) {
+        const int binary = (round + k) % 2;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int repeat = 0; repeat < 5; ++repeat) benchmark::DoNotOptimize(load(twin, binary != 0, atlas.get()));
+        time[binary] = seconds(t0, std::chrono::steady_clock::now());
+      }
+      ratios.push_back(time[0] / time[1]);
+    }
+    size_t peak[2], kept[2];
+    for (int binary = 0; binary < 2; ++binary) {
+      heap::held = heap::peak = 0;
+      heap::counting = true;
+      auto data = load(twin, binary != 0, atlas.get());
+      kept[binary] = heap::held;
+      peak[binary] = heap::peak;
+      data.reset();
+      heap::counting = false;
+    }
+    std::printf("load of %s (JSON %zu bytes, binary %zu): JSON time / binary time %.2f; peak heap during the load "
+                "JSON %zu KiB, binary %zu KiB (JSON / binary %.2f), the data itself %zu KiB\n",
+                twin.name, twin.json.size(), twin.binary.size(), median(ratios), peak[0] / 1024, peak[1] / 1024,
+                static_cast<double>(peak[0]) / static_cast<double>(peak[1]), kept[1] / 1024);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +488,7 @@ int main(int argc, char** argv) {
     for (float scale : {1.f, 0.05f})
       for (int nodes : {10, 100, 500}) printRatio(nodes, scale);
   printConstraintRatios();
+  printLoadRatios();
   engine::Director::destroyInstance();
   engine::AutoreleasePool::getInstance()->clear();
   engine::TextureCache::destroyInstance();
