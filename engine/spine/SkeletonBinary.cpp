@@ -46,7 +46,6 @@ class Input {
       : m_begin(reinterpret_cast<const uint8_t*>(bytes.data())), m_pos(m_begin), m_end(m_begin + bytes.size()) {}
 
   void section(const char* name) { m_section = name; }
-  const char* section() const { return m_section; }
   size_t offset() const { return static_cast<size_t>(m_pos - m_begin); }
   size_t left() const { return static_cast<size_t>(m_end - m_pos); }
   bool atEnd() const { return m_pos == m_end; }
@@ -441,14 +440,12 @@ class Reader {
 
   void readSkins() {
     m_in.section("skins");
-    // The default skin: its slot list alone; none when it lists no slot.
+    // The default skin: its slot list alone. Kept when it lists no slot, as
+    // the JSON export writes an empty default skin: scripts see the same skins.
     auto fallback = std::make_unique<Skin>("default");
-    if (readSlotList(*fallback)) {
-      m_data->defaultSkin = fallback.get();
-      m_skins.push_back(m_data->addSkin(std::move(fallback)));
-    } else {
-      m_skins.push_back(nullptr);
-    }
+    readSlotList(*fallback);
+    m_data->defaultSkin = fallback.get();
+    m_skins.push_back(m_data->addSkin(std::move(fallback)));
     const int n = m_in.count(7, "skins");
     for (int i = 0; i < n; ++i) {
       const std::string name = requiredName("a skin");
@@ -482,8 +479,7 @@ class Reader {
     return 0;
   }
 
-  // False when the list names no slot.
-  bool readSlotList(Skin& skin) {
+  void readSlotList(Skin& skin) {
     const int slots = m_in.count(2, "skin slots");
     for (int i = 0; i < slots; ++i) {
       const int slot = m_in.index(static_cast<int>(m_data->slots.size()), "slot");
@@ -494,7 +490,6 @@ class Reader {
         if (Attachment* attachment = readAttachment(key, slot, skin.getName())) skin.setAttachment(slot, key, attachment);
       }
     }
-    return slots > 0;
   }
 
   const AtlasRegion* findRegion(const std::string& path, const std::string& attachment) {
@@ -1018,8 +1013,8 @@ class Reader {
           const size_t at = m_in.offset();
           std::string key;
           if (!sref(&key)) m_in.fail("keys of an attachment without a name", at);
-          const Attachment* a = skin ? skin->getAttachment(slot, key) : nullptr;
-          const std::string element = key + " (skin " + (skin ? skin->getName() : std::string("default")) + ", slot " +
+          const Attachment* a = skin->getAttachment(slot, key);
+          const std::string element = key + " (skin " + skin->getName() + ", slot " +
                                       m_data->slots[static_cast<size_t>(slot)].name + ")";
           const size_t typeAt = m_in.offset();
           const int type = m_in.byte();
@@ -1173,7 +1168,7 @@ class Reader {
   bool m_nonessential = true;
   std::vector<std::string> m_strings;
   std::vector<bool> m_eventAudio;  // per event: keys of it hold a volume and a balance
-  std::vector<Skin*> m_skins;  // by index in the file: the default skin (or null) first
+  std::vector<Skin*> m_skins;  // by index in the file: the default skin first
   std::unique_ptr<SkeletonData> m_data;
   std::vector<LinkedMesh> m_linked;
   size_t m_expanded = 0;

@@ -42,7 +42,7 @@ std::string twin(const std::string& name) { return readFile(std::string(VANTOR_S
 // comes back within a float's rounding.
 class Describer {
  public:
-  // An empty default skin counts as none: the binary form cannot hold one.
+  // An empty default skin counts as none: the binary form always holds one.
   explicit Describer(const SkeletonData& d) : m_d(d) {
     for (const auto& skin : d.skins)
       if (skin.get() != d.defaultSkin || !isEmpty(*skin)) m_skins.push_back(skin.get());

@@ -1,9 +1,10 @@
 -- Skeleton listing, part skins, bone positions, constraint mixes and the
 -- physics reset through the UI module's functions, on a small rig made for
--- this test (RIG_DIR: its skeleton; SPINE_DIR: an atlas to load it with).
+-- this test (RIG_FILE: its skeleton, JSON or its binary twin, or else
+-- RIG_DIR/rig.json; SPINE_DIR: an atlas to load it with).
 -- Frames run at 1/16 s.
 local check = require("check")
-local rig = os.getenv("RIG_DIR") .. "/rig.json"
+local rig = os.getenv("RIG_FILE") or os.getenv("RIG_DIR") .. "/rig.json"
 local atlas = os.getenv("SPINE_DIR") .. "/hero.atlas"
 local director = Director:getInstance()
 local scene = Scene:create()
