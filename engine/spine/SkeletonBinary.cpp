@@ -383,8 +383,8 @@ class Reader {
       p.spacingMode = static_cast<P::SpacingMode>(spacing);
       p.rotateMode = static_cast<P::RotateMode>(rotate);
       p.offsetRotation = optional(flags & 0x80, 0);
-      p.position = m_in.number() * positionScale(p);
-      p.spacing = m_in.number() * spacingScale(p);
+      p.position = m_in.number() * positionScale(p, m_scale);
+      p.spacing = m_in.number() * spacingScale(p, m_scale);
       p.mixRotate = m_in.number();
       p.mixX = m_in.number();
       p.mixY = m_in.number();
@@ -427,15 +427,6 @@ class Reader {
       p.mix = optional(globals & 0x80, 1);
       m_data->addConstraint(std::move(p));
     }
-  }
-
-  // Position and spacing are lengths where they are not fractions of the path.
-  float positionScale(const PathConstraintData& p) const {
-    return p.positionMode == PathConstraintData::PositionMode::Fixed ? m_scale : 1.f;
-  }
-  float spacingScale(const PathConstraintData& p) const {
-    using S = PathConstraintData::SpacingMode;
-    return p.spacingMode == S::Length || p.spacingMode == S::Fixed ? m_scale : 1.f;
   }
 
   void readSkins() {
@@ -542,17 +533,9 @@ class Reader {
     return sequence;
   }
 
-  // The mesh's texture points into the page, for its region and for every frame of its sequence.
   void computeMeshUVs(MeshAttachment& a) {
-    a.uvs.assign(a.regionUVs.size(), 0.f);
-    computePageUVs(m_atlas, a.regionUVs, a.region, a.uvs.data());
-    const Sequence* sequence = a.sequence.get();
-    if (!sequence) return;
-    const size_t n = a.regionUVs.size();
-    spend(n * static_cast<size_t>(sequence->count));
-    a.sequenceUVs.assign(n * static_cast<size_t>(sequence->count), 0.f);
-    for (size_t f = 0; f < sequence->regions.size(); ++f)
-      computePageUVs(m_atlas, a.regionUVs, sequence->regions[f], &a.sequenceUVs[n * f]);
+    spend(sequenceValues(a));
+    setUpMeshUVs(m_atlas, a);
   }
 
   Attachment* readAttachment(const std::string& placeholder, int slot, const std::string& skin) {
@@ -579,17 +562,9 @@ class Reader {
         a->width = m_in.number() * m_scale;
         a->height = m_in.number() * m_scale;
         a->sequence = std::move(sequence);
-        if (const Sequence* seq = a->sequence.get()) {
-          a->region = seq->regions[static_cast<size_t>(seq->frame(-1))];
-          spend(static_cast<size_t>(seq->count) * 16);
-          a->sequenceOffsets.resize(static_cast<size_t>(seq->count) * 8);
-          a->sequenceUVs.resize(static_cast<size_t>(seq->count) * 8);
-          for (size_t f = 0; f < seq->regions.size(); ++f)
-            computeRegionCorners(*a, seq->regions[f], &a->sequenceOffsets[8 * f], &a->sequenceUVs[8 * f]);
-        } else {
-          a->region = findRegion(path, placeholder);
-        }
-        computeRegionCorners(*a, a->region, a->offset, a->uvs);
+        if (!a->sequence) a->region = findRegion(path, placeholder);
+        spend(sequenceValues(*a));
+        setUpRegion(*a);
         owned = std::move(a);
       } else {
         auto a = std::make_unique<MeshAttachment>();
@@ -677,17 +652,8 @@ class Reader {
       const Attachment* parent = skin->getAttachment(link.slot, link.parent);
       if (!parent || parent->type != AttachmentType::Mesh)
         m_in.fail("linked mesh: parent " + link.parent + " is no mesh", link.at);
-      const auto* source = static_cast<const MeshAttachment*>(parent);
-      if (source->parentMesh) source = source->parentMesh;
-      MeshAttachment& mesh = *link.mesh;
-      mesh.parentMesh = source;
-      mesh.vertexCount = source->vertexCount;
-      mesh.bones = source->bones;
-      mesh.vertices = source->vertices;
-      mesh.regionUVs = source->regionUVs;
-      mesh.triangles = source->triangles;
-      mesh.hullLength = source->hullLength;
-      computeMeshUVs(mesh);
+      linkMesh(*link.mesh, *static_cast<const MeshAttachment*>(parent));
+      computeMeshUVs(*link.mesh);
     }
   }
 
@@ -949,7 +915,7 @@ class Reader {
         const int type = m_in.byte();
         if (type > 2) m_in.fail("unknown path timeline type " + std::to_string(type), at);
         const P property = type == 0 ? P::Position : type == 1 ? P::Spacing : P::Mix;
-        const float scale = type == 0 ? positionScale(data) : type == 1 ? spacingScale(data) : 1.f;
+        const float scale = type == 0 ? positionScale(data, m_scale) : type == 1 ? spacingScale(data, m_scale) : 1.f;
         auto tl = std::make_unique<PathConstraintTimeline>(property, index);
         const int values = tl->valueCount;
         out.push_back(curved(std::move(tl), 4 * static_cast<size_t>(values), [&in, values, scale](float* v) {
@@ -987,18 +953,6 @@ class Reader {
                              [&in](float* v) { v[0] = in.number(); }, 1.f));
       }
     }
-  }
-
-  static bool isVertexAttachment(const Attachment* a) {
-    return a && (a->type == AttachmentType::Mesh || a->type == AttachmentType::BoundingBox ||
-                 a->type == AttachmentType::Path || a->type == AttachmentType::Clipping);
-  }
-
-  static const Sequence* sequenceOf(const Attachment* a) {
-    if (!a) return nullptr;
-    if (a->type == AttachmentType::Region) return static_cast<const RegionAttachment*>(a)->sequence.get();
-    if (a->type == AttachmentType::Mesh) return static_cast<const MeshAttachment*>(a)->sequence.get();
-    return nullptr;
   }
 
   void readAttachmentTimelines(std::vector<std::unique_ptr<Timeline>>& out, const std::string& animation) {

@@ -357,8 +357,8 @@ class Reader {
         else if (rotate == "chainScale") p.rotateMode = P::RotateMode::ChainScale;
         else if (!rotate.empty() && rotate != "tangent") fail(what + ": unknown rotate mode " + rotate);
         p.offsetRotation = num(c, "rotation", 0);
-        p.position = num(c, "position", 0) * positionScale(p);
-        p.spacing = num(c, "spacing", 0) * spacingScale(p);
+        p.position = num(c, "position", 0) * positionScale(p, m_scale);
+        p.spacing = num(c, "spacing", 0) * spacingScale(p, m_scale);
         p.mixRotate = mixField(c, "mixRotate", "rotateMix", 1);
         p.mixX = mixField(c, "mixX", "translateMix", 1);
         p.mixY = m_v4 ? num(c, "mixY", p.mixX) : p.mixX;
@@ -395,15 +395,6 @@ class Reader {
         p.mixGlobal = c["mixGlobal"].boolean(false);
         m_data->addConstraint(std::move(p));
       }
-  }
-
-  // Position and spacing are lengths where they are not fractions of the path.
-  float positionScale(const PathConstraintData& p) const {
-    return p.positionMode == PathConstraintData::PositionMode::Fixed ? m_scale : 1.f;
-  }
-  float spacingScale(const PathConstraintData& p) const {
-    using S = PathConstraintData::SpacingMode;
-    return p.spacingMode == S::Length || p.spacingMode == S::Fixed ? m_scale : 1.f;
   }
 
   void readSkins(const json::Value& root) {
@@ -518,17 +509,9 @@ class Reader {
       a->height = num(v, "height", 32) * m_scale;
       a->color = colorField(v, "color", Color{}, what.c_str());
       a->sequence = readSequence(v, path, placeholder);
-      if (const Sequence* seq = a->sequence.get()) {
-        a->region = seq->regions[static_cast<size_t>(seq->frame(-1))];
-        spend(static_cast<size_t>(seq->count) * 16);
-        a->sequenceOffsets.resize(static_cast<size_t>(seq->count) * 8);
-        a->sequenceUVs.resize(static_cast<size_t>(seq->count) * 8);
-        for (size_t f = 0; f < seq->regions.size(); ++f)
-          computeRegionCorners(*a, seq->regions[f], &a->sequenceOffsets[8 * f], &a->sequenceUVs[8 * f]);
-      } else {
-        a->region = findRegion(path, placeholder);
-      }
-      computeRegionCorners(*a, a->region, a->offset, a->uvs);
+      if (!a->sequence) a->region = findRegion(path, placeholder);
+      spend(sequenceValues(*a));
+      setUpRegion(*a);
       owned = std::move(a);
     } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh" || type == "weightedmesh") {
       auto a = std::make_unique<MeshAttachment>();
@@ -633,16 +616,9 @@ class Reader {
     return sequence;
   }
 
-  // The mesh's texture points into the page, for its region and for every frame of its sequence.
   void computeMeshUVs(MeshAttachment& a) {
-    a.uvs.assign(a.regionUVs.size(), 0.f);
-    computePageUVs(m_atlas, a.regionUVs, a.region, a.uvs.data());
-    const Sequence* sequence = a.sequence.get();
-    if (!sequence) return;
-    const size_t n = a.regionUVs.size();
-    spend(n * static_cast<size_t>(sequence->count));
-    a.sequenceUVs.assign(n * static_cast<size_t>(sequence->count), 0.f);
-    for (size_t f = 0; f < sequence->regions.size(); ++f) computePageUVs(m_atlas, a.regionUVs, sequence->regions[f], &a.sequenceUVs[n * f]);
+    spend(sequenceValues(a));
+    setUpMeshUVs(m_atlas, a);
   }
 
   void resolveLinkedMeshes() {
@@ -651,17 +627,8 @@ class Reader {
       if (!skin) fail("linked mesh: skin " + link.skin + " is not defined");
       const Attachment* parent = skin->getAttachment(link.slot, link.parent);
       if (!parent || parent->type != AttachmentType::Mesh) fail("linked mesh: parent " + link.parent + " is no mesh");
-      const auto* source = static_cast<const MeshAttachment*>(parent);
-      if (source->parentMesh) source = source->parentMesh;
-      MeshAttachment& mesh = *link.mesh;
-      mesh.parentMesh = source;
-      mesh.vertexCount = source->vertexCount;
-      mesh.bones = source->bones;
-      mesh.vertices = source->vertices;
-      mesh.regionUVs = source->regionUVs;
-      mesh.triangles = source->triangles;
-      mesh.hullLength = source->hullLength;
-      computeMeshUVs(mesh);
+      linkMesh(*link.mesh, *static_cast<const MeshAttachment*>(parent));
+      computeMeshUVs(*link.mesh);
     }
   }
 
@@ -980,7 +947,7 @@ class Reader {
         const std::string what = "animation " + anim.name + ", path " + m.name + ", " + t.name;
         if (t.name == "position" || t.name == "spacing") {
           const bool isPosition = t.name == "position";
-          const float scale = isPosition ? positionScale(data) : spacingScale(data);
+          const float scale = isPosition ? positionScale(data, m_scale) : spacingScale(data, m_scale);
           ValueReader read = [scale](const json::Value& key, float* out) { out[0] = num(key, "value", 0) * scale; };
           anim.timelines.push_back(curveTimeline(
               std::make_unique<PathConstraintTimeline>(isPosition ? P::Position : P::Spacing, index), t.value, what,
@@ -1028,11 +995,6 @@ class Reader {
     }
   }
 
-  static bool isVertexAttachment(const Attachment* a) {
-    return a && (a->type == AttachmentType::Mesh || a->type == AttachmentType::BoundingBox ||
-                 a->type == AttachmentType::Path || a->type == AttachmentType::Clipping);
-  }
-
   void readDeformKeys(const json::Value& keys, const Attachment* a, int slot, const std::string& element,
                       Animation& anim) {
     if (!isVertexAttachment(a)) {
@@ -1060,13 +1022,6 @@ class Reader {
     }
     readCurves(*tl, keys, 1.f, true);
     anim.timelines.push_back(std::move(tl));
-  }
-
-  static const Sequence* sequenceOf(const Attachment* a) {
-    if (!a) return nullptr;
-    if (a->type == AttachmentType::Region) return static_cast<const RegionAttachment*>(a)->sequence.get();
-    if (a->type == AttachmentType::Mesh) return static_cast<const MeshAttachment*>(a)->sequence.get();
-    return nullptr;
   }
 
   void readSequenceKeys(const json::Value& keys, const Attachment* a, int slot, const std::string& element,

@@ -58,6 +58,51 @@ void computeRegionCorners(const RegionAttachment& a, const AtlasRegion* r, float
   std::copy(r->rotated ? rotated : unrotated, (r->rotated ? rotated : unrotated) + 8, uvs);
 }
 
+void setUpRegion(RegionAttachment& a) {
+  if (const Sequence* seq = a.sequence.get()) {
+    a.region = seq->regions[static_cast<size_t>(seq->frame(-1))];
+    a.sequenceOffsets.resize(static_cast<size_t>(seq->count) * 8);
+    a.sequenceUVs.resize(static_cast<size_t>(seq->count) * 8);
+    for (size_t f = 0; f < seq->regions.size(); ++f)
+      computeRegionCorners(a, seq->regions[f], &a.sequenceOffsets[8 * f], &a.sequenceUVs[8 * f]);
+  }
+  computeRegionCorners(a, a.region, a.offset, a.uvs);
+}
+
+void setUpMeshUVs(const Atlas* atlas, MeshAttachment& a) {
+  a.uvs.assign(a.regionUVs.size(), 0.f);
+  computePageUVs(atlas, a.regionUVs, a.region, a.uvs.data());
+  const Sequence* sequence = a.sequence.get();
+  if (!sequence) return;
+  const size_t n = a.regionUVs.size();
+  a.sequenceUVs.assign(n * static_cast<size_t>(sequence->count), 0.f);
+  for (size_t f = 0; f < sequence->regions.size(); ++f)
+    computePageUVs(atlas, a.regionUVs, sequence->regions[f], &a.sequenceUVs[n * f]);
+}
+
+void linkMesh(MeshAttachment& mesh, const MeshAttachment& parent) {
+  const MeshAttachment* source = parent.parentMesh ? parent.parentMesh : &parent;
+  mesh.parentMesh = source;
+  mesh.vertexCount = source->vertexCount;
+  mesh.bones = source->bones;
+  mesh.vertices = source->vertices;
+  mesh.regionUVs = source->regionUVs;
+  mesh.triangles = source->triangles;
+  mesh.hullLength = source->hullLength;
+}
+
+bool isVertexAttachment(const Attachment* a) {
+  return a && (a->type == AttachmentType::Mesh || a->type == AttachmentType::BoundingBox ||
+               a->type == AttachmentType::Path || a->type == AttachmentType::Clipping);
+}
+
+const Sequence* sequenceOf(const Attachment* a) {
+  if (!a) return nullptr;
+  if (a->type == AttachmentType::Region) return static_cast<const RegionAttachment*>(a)->sequence.get();
+  if (a->type == AttachmentType::Mesh) return static_cast<const MeshAttachment*>(a)->sequence.get();
+  return nullptr;
+}
+
 void computePageUVs(const Atlas* atlas, const std::vector<float>& regionUVs, const AtlasRegion* r, float* out) {
   if (!r || !atlas) return;
   const AtlasPage& page = atlas->pages()[r->page];

@@ -32,6 +32,37 @@ void computeRegionCorners(const RegionAttachment& a, const AtlasRegion* r, float
 // fractions of the image (left unchanged without an atlas or region).
 void computePageUVs(const Atlas* atlas, const std::vector<float>& regionUVs, const AtlasRegion* r, float* out);
 
+// The region's corners and texture points, of its region or, with a
+// sequence, of the setup frame and of every frame (a->region is then the
+// setup frame's).
+void setUpRegion(RegionAttachment& a);
+// Values setUpRegion and setUpMeshUVs keep per sequence frame, for the
+// readers' bound on what a file may expand to.
+inline size_t sequenceValues(const RegionAttachment& a) { return a.sequence ? static_cast<size_t>(a.sequence->count) * 16 : 0; }
+inline size_t sequenceValues(const MeshAttachment& a) {
+  return a.sequence ? a.regionUVs.size() * static_cast<size_t>(a.sequence->count) : 0;
+}
+
+// The mesh's texture points into the page, for its region and for every frame of its sequence.
+void setUpMeshUVs(const Atlas* atlas, MeshAttachment& a);
+
+// A linked mesh takes the geometry of its parent (or of the parent's own source).
+void linkMesh(MeshAttachment& mesh, const MeshAttachment& parent);
+
+// A path constraint's position and spacing are lengths (scaled with the
+// file) where they are not fractions of the path.
+inline float positionScale(const PathConstraintData& p, float scale) {
+  return p.positionMode == PathConstraintData::PositionMode::Fixed ? scale : 1.f;
+}
+inline float spacingScale(const PathConstraintData& p, float scale) {
+  using S = PathConstraintData::SpacingMode;
+  return p.spacingMode == S::Length || p.spacingMode == S::Fixed ? scale : 1.f;
+}
+
+bool isVertexAttachment(const Attachment* a);
+// The sequence of a region or mesh; null for other kinds or none.
+const Sequence* sequenceOf(const Attachment* a);
+
 // One log line per skeleton names what it holds that is not shown.
 void logNotApplied(const SkeletonData& data);
 

@@ -3,8 +3,6 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,12 +17,6 @@ using namespace engine;
 using namespace engine::spine;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class SkeletonBinaryRenderTest : public HeadlessSceneTest {
  protected:
@@ -65,7 +57,7 @@ TEST_F(SkeletonBinaryRenderTest, EachFixtureAndItsTwinDrawTheSamePicture) {
                            return Color4B(uint8_t(40 * (x / 4) % 256), uint8_t(255 - 30 * (y / 4)), uint8_t(17 * x), 255);
                          })));
   test_support::writeFile(folder.dir() + "every.atlas",
-                          readFile(std::string(VANTOR_SOURCE_DIR) + "/tests/unit/fixtures/skeletons/every.atlas"));
+                          test_support::readFile(std::string(VANTOR_SOURCE_DIR) + "/tests/unit/fixtures/skeletons/every.atlas"));
   const struct {
     std::string json, atlas, stem;
     float scale;
@@ -77,9 +69,9 @@ TEST_F(SkeletonBinaryRenderTest, EachFixtureAndItsTwinDrawTheSamePicture) {
     SCOPED_TRACE(c.stem);
     atlases.push_back(Atlas::createFromFile(c.atlas));
     ASSERT_NE(atlases.back(), nullptr);
-    const std::vector<Frame> json = film(readFile(std::string(VANTOR_SOURCE_DIR) + "/" + c.json), atlases.back().get(), c.scale);
+    const std::vector<Frame> json = film(test_support::readFile(std::string(VANTOR_SOURCE_DIR) + "/" + c.json), atlases.back().get(), c.scale);
     const std::vector<Frame> binary =
-        film(readFile(std::string(VANTOR_SKELETON_TWINS) + "/" + c.stem + "-full.skel"), atlases.back().get(), c.scale);
+        film(test_support::readFile(std::string(VANTOR_SKELETON_TWINS) + "/" + c.stem + "-full.skel"), atlases.back().get(), c.scale);
     ASSERT_EQ(json.size(), binary.size());
     ASSERT_FALSE(json.empty());
     size_t drawn = 0;

@@ -8,13 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,19 +18,14 @@
 #include "engine/spine/SkeletonData.h"
 #include "engine/spine/SkeletonFile.h"
 #include "engine/spine/SkeletonJson.h"
+#include "tests/unit/TestSupport.h"
 
 using namespace engine::spine;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string source(const std::string& path) { return readFile(std::string(VANTOR_SOURCE_DIR) + "/" + path); }
-std::string twin(const std::string& name) { return readFile(std::string(VANTOR_SKELETON_TWINS) + "/" + name); }
+std::string source(const std::string& path) { return test_support::readFile(std::string(VANTOR_SOURCE_DIR) + "/" + path); }
+std::string twin(const std::string& name) { return test_support::readFile(std::string(VANTOR_SKELETON_TWINS) + "/" + name); }
 
 // A readable account of the whole model, one line per value, so two loads
 // compare line by line. Numbers to 6 digits: a mass stored as its inverse
