@@ -17,6 +17,11 @@ namespace {
 
 // As for JSON files: larger ones are refused before they are read.
 constexpr size_t kMaxFileBytes = 16u << 20;
+// Names are stored once and referred to by index, so a small file could
+// ask for the same long name to be copied millions of times: the texts a
+// load copies from earlier ones (names, event texts, frame names and
+// messages) are bounded in total.
+constexpr size_t kMaxCopiedTextBytes = 64u << 20;
 // The longest version text a header is taken to hold ("4.2.22").
 constexpr size_t kMaxVersionLength = 16;
 
@@ -216,7 +221,9 @@ class Reader {
     const int k = m_in.varint();
     if (k == 0) return false;
     if (static_cast<size_t>(k) > m_strings.size()) m_in.fail("text " + std::to_string(k - 1) + " is not in the table", at);
-    *out = m_strings[static_cast<size_t>(k - 1)];
+    const std::string& text = m_strings[static_cast<size_t>(k - 1)];
+    copyText(text.size());
+    *out = text;
     return true;
   }
   std::string srefText() {
@@ -232,7 +239,13 @@ class Reader {
     return name;
   }
 
+  void copyText(size_t bytes) {
+    m_copiedText += bytes;
+    if (m_copiedText > kMaxCopiedTextBytes) m_in.fail("names and texts expand to too much data");
+  }
+
   void notApplied(const std::string& what) {
+    copyText(what.size());
     if (m_notAppliedSeen.insert(what).second) m_data->notApplied.push_back(what);
   }
 
@@ -528,6 +541,7 @@ class Reader {
     sequence->start = m_in.varint();
     sequence->digits = std::min(m_in.varint(), 32);
     sequence->setupIndex = m_in.varint();
+    copyText(path.size() * static_cast<size_t>(sequence->count));
     for (int i = 0; i < sequence->count; ++i)
       sequence->regions.push_back(findRegion(sequenceFramePath(path, *sequence, i), attachment));
     return sequence;
@@ -652,7 +666,9 @@ class Reader {
       const Attachment* parent = skin->getAttachment(link.slot, link.parent);
       if (!parent || parent->type != AttachmentType::Mesh)
         m_in.fail("linked mesh: parent " + link.parent + " is no mesh", link.at);
-      linkMesh(*link.mesh, *static_cast<const MeshAttachment*>(parent));
+      const auto& source = *static_cast<const MeshAttachment*>(parent);
+      spend(geometryValues(source));
+      linkMesh(*link.mesh, source);
       computeMeshUVs(*link.mesh);
     }
   }
@@ -968,6 +984,7 @@ class Reader {
           std::string key;
           if (!sref(&key)) m_in.fail("keys of an attachment without a name", at);
           const Attachment* a = skin->getAttachment(slot, key);
+          copyText(key.size() + skin->getName().size() + m_data->slots[static_cast<size_t>(slot)].name.size());
           const std::string element = key + " (skin " + skin->getName() + ", slot " +
                                       m_data->slots[static_cast<size_t>(slot)].name + ")";
           const size_t typeAt = m_in.offset();
@@ -1091,7 +1108,12 @@ class Reader {
       e.data = &data;
       e.intValue = m_in.svarint();
       e.floatValue = m_in.number();
-      e.stringValue = m_in.boolean() ? m_in.text() : data.stringValue;
+      if (m_in.boolean()) {
+        e.stringValue = m_in.text();
+      } else {
+        copyText(data.stringValue.size());
+        e.stringValue = data.stringValue;
+      }
       e.volume = data.volume;
       e.balance = data.balance;
       if (m_eventAudio[index]) {
@@ -1126,6 +1148,7 @@ class Reader {
   std::unique_ptr<SkeletonData> m_data;
   std::vector<LinkedMesh> m_linked;
   size_t m_expanded = 0;
+  size_t m_copiedText = 0;
   float m_skippedDuration = 0;  // of the animation being read
   std::set<std::string> m_notAppliedSeen;
 };

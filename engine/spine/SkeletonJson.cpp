@@ -627,7 +627,9 @@ class Reader {
       if (!skin) fail("linked mesh: skin " + link.skin + " is not defined");
       const Attachment* parent = skin->getAttachment(link.slot, link.parent);
       if (!parent || parent->type != AttachmentType::Mesh) fail("linked mesh: parent " + link.parent + " is no mesh");
-      linkMesh(*link.mesh, *static_cast<const MeshAttachment*>(parent));
+      const auto& source = *static_cast<const MeshAttachment*>(parent);
+      spend(geometryValues(source));
+      linkMesh(*link.mesh, source);
       computeMeshUVs(*link.mesh);
     }
   }

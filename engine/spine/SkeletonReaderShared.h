@@ -46,8 +46,13 @@ inline size_t sequenceValues(const MeshAttachment& a) {
 // The mesh's texture points into the page, for its region and for every frame of its sequence.
 void setUpMeshUVs(const Atlas* atlas, MeshAttachment& a);
 
-// A linked mesh takes the geometry of its parent (or of the parent's own source).
+// A linked mesh takes the geometry of its parent (or of the parent's own
+// source): a copy of that many values, which a file of many small linked
+// meshes could multiply.
 void linkMesh(MeshAttachment& mesh, const MeshAttachment& parent);
+inline size_t geometryValues(const MeshAttachment& m) {
+  return m.bones.size() + m.vertices.size() + m.regionUVs.size() + m.triangles.size();
+}
 
 // A path constraint's position and spacing are lengths (scaled with the
 // file) where they are not fractions of the path.

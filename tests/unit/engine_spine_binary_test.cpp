@@ -425,6 +425,16 @@ TEST(SkeletonBinaryTest, DamagedFilesGiveNoDataAndSayWhereTheyBreak) {
     EXPECT_EQ(reader.readSkeletonData(c.bytes, "damaged.skel"), nullptr);
     EXPECT_EQ(reader.getError(), c.error);
   }
+  // One long name in the table, the setup attachment of a thousand slots:
+  // a small file asking for gigabytes of copies.
+  std::string many = h + "\x01" + "\x81\x80\x08" + std::string(0x20000, 'n') + "\x01" + bone("r", -1) + "\xe8\x07";
+  for (int i = 0; i < 1000; ++i)
+    many += std::string("\x03") + char('a' + i / 26 % 26) + char('a' + i % 26) + char(0) +
+            std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8) + "\x01" + '\0';
+  SkeletonBinary reader(nullptr);
+  EXPECT_EQ(reader.readSkeletonData(many + kEmptyAfterBones, "many.skel"), nullptr);
+  EXPECT_EQ(reader.getError().substr(0, 15), "slots at byte 1");
+  EXPECT_NE(reader.getError().find(": names and texts expand to too much data"), std::string::npos) << reader.getError();
 }
 
 TEST(SkeletonBinaryTest, AFileCutAnywhereOrChangedAnywhereFailsCleanly) {
