@@ -418,6 +418,10 @@ TEST(SkeletonBinaryTest, DamagedFilesGiveNoDataAndSayWhereTheyBreak) {
       {"bytes after the end", h + table + std::string(1, '\0') + kEmptyAfterBones + "xy",
        "end at byte 47: 2 bytes after the last animation"},
       {"cut inside the hash", std::string(5, '\x11'), "header at byte 0: not a binary skeleton"},
+      {"a point attachment, whose layout is not known",
+       h + "\x01\x02p" + "\x01" + bone("r", -1) + "\x01\x02s" + std::string(1, '\0') + std::string(8, '\xff') +
+           std::string(6, '\0') + std::string("\x01\x00\x01\x01\x05", 5) + std::string(20, '\0'),
+       "skins at byte 98: attachment p: point attachments are not read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
