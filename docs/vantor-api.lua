@@ -1689,8 +1689,8 @@ function freshText(box, text) end
 ---@param address string
 function App_ShowWebByUrl(address) end
 
---- reads the skeleton once per path (later calls with that path use the first atlas and scale, see `ClearSpineSkeletonCache`) and makes a node of it at its setup pose, with its own time scale and no cross-fade by default; the script adds it to the scene
----@param path any
+--- reads the skeleton (JSON or binary `.skel`, told apart by the content) once per path (later calls with that path use the first atlas and scale, see `ClearSpineSkeletonCache`) and makes a node of it at its setup pose, with its own time scale and no cross-fade by default; the script adds it to the scene
+---@param path string
 ---@param path2 string
 ---@param scale number
 ---@param scale2 number
@@ -1819,8 +1819,8 @@ function Clean_DebugDrawNode(node) end
 ---@return boolean, boolean
 function combatSoundRegister(fn) end
 
---- reads the skeleton into the cache as `CreateAnmiSpine` would, without making a node (for loading screens)
----@param path any
+--- reads the skeleton (JSON or binary) into the cache as `CreateAnmiSpine` would, without making a node (for loading screens)
+---@param path string
 ---@param path2 string
 ---@param scale number
 function CacheSpineResources(path, path2, scale) end
