@@ -8,8 +8,6 @@
 #include <iterator>
 #include <set>
 
-#include "engine/base/Log.h"
-#include "engine/io/FileUtils.h"
 #include "engine/io/Json.h"
 #include "engine/spine/Atlas.h"
 #include "engine/spine/SkeletonReaderShared.h"
@@ -1201,18 +1199,6 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view te
     m_error = f.what;
     return nullptr;
   }
-}
-
-std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::string& path) {
-  std::string json;
-  if (!FileUtils::getInstance()->getContents(path, false, &json)) {
-    m_error = "cannot be read";
-    log("skeleton %s: cannot be read", path.c_str());
-    return nullptr;
-  }
-  std::unique_ptr<SkeletonData> data = readSkeletonData(json, path);
-  if (!data) log("skeleton %s: %s", path.c_str(), m_error.c_str());
-  return data;
 }
 
 }  // namespace spine

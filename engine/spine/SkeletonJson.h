@@ -8,6 +8,7 @@
 // read but not applied (unknown attachment types, timeline kinds, sections
 // and sequence modes) is named in one log line per skeleton and listed in the
 // data. A broken file gives no data and an error naming what is wrong.
+// Files of either form are loaded by readSkeletonFile (SkeletonFile.h).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,8 +32,6 @@ class SkeletonJson {
 
   // name: for messages (the file's path). Null on failure, with getError().
   std::unique_ptr<SkeletonData> readSkeletonData(std::string_view text, const std::string& name);
-  // Reads the file through the file utilities; a failure is logged with the path.
-  std::unique_ptr<SkeletonData> readSkeletonDataFile(const std::string& path);
   const std::string& getError() const { return m_error; }
 
  private:

@@ -468,7 +468,9 @@ TEST(SkeletonBinaryTest, AFileCutAnywhereOrChangedAnywhereFailsCleanly) {
         std::string changed = whole;
         changed[i] = b;
         SkeletonBinary reader(atlas.get());
-        if (!reader.readSkeletonData(changed, "changed.skel")) EXPECT_NE(reader.getError().find(" at byte "), std::string::npos);
+        if (!reader.readSkeletonData(changed, "changed.skel")) {
+          EXPECT_NE(reader.getError().find(" at byte "), std::string::npos) << reader.getError();
+        }
       }
   }
 }
