@@ -15,8 +15,6 @@ namespace spine {
 
 namespace {
 
-// As for JSON files: larger ones are refused before they are read.
-constexpr size_t kMaxFileBytes = 16u << 20;
 // Names are stored once and referred to by index, so a small file could
 // ask for the same long name to be copied millions of times: the texts a
 // load copies from earlier ones (names, event texts, frame names and
@@ -1167,7 +1165,7 @@ std::string SkeletonBinary::binaryVersion(std::string_view bytes) {
 
 std::unique_ptr<SkeletonData> SkeletonBinary::readSkeletonData(std::string_view bytes, const std::string& name) {
   m_error.clear();
-  if (bytes.size() > kMaxFileBytes) {
+  if (bytes.size() > kMaxSkeletonFileBytes) {
     m_error = "file too large";
     return nullptr;
   }

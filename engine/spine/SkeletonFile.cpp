@@ -6,6 +6,7 @@
 #include "engine/io/FileUtils.h"
 #include "engine/spine/SkeletonBinary.h"
 #include "engine/spine/SkeletonJson.h"
+#include "engine/spine/SkeletonReaderShared.h"
 
 namespace engine {
 namespace spine {
@@ -40,12 +41,13 @@ std::unique_ptr<SkeletonData> readSkeleton(std::string_view bytes, const std::st
 std::unique_ptr<SkeletonData> readSkeletonFile(const std::string& path, const Atlas* atlas, float scale,
                                                std::string* error) {
   std::string bytes, reason;
-  if (!FileUtils::getInstance()->getContents(path, true, &bytes)) {
-    if (error) *error = "cannot be read";
-    log("skeleton %s: cannot be read", path.c_str());
-    return nullptr;
-  }
-  std::unique_ptr<SkeletonData> data = readSkeleton(bytes, path, atlas, scale, &reason);
+  std::unique_ptr<SkeletonData> data;
+  if (FileUtils::getInstance()->getFileSize(path) > static_cast<long>(kMaxSkeletonFileBytes))
+    reason = "file too large";
+  else if (!FileUtils::getInstance()->getContents(path, true, &bytes))
+    reason = "cannot be read";
+  else
+    data = readSkeleton(bytes, path, atlas, scale, &reason);
   if (!data) {
     log("skeleton %s: %s", path.c_str(), reason.c_str());
     if (error) *error = reason;

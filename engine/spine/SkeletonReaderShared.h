@@ -13,6 +13,8 @@ namespace spine {
 
 class Atlas;
 
+// Larger skeleton files are refused before they are read, in either form.
+constexpr size_t kMaxSkeletonFileBytes = 16u << 20;
 // Deform and draw-order keys expand to a full list each: a small file could
 // otherwise ask for gigabytes.
 constexpr size_t kMaxExpandedValues = 16u << 20;

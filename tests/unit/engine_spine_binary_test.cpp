@@ -363,6 +363,23 @@ TEST(SkeletonBinaryTest, TheFormIsToldByTheContent) {
   }
 }
 
+TEST(SkeletonBinaryTest, FilesOfEitherFormLoadAndHugeOrMissingOnesAreRefused) {
+  test_support::TempFolder folder{"vantor-skeleton-files"};
+  test_support::writeFile(folder.dir() + "rig.json", source("tests/lua/spine_rig/rig/rig.json"));
+  test_support::writeFile(folder.dir() + "rig.bin", twin("rig-full.skel"));
+  test_support::writeFile(folder.dir() + "huge.skel", twin("rig-full.skel") + std::string(17u << 20, '\0'));
+  const struct {
+    const char* file;
+    const char* error;
+  } cases[] = {{"rig.json", ""}, {"rig.bin", ""}, {"huge.skel", "file too large"}, {"missing.skel", "cannot be read"}};
+  for (const auto& c : cases) {
+    std::string error;
+    auto data = readSkeletonFile(folder.dir() + c.file, nullptr, 1, &error);
+    EXPECT_EQ(data != nullptr, *c.error == 0) << c.file;
+    EXPECT_EQ(error, c.error) << c.file;
+  }
+}
+
 TEST(SkeletonBinaryTest, OtherVersionsAreRefusedByName) {
   // The older header: the hash as a text, then the version.
   const std::string older = std::string("\x0c") + "abcdefghijk" + "\x07" + "3.8.99" + std::string(40, '\0');
