@@ -1755,7 +1755,7 @@ function freshText(box, text) end
 ---@param address? string
 function App_ShowWebByUrl(address) end
 
---- reads the skeleton once per JSON path (later calls with that path use the first atlas and scale, see `ClearSpineSkeletonCache`) and makes a node of it at its setup pose, with its own time scale and no cross-fade by default; the script adds it to the scene
+--- reads the skeleton (JSON or binary `.skel`, told apart by the content) once per path (later calls with that path use the first atlas and scale, see `ClearSpineSkeletonCache`) and makes a node of it at its setup pose, with its own time scale and no cross-fade by default; the script adds it to the scene
 ---@param path? string
 ---@param path2? string
 ---@param scale? number
@@ -1815,6 +1815,49 @@ function Spine_GetSlotRelativePos(node, name) end
 ---@param name? string
 function Spine_SetSkin(node, name) end
 
+--- the names of the skeleton's animations, in the file's order
+---@param node? any
+---@return table, any
+function Spine_GetAnimations(node) end
+
+--- the names of the skeleton's skins, in the file's order
+---@param node? any
+---@return table, any
+function Spine_GetSkins(node) end
+
+--- the names of the skeleton's bones, parents before children
+---@param node? any
+---@return table, any
+function Spine_GetBones(node) end
+
+--- the names of the skeleton's slots, in setup drawing order
+---@param node? any
+---@return table, any
+function Spine_GetSlots(node) end
+
+--- shows one skin made of the named ones (a character assembled from part skins): a later skin's attachment on the same slot and name wins; the skin bones and constraints of every part are active; the slots go back to their setup attachments. False, and nothing changes, without a node, for an empty or too long list, a non-text entry or an unknown skin
+---@param node? any
+---@param skins? table
+---@return boolean
+function Spine_SetSkins(node, skins) end
+
+--- the bone's position in the node's own coordinates and the turn of its x axis (degrees, counter-clockwise), constraints and physics included, as of the last update; nothing without a node, for an unknown bone or one its skin leaves inactive
+---@param node? any
+---@param name? string
+---@return any, any, any, any
+function Spine_GetBoneWorld(node, name) end
+
+--- holds every mix of the IK, transform or path constraint of that name (looked up in that order) at the number from now on, over what animations key (0: off, 1: full, negative mirrors); nil hands it back to the animations. False without a node, for an unknown name, a number that is not finite, or nil when nothing was held
+---@param node? any
+---@param name? string
+---@param mix? number|nil
+---@return boolean
+function Spine_SetConstraintMix(node, name, mix) end
+
+--- the node's physics starts again from rest at its current pose at the next update (nothing without a node)
+---@param node? any
+function Spine_ResetPhysics(node) end
+
 --- forgets every cached skeleton and atlas, so the next creation reads the files again; nodes already made keep what they use
 function ClearSpineSkeletonCache() end
 
@@ -1842,7 +1885,7 @@ function Clean_DebugDrawNode(node) end
 ---@return boolean, boolean
 function combatSoundRegister(fn) end
 
---- reads the skeleton into the cache as `CreateAnmiSpine` would, without making a node (for loading screens)
+--- reads the skeleton (JSON or binary) into the cache as `CreateAnmiSpine` would, without making a node (for loading screens)
 ---@param path? string
 ---@param path2? string
 ---@param scale? number

@@ -14,6 +14,13 @@ float cubic(float p0, float p1, float p2, float p3, float s) {
   const float r = 1 - s;
   return r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
 }
+
+// The attachment whose deform and sequence keys drive the one shown: a
+// linked mesh follows its source's keys when it inherits them.
+const Attachment* keyedAttachment(const Attachment* shown) {
+  if (shown->type == AttachmentType::Mesh) return static_cast<const MeshAttachment*>(shown)->deformSource();
+  return shown;
+}
 }  // namespace
 
 int Timeline::keyAt(float time) const {
@@ -147,13 +154,7 @@ void AttachmentTimeline::apply(Skeleton& skeleton, float, float time, std::vecto
 
 void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
   Slot& s = skeleton.slots()[slot];
-  if (!s.attachment) return;
-  const AttachmentType type = s.attachment->type;
-  const VertexAttachment* shown = static_cast<const VertexAttachment*>(s.attachment);
-  if (type == AttachmentType::Mesh) shown = static_cast<const MeshAttachment*>(s.attachment)->deformSource();
-  else if (type != AttachmentType::BoundingBox && type != AttachmentType::Path && type != AttachmentType::Clipping)
-    return;
-  if (shown != attachment) return;
+  if (!s.attachment || keyedAttachment(s.attachment) != attachment) return;
   const int key = keyAt(time);
   if (key < 0) return;
   const std::vector<float>& a = offsets[key];
@@ -165,6 +166,113 @@ void DeformTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Ev
   const float p = interpolate(key, 0, time, 0.f, 1.f);
   const std::vector<float>& b = offsets[key + 1];
   for (size_t i = 0; i < a.size(); ++i) s.deform[i] = a[i] + (b[i] - a[i]) * p;
+}
+
+void IkConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v[2];
+  if (!valuesAt(time, v)) return;
+  IkConstraint& c = skeleton.ikConstraints()[constraint];
+  const int key = keyAt(time);
+  c.mix = v[0];
+  c.softness = v[1];
+  c.bendDirection = bendDirections[key];
+  c.compress = compress[key];
+  c.stretch = stretch[key];
+}
+
+void TransformConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v[6];
+  if (!valuesAt(time, v)) return;
+  TransformConstraint& c = skeleton.transformConstraints()[constraint];
+  c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2], c.mixScaleX = v[3], c.mixScaleY = v[4], c.mixShearY = v[5];
+}
+
+void PathConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v[3];
+  if (!valuesAt(time, v)) return;
+  PathConstraint& c = skeleton.pathConstraints()[constraint];
+  switch (property) {
+    case Property::Position: c.position = v[0]; break;
+    case Property::Spacing: c.spacing = v[0]; break;
+    case Property::Mix: c.mixRotate = v[0], c.mixX = v[1], c.mixY = v[2]; break;
+  }
+}
+
+void PhysicsConstraintTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  float v;
+  if (!valuesAt(time, &v)) return;
+  auto& all = skeleton.physicsConstraints();
+  for (size_t i = constraint < 0 ? 0 : static_cast<size_t>(constraint); i < all.size(); ++i) {
+    PhysicsConstraint& c = all[i];
+    const PhysicsConstraintData& d = *c.data;
+    const bool one = constraint >= 0;
+    switch (property) {
+      case Property::Inertia: if (one || d.inertiaGlobal) c.inertia = v; break;
+      case Property::Strength: if (one || d.strengthGlobal) c.strength = v; break;
+      case Property::Damping: if (one || d.dampingGlobal) c.damping = v; break;
+      case Property::Mass: if (one || d.massGlobal) c.mass = v; break;
+      case Property::Wind: if (one || d.windGlobal) c.wind = v; break;
+      case Property::Gravity: if (one || d.gravityGlobal) c.gravity = v; break;
+      case Property::Mix: if (one || d.mixGlobal) c.mix = v; break;
+    }
+    if (one) break;
+  }
+}
+
+void PhysicsResetTimeline::apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>*) const {
+  // Looping: a time before the last one means the animation wrapped in between.
+  const bool wrapped = time < lastTime;
+  bool crossed = false;
+  for (float t : times)
+    if (wrapped ? t > lastTime || t <= time : t > lastTime && t <= time) crossed = true;
+  if (!crossed) return;
+  auto& all = skeleton.physicsConstraints();
+  if (constraint < 0) {
+    skeleton.resetPhysics();
+  } else {
+    all[constraint].reset();
+  }
+}
+
+int SequenceTimeline::frameAt(int key, float time, int count) const {
+  const Key& k = keys[key];
+  if (count <= 0) return 0;
+  if (k.mode == SequenceMode::Hold || !(k.delay > 0)) return std::clamp(k.index, 0, count - 1);
+  // In 64 bits and bounded: a tiny delay over a long time stays a number.
+  const double steps = std::floor((static_cast<double>(time) - times[key]) / k.delay + 0.0001);
+  const int64_t f = std::clamp<int64_t>(k.index + static_cast<int64_t>(std::clamp(steps, 0.0, 1e15)), 0,
+                                        int64_t{1} << 50);
+  const int64_t n = count;
+  auto pingpong = [n](int64_t i) -> int64_t {
+    const int64_t m = 2 * n - 2;
+    if (m == 0) return 0;
+    i %= m;
+    return i >= n ? m - i : i;
+  };
+  switch (k.mode) {
+    case SequenceMode::Hold: break;
+    case SequenceMode::Once: return static_cast<int>(std::min(f, n - 1));
+    case SequenceMode::Loop: return static_cast<int>(f % n);
+    case SequenceMode::Pingpong: return static_cast<int>(pingpong(f));
+    case SequenceMode::OnceReverse: return static_cast<int>(std::max<int64_t>(n - 1 - f, 0));
+    case SequenceMode::LoopReverse: return static_cast<int>(n - 1 - f % n);
+    case SequenceMode::PingpongReverse: return static_cast<int>(n - 1 - pingpong(f));
+  }
+  return std::clamp(k.index, 0, count - 1);
+}
+
+void SequenceTimeline::apply(Skeleton& skeleton, float, float time, std::vector<Event>*) const {
+  Slot& s = skeleton.slots()[slot];
+  if (!s.attachment || keyedAttachment(s.attachment) != attachment) return;
+  const Sequence* sequence = nullptr;
+  if (s.attachment->type == AttachmentType::Region)
+    sequence = static_cast<const RegionAttachment*>(s.attachment)->sequence.get();
+  else if (s.attachment->type == AttachmentType::Mesh)
+    sequence = static_cast<const MeshAttachment*>(s.attachment)->sequence.get();
+  if (!sequence) return;
+  const int key = keyAt(time);
+  if (key < 0) return;
+  s.sequenceIndex = frameAt(key, time, sequence->count);
 }
 
 void EventTimeline::apply(Skeleton&, float lastTime, float time, std::vector<Event>* out) const {

@@ -12,7 +12,9 @@ namespace engine {
 namespace spine {
 
 class Skeleton;
+struct Attachment;
 struct VertexAttachment;
+enum class SequenceMode;
 
 struct EventData {
   std::string name;
@@ -91,7 +93,8 @@ class AttachmentTimeline : public Timeline {
   std::vector<std::string> names;  // empty: no attachment
 };
 
-// Offsets added to a mesh's setup vertices; the curve runs 0 to 1 between keys.
+// Offsets added to the setup vertices of a mesh, path, clipping polygon or
+// bounding box; the curve runs 0 to 1 between keys.
 class DeformTimeline : public CurveTimeline {
  public:
   DeformTimeline(int slotIndex, const VertexAttachment* target)
@@ -100,6 +103,73 @@ class DeformTimeline : public CurveTimeline {
   int slot;
   const VertexAttachment* attachment;
   std::vector<std::vector<float>> offsets;  // full length per key
+};
+
+// Constraint timelines set the values of one constraint of the skeleton
+// (index in the list of its kind).
+class IkConstraintTimeline : public CurveTimeline {
+ public:
+  explicit IkConstraintTimeline(int index) : CurveTimeline(2), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  int constraint;
+  // Per key: values 0 and 1 are mix and softness; the switches hold until the next key.
+  std::vector<signed char> bendDirections;
+  std::vector<bool> compress, stretch;
+};
+
+// Mixes of rotation, x, y, scale x, scale y and shear y.
+class TransformConstraintTimeline : public CurveTimeline {
+ public:
+  explicit TransformConstraintTimeline(int index) : CurveTimeline(6), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  int constraint;
+};
+
+class PathConstraintTimeline : public CurveTimeline {
+ public:
+  // Mix: rotation, x and y.
+  enum class Property { Position, Spacing, Mix };
+  PathConstraintTimeline(Property p, int index)
+      : CurveTimeline(p == Property::Mix ? 3 : 1), property(p), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  Property property;
+  int constraint;
+};
+
+class PhysicsConstraintTimeline : public CurveTimeline {
+ public:
+  enum class Property { Inertia, Strength, Damping, Mass, Wind, Gravity, Mix };
+  // index -1: every physics constraint whose value of the property is global.
+  PhysicsConstraintTimeline(Property p, int index) : CurveTimeline(1), property(p), constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  Property property;
+  int constraint;
+};
+
+// A key crossed restarts the simulation from rest (index -1: every one).
+class PhysicsResetTimeline : public Timeline {
+ public:
+  explicit PhysicsResetTimeline(int index) : constraint(index) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  int constraint;
+};
+
+// The frame a sequence attachment shows: per key a playback mode, a first
+// frame and the seconds per frame (0: the key's frame is held).
+class SequenceTimeline : public Timeline {
+ public:
+  struct Key {
+    SequenceMode mode;
+    int index;
+    float delay;
+  };
+  SequenceTimeline(int slotIndex, const Attachment* target) : slot(slotIndex), attachment(target) {}
+  void apply(Skeleton& skeleton, float lastTime, float time, std::vector<Event>* events) const override;
+  // The frame of a sequence of `count` frames at `time`, `key` being the last key at or before it.
+  int frameAt(int key, float time, int count) const;
+  int slot;
+  const Attachment* attachment;
+  std::vector<Key> keys;  // one per key time
 };
 
 class EventTimeline : public Timeline {

@@ -54,8 +54,10 @@ struct AnimationState::Pose {
   std::vector<float> bones;
   std::vector<Color> colors, darks;
   std::vector<Attachment*> attachments;
+  std::vector<int> sequenceIndices;
   std::vector<std::vector<float>> deforms;
   std::vector<int> drawOrder;
+  std::vector<float> constraints;
 
   void capture(const Skeleton& s) {
     const auto& b = s.bones();
@@ -69,14 +71,17 @@ struct AnimationState::Pose {
     colors.resize(sl.size());
     darks.resize(sl.size());
     attachments.resize(sl.size());
+    sequenceIndices.resize(sl.size());
     deforms.resize(sl.size());
     for (size_t i = 0; i < sl.size(); ++i) {
       colors[i] = sl[i].color;
       darks[i] = sl[i].dark;
       attachments[i] = sl[i].attachment;
+      sequenceIndices[i] = sl[i].sequenceIndex;
       deforms[i] = sl[i].deform;
     }
     drawOrder = s.drawOrder();
+    s.getConstraintValues(&constraints);
   }
 
   void restore(Skeleton& s) const {
@@ -91,23 +96,27 @@ struct AnimationState::Pose {
       sl[i].color = colors[i];
       sl[i].dark = darks[i];
       sl[i].attachment = attachments[i];
+      sl[i].sequenceIndex = sequenceIndices[i];
       sl[i].deform = deforms[i];
     }
     s.drawOrder() = drawOrder;
+    s.setConstraintValues(constraints);
   }
 
   void restoreAttachments(Skeleton& s) const {
     auto& sl = s.slots();
     for (size_t i = 0; i < sl.size(); ++i) {
+      sl[i].sequenceIndex = sequenceIndices[i];
       if (sl[i].attachment == attachments[i]) continue;
       sl[i].attachment = attachments[i];
       sl[i].deform = deforms[i];
     }
   }
 
-  // Numbers of the skeleton become from + (skeleton - from) * m; attachments
-  // and draw order stay the skeleton's (the incoming side's).
+  // Numbers of the skeleton become from + (skeleton - from) * m; attachments,
+  // draw order and constraint switches stay the skeleton's (the incoming side's).
   void blendSkeletonFrom(Skeleton& s, float m, std::vector<signed char>* directions = nullptr) const {
+    s.mixConstraintValuesFrom(constraints, m);
     auto& b = s.bones();
     if (directions) directions->resize(b.size(), 0);
     for (size_t i = 0; i < b.size(); ++i) {

@@ -34,6 +34,48 @@ BlendFunc blendFor(BlendMode mode) {
   return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
 }
 
+// Two-colour tint on premultiplied pages: black texels show the dark
+// colour, white ones the light colour, the light alpha fading both.
+constexpr const char* kTwoColorProgram = "ShaderSkeletonTwoColor";
+constexpr const char* kDarkColorAttribute = "a_color2";
+constexpr GLuint kDarkColorLocation = GLProgram::kVertexAttribTexCoord + 1;
+const char* const kTwoColorVertex = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+attribute vec4 a_color2;
+attribute vec2 a_texCoord;
+varying vec4 v_light;
+varying vec3 v_dark;
+varying vec2 v_texCoord;
+void main() {
+  gl_Position = CC_MVPMatrix * a_position;
+  v_light = a_color;
+  v_dark = a_color2.rgb;
+  v_texCoord = a_texCoord;
+}
+)";
+const char* const kTwoColorFragment = R"(
+varying vec4 v_light;
+varying vec3 v_dark;
+varying vec2 v_texCoord;
+void main() {
+  vec4 texel = texture2D(CC_Texture0, v_texCoord);
+  gl_FragColor.rgb = (texel.a - texel.rgb) * v_dark + texel.rgb * v_light.rgb;
+  gl_FragColor.a = texel.a * v_light.a;
+}
+)";
+
+GLProgram* twoColorProgram() {
+  GLProgramCache* cache = GLProgramCache::getInstance();
+  if (GLProgram* program = cache->getProgram(kTwoColorProgram)) return program;
+  GLProgram* program = GLProgram::createWithByteArrays(kTwoColorVertex, kTwoColorFragment);
+  if (!program) return nullptr;
+  program->bindAttribLocation(kDarkColorAttribute, kDarkColorLocation);
+  if (!program->link()) return nullptr;
+  cache->addProgram(program, kTwoColorProgram);
+  return program;
+}
+
 LuaStack* scriptStack() {
   LuaEngine* engine = LuaEngine::getInstance();
   return engine ? engine->getLuaStack() : nullptr;
@@ -87,7 +129,70 @@ void SkeletonAnimation::setMix(const std::string& from, const std::string& to, f
 bool SkeletonAnimation::setSkin(const std::string& name) {
   if (!m_skeleton->setSkin(name)) return false;
   m_skeleton->setSlotsToSetupPose();
+  m_combinedSkin.reset();
   return true;
+}
+
+bool SkeletonAnimation::setSkins(const std::vector<std::string>& names) {
+  if (names.empty()) return false;
+  std::string combinedName;
+  for (const std::string& n : names) combinedName += (combinedName.empty() ? "" : "+") + n;
+  auto combined = std::make_unique<Skin>(combinedName);
+  for (const std::string& n : names) {
+    const Skin* part = m_data->findSkin(n);
+    if (!part) return false;
+    combined->addSkin(*part);
+  }
+  // The old combination stays alive until the skeleton has left it.
+  m_skeleton->setSkin(combined.get());
+  m_skeleton->setSlotsToSetupPose();
+  m_combinedSkin = std::move(combined);
+  return true;
+}
+
+bool SkeletonAnimation::setConstraintMix(const std::string& name, float mix) {
+  if (!std::isfinite(mix)) return false;
+  for (ConstraintType type : {ConstraintType::Ik, ConstraintType::Transform, ConstraintType::Path}) {
+    const int index = m_data->findConstraint(type, name);
+    if (index < 0) continue;
+    clearConstraintMix(name);
+    m_heldMixes.push_back(HeldMix{type, index, mix});
+    applyConstraintMixes();
+    return true;
+  }
+  return false;
+}
+
+bool SkeletonAnimation::clearConstraintMix(const std::string& name) {
+  for (size_t i = 0; i < m_heldMixes.size(); ++i)
+    if (m_data->constraint(m_heldMixes[i].type, m_heldMixes[i].index)->name == name) {
+      m_heldMixes.erase(m_heldMixes.begin() + static_cast<long>(i));
+      return true;
+    }
+  return false;
+}
+
+void SkeletonAnimation::applyConstraintMixes() {
+  for (const HeldMix& held : m_heldMixes) {
+    const float m = held.mix;
+    switch (held.type) {
+      case ConstraintType::Ik:
+        m_skeleton->ikConstraints()[held.index].mix = m;
+        break;
+      case ConstraintType::Transform: {
+        TransformConstraint& c = m_skeleton->transformConstraints()[held.index];
+        c.mixRotate = c.mixX = c.mixY = c.mixScaleX = c.mixScaleY = c.mixShearY = m;
+        break;
+      }
+      case ConstraintType::Path: {
+        PathConstraint& c = m_skeleton->pathConstraints()[held.index];
+        c.mixRotate = c.mixX = c.mixY = m;
+        break;
+      }
+      case ConstraintType::Physics:
+        break;
+    }
+  }
 }
 
 void SkeletonAnimation::setScriptEventHandler(TrackEntry* entry, int handler) {
@@ -189,11 +294,30 @@ void SkeletonAnimation::placeBoundNodes() {
   }
 }
 
+void SkeletonAnimation::feedNodeMotion(float delta) {
+  const Vec2 position = getPosition();
+  const float dx = position.x - m_lastPosition.x, dy = position.y - m_lastPosition.y;
+  const bool first = !m_placed;
+  m_placed = true;
+  m_lastPosition = position;
+  if (first || (dx == 0 && dy == 0) || m_skeleton->physicsConstraints().empty()) return;
+  // The move in the parent's space, into the node's (the skeleton's) own.
+  const Mat4 t = getNodeToParentTransform();
+  const float a = t.m[0], c = t.m[1], b = t.m[4], d = t.m[5];
+  const float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return;
+  m_skeleton->physicsTranslate((d * dx - b * dy) / det, (a * dy - c * dx) / det, delta);
+}
+
 void SkeletonAnimation::update(float dt) {
   // A handler may drop the last reference to this node.
   retain();
-  m_state->update(dt * s_globalTimeScale * m_timeScale);
+  const float delta = dt * s_globalTimeScale * m_timeScale;
+  m_state->update(delta);
   m_state->apply(*m_skeleton);
+  applyConstraintMixes();
+  feedNodeMotion(delta);
+  m_skeleton->update(delta);
   m_skeleton->updateWorldTransform();
   placeBoundNodes();
   release();
@@ -219,6 +343,10 @@ void SkeletonAnimation::draw() {
     if (run.indexCount == 0) continue;
     const BlendFunc blend = blendFor(run.blend);
     const GLuint texture = run.texture->getName();
+    if (run.twoColor && drawTwoColorRun(run, blend)) {
+      ++calls;
+      continue;
+    }
     if (batched && SpriteBatcher::addTriangles(program, texture, blend.src, blend.dst, vertices + run.firstVertex,
                                                run.vertexCount, indices + run.firstIndex, run.indexCount,
                                                modelView))
@@ -235,6 +363,25 @@ void SkeletonAnimation::draw() {
     ++calls;
   }
   if (calls) Director::getInstance()->addDrawCalls(calls);
+}
+
+bool SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& blend) {
+  GLProgram* program = twoColorProgram();
+  if (!program) return false;
+  SpriteBatcher::flush();
+  program->setUniformsForBuiltins();
+  GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
+  GLStateCache::bindTexture2D(run.texture->getName());
+  GLStateCache::blendFunc(blend.src, blend.dst);
+  setQuadVertexPointers(m_batch.vertices().data() + run.firstVertex);
+  // The fourth attribute is outside the state cache: on only for this call.
+  glEnableVertexAttribArray(kDarkColorLocation);
+  glVertexAttribPointer(kDarkColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(DarkColor),
+                        m_batch.darkColors().data() + run.firstDarkColor);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT,
+                 m_batch.indices().data() + run.firstIndex);
+  glDisableVertexAttribArray(kDarkColorLocation);
+  return true;
 }
 
 }  // namespace spine

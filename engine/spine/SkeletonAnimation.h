@@ -15,6 +15,8 @@
 #include "engine/spine/SkeletonBatch.h"
 
 namespace engine {
+struct BlendFunc;
+
 namespace spine {
 
 class SkeletonAnimation : public Node {
@@ -41,6 +43,16 @@ class SkeletonAnimation : public Node {
   // False (nothing changes) for an unknown skin; otherwise the slots go back
   // to their setup attachments, looked up in the new skin.
   bool setSkin(const std::string& name);
+  // Shows one skin made of the named ones, later names over earlier ones
+  // (attachments, skin bones and constraints of them all). False (nothing
+  // changes) when a name is unknown or none is given.
+  bool setSkins(const std::vector<std::string>& names);
+
+  // Holds every mix of the named IK, transform or path constraint at `mix`,
+  // over what animations key, until cleared. False for an unknown name or a
+  // number that is not finite.
+  bool setConstraintMix(const std::string& name, float mix);
+  bool clearConstraintMix(const std::string& name);
 
   // The script function called with (track, animation name, "AnimationEnd", 0)
   // once the entry ends: when it completes without looping, or when it is
@@ -59,7 +71,8 @@ class SkeletonAnimation : public Node {
   // The slot's bone in skeleton (node) space; false for an unknown slot.
   bool getSlotBonePosition(const std::string& slotName, Vec2* out) const;
 
-  // Advances and poses: state update, apply, world transforms, bound nodes.
+  // Advances and poses: state update, apply, world transforms (physics on the
+  // node's own clock, and moved by the node's moves), bound nodes.
   void update(float dt) override;
   void draw() override;
   // True for this class only: a derived class drawing its own way keeps its place.
@@ -82,6 +95,11 @@ class SkeletonAnimation : public Node {
   void onStateEvent(AnimationState::EventType type, TrackEntry* entry, const Event* event);
   void callEndHandler(TrackEntry* entry);
   void placeBoundNodes();
+  void feedNodeMotion(float delta);
+  void applyConstraintMixes();
+  // A run with dark colours, by the two-colour program (never batched);
+  // false when that program cannot be had (the run then draws plain).
+  bool drawTwoColorRun(const BatchRun& run, const BlendFunc& blend);
 
   static float s_globalTimeScale;
   std::shared_ptr<const SkeletonData> m_data;
@@ -93,6 +111,15 @@ class SkeletonAnimation : public Node {
   TrackEntry* m_handlerEntry = nullptr;
   std::vector<Binding> m_bindings;
   SkeletonBatch m_batch;
+  std::unique_ptr<Skin> m_combinedSkin;
+  struct HeldMix {
+    ConstraintType type;
+    int index;
+    float mix;
+  };
+  std::vector<HeldMix> m_heldMixes;
+  bool m_placed = false;  // m_lastPosition holds the position of the last update
+  Vec2 m_lastPosition;
 };
 
 }  // namespace spine

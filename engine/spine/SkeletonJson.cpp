@@ -5,21 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <set>
 
-#include "engine/base/Log.h"
-#include "engine/io/FileUtils.h"
 #include "engine/io/Json.h"
 #include "engine/spine/Atlas.h"
+#include "engine/spine/SkeletonReaderShared.h"
 
 namespace engine {
 namespace spine {
 
 namespace {
-
-// Deform and draw-order keys expand to a full list each: a small file could
-// otherwise ask for gigabytes.
-constexpr size_t kMaxExpandedValues = 16u << 20;
-constexpr float kDegRad = 3.14159265358979323846f / 180.f;
 
 struct Failure {
   std::string what;
@@ -102,6 +98,20 @@ std::vector<float> numbers(const json::Value& array, const char* what) {
   return out;
 }
 
+constexpr ConstraintType kConstraintTypes[] = {ConstraintType::Ik, ConstraintType::Transform, ConstraintType::Path,
+                                               ConstraintType::Physics};
+
+// The key of a kind's list at the top level, in skins and in animations.
+const char* constraintKey(ConstraintType type) {
+  switch (type) {
+    case ConstraintType::Ik: return "ik";
+    case ConstraintType::Transform: return "transform";
+    case ConstraintType::Path: return "path";
+    case ConstraintType::Physics: return "physics";
+  }
+  return "";
+}
+
 class Reader {
  public:
   Reader(const Atlas* atlas, float scale, std::string name) : m_atlas(atlas), m_scale(scale) {
@@ -117,26 +127,51 @@ class Reader {
       m_data->y = num(*s, "y", 0) * m_scale;
       m_data->width = num(*s, "width", 0) * m_scale;
       m_data->height = num(*s, "height", 0) * m_scale;
+      m_data->referenceScale = num(*s, "referenceScale", 100) * m_scale;
     }
     m_v4 = detectVersion4(root);
     readBones(root);
     readSlots(root);
+    readConstraints(root);
     readSkins(root);
     resolveLinkedMeshes();
     readEvents(root);
     readAnimations(root);
-    for (const char* key : {"ik", "transform", "path", "physics"}) {
-      const json::Value* c = root.find(key);
-      if (c && c->size() > 0) {
-        log("skeleton %s: constraints and physics are not supported; it is shown unconstrained",
-            m_data->name.c_str());
-        break;
-      }
-    }
+    noteSkippedSections(root);
+    logNotApplied(*m_data);
     return std::move(m_data);
   }
 
  private:
+  // Sections this reader does not know are read past.
+  void noteSkippedSections(const json::Value& root) {
+    static const char* const kKnown[] = {"skeleton", "bones", "slots", "ik", "transform", "path", "physics",
+                                         "skins", "events", "animations"};
+    for (const json::Member& m : root.members())
+      if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return m.name == k; }))
+        notApplied("section \"" + m.name + "\"");
+  }
+
+  void notApplied(const std::string& what) {
+    if (m_notAppliedSeen.insert(what).second) m_data->notApplied.push_back(what);
+  }
+
+  // Keys read past still count toward the animation's duration.
+  void skippedKeys(const json::Value& v) { m_skippedDuration = std::max(m_skippedDuration, latestKeyTime(v)); }
+
+  static float latestKeyTime(const json::Value& v) {
+    float latest = 0;
+    if (v.isArray()) {
+      for (const json::Value& item : v.items()) latest = std::max(latest, latestKeyTime(item));
+    } else if (v.isObject()) {
+      for (const json::Member& m : v.members()) {
+        if (m.name == "time" && m.value.isNumber()) latest = std::max(latest, static_cast<float>(m.value.number()));
+        else latest = std::max(latest, latestKeyTime(m.value));
+      }
+    }
+    return latest;
+  }
+
   bool detectVersion4(const json::Value& root) {
     const std::string& version = m_data->version;
     if (!version.empty()) return std::atoi(version.c_str()) >= 4;
@@ -166,7 +201,6 @@ class Reader {
       BoneData bone;
       bone.name = requiredText(b, "name", "a bone");
       if (m_data->findBone(bone.name) >= 0) fail("bone " + bone.name + " is defined twice");
-      bone.index = static_cast<int>(m_data->bones.size());
       std::string parent = text(b, "parent");
       if (!parent.empty()) {
         bone.parent = m_data->findBone(parent);
@@ -184,7 +218,7 @@ class Reader {
       if (mode.empty()) mode = text(b, "transform");
       bone.inherit = inheritMode(mode, bone.name);
       bone.skinRequired = b["skin"].boolean(false);
-      m_data->bones.push_back(bone);
+      m_data->addBone(std::move(bone));
     }
   }
 
@@ -205,7 +239,6 @@ class Reader {
       SlotData slot;
       slot.name = requiredText(s, "name", "a slot");
       if (m_data->findSlot(slot.name) >= 0) fail("slot " + slot.name + " is defined twice");
-      slot.index = static_cast<int>(m_data->slots.size());
       std::string bone = requiredText(s, "bone", ("slot " + slot.name).c_str());
       slot.bone = m_data->findBone(bone);
       if (slot.bone < 0) fail("slot " + slot.name + ": bone " + bone + " is not defined");
@@ -220,8 +253,146 @@ class Reader {
       if (blend == "additive") slot.blend = BlendMode::Additive;
       else if (blend == "multiply") slot.blend = BlendMode::Multiply;
       else if (blend == "screen") slot.blend = BlendMode::Screen;
-      m_data->slots.push_back(slot);
+      m_data->addSlot(std::move(slot));
     }
+  }
+
+  // The common fields of a constraint; its name unique among its kind.
+  void readConstraintBase(const json::Value& c, ConstraintData* out) {
+    if (!c.isObject()) fail(std::string("an ") + constraintKey(out->type) + " constraint is not an object");
+    out->name = requiredText(c, "name", (std::string(constraintKey(out->type)) + " constraint").c_str());
+    if (m_data->findConstraint(out->type, out->name) >= 0)
+      fail(std::string(constraintKey(out->type)) + " constraint " + out->name + " is defined twice");
+    out->order = integer(c, "order", 0);
+    out->skinRequired = c["skin"].boolean(false);
+  }
+
+  int boneNamed(const json::Value& c, const char* key, const std::string& what) {
+    const std::string name = requiredText(c, key, what.c_str());
+    const int bone = m_data->findBone(name);
+    if (bone < 0) fail(what + ": bone " + name + " is not defined");
+    return bone;
+  }
+
+  std::vector<int> boneList(const json::Value& c, const std::string& what) {
+    const json::Value* list = member(c, "bones", json::Value::Type::Array);
+    if (!list || list->size() == 0) fail(what + " without bones");
+    std::vector<int> bones;
+    for (const json::Value& b : list->items()) {
+      const int bone = b.isString() ? m_data->findBone(b.string()) : -1;
+      if (bone < 0) fail(what + " lists an unknown bone");
+      bones.push_back(bone);
+    }
+    return bones;
+  }
+
+  // Older files name the mixes rotateMix, translateMix, scaleMix and shearMix.
+  float mixField(const json::Value& c, const char* key, const char* oldKey, float fallback) {
+    return num(c, m_v4 ? key : oldKey, fallback);
+  }
+
+  void readConstraints(const json::Value& root) {
+    if (const json::Value* list = member(root, "ik", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        IkConstraintData ik;
+        readConstraintBase(c, &ik);
+        const std::string what = "ik constraint " + ik.name;
+        ik.bones = boneList(c, what);
+        if (ik.bones.size() > 2) fail(what + " has more than two bones");
+        if (ik.bones.size() == 2 && m_data->bones[ik.bones[1]].parent != ik.bones[0])
+          fail(what + ": its second bone is no child of the first");
+        ik.target = boneNamed(c, "target", what);
+        ik.mix = num(c, "mix", 1);
+        ik.softness = num(c, "softness", 0) * m_scale;
+        ik.bendDirection = c["bendPositive"].boolean(true) ? 1 : -1;
+        ik.compress = c["compress"].boolean(false);
+        ik.stretch = c["stretch"].boolean(false);
+        ik.uniform = c["uniform"].boolean(false);
+        m_data->addConstraint(std::move(ik));
+      }
+    if (const json::Value* list = member(root, "transform", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        TransformConstraintData t;
+        readConstraintBase(c, &t);
+        const std::string what = "transform constraint " + t.name;
+        t.bones = boneList(c, what);
+        t.target = boneNamed(c, "target", what);
+        t.local = c["local"].boolean(false);
+        t.relative = c["relative"].boolean(false);
+        t.offsetRotation = num(c, "rotation", 0);
+        t.offsetX = num(c, "x", 0) * m_scale;
+        t.offsetY = num(c, "y", 0) * m_scale;
+        t.offsetScaleX = num(c, "scaleX", 0);
+        t.offsetScaleY = num(c, "scaleY", 0);
+        t.offsetShearY = num(c, "shearY", 0);
+        t.mixRotate = mixField(c, "mixRotate", "rotateMix", 1);
+        t.mixX = mixField(c, "mixX", "translateMix", 1);
+        t.mixY = m_v4 ? num(c, "mixY", t.mixX) : t.mixX;
+        t.mixScaleX = mixField(c, "mixScaleX", "scaleMix", 1);
+        t.mixScaleY = m_v4 ? num(c, "mixScaleY", t.mixScaleX) : t.mixScaleX;
+        t.mixShearY = mixField(c, "mixShearY", "shearMix", 1);
+        m_data->addConstraint(std::move(t));
+      }
+    if (const json::Value* list = member(root, "path", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        PathConstraintData p;
+        readConstraintBase(c, &p);
+        const std::string what = "path constraint " + p.name;
+        p.bones = boneList(c, what);
+        const std::string slot = requiredText(c, "target", what.c_str());
+        p.targetSlot = m_data->findSlot(slot);
+        if (p.targetSlot < 0) fail(what + ": slot " + slot + " is not defined");
+        using P = PathConstraintData;
+        const std::string position = text(c, "positionMode"), spacing = text(c, "spacingMode"),
+                          rotate = text(c, "rotateMode");
+        if (position == "fixed") p.positionMode = P::PositionMode::Fixed;
+        else if (!position.empty() && position != "percent") fail(what + ": unknown position mode " + position);
+        if (spacing == "fixed") p.spacingMode = P::SpacingMode::Fixed;
+        else if (spacing == "percent") p.spacingMode = P::SpacingMode::Percent;
+        else if (spacing == "proportional") p.spacingMode = P::SpacingMode::Proportional;
+        else if (!spacing.empty() && spacing != "length") fail(what + ": unknown spacing mode " + spacing);
+        if (rotate == "chain") p.rotateMode = P::RotateMode::Chain;
+        else if (rotate == "chainScale") p.rotateMode = P::RotateMode::ChainScale;
+        else if (!rotate.empty() && rotate != "tangent") fail(what + ": unknown rotate mode " + rotate);
+        p.offsetRotation = num(c, "rotation", 0);
+        p.position = num(c, "position", 0) * positionScale(p, m_scale);
+        p.spacing = num(c, "spacing", 0) * spacingScale(p, m_scale);
+        p.mixRotate = mixField(c, "mixRotate", "rotateMix", 1);
+        p.mixX = mixField(c, "mixX", "translateMix", 1);
+        p.mixY = m_v4 ? num(c, "mixY", p.mixX) : p.mixX;
+        m_data->addConstraint(std::move(p));
+      }
+    if (const json::Value* list = member(root, "physics", json::Value::Type::Array))
+      for (const json::Value& c : list->items()) {
+        PhysicsConstraintData p;
+        readConstraintBase(c, &p);
+        const std::string what = "physics constraint " + p.name;
+        p.bone = boneNamed(c, "bone", what);
+        p.x = num(c, "x", 0);
+        p.y = num(c, "y", 0);
+        p.rotate = num(c, "rotate", 0);
+        p.scaleX = num(c, "scaleX", 0);
+        p.shearX = num(c, "shearX", 0);
+        p.limit = std::max(0.f, num(c, "limit", 5000) * m_scale);
+        const float fps = num(c, "fps", 60);
+        if (!(fps > 0) || !std::isfinite(fps)) fail(what + ": fps is not a number above 0");
+        p.step = 1 / fps;
+        p.inertia = num(c, "inertia", 1);
+        p.strength = num(c, "strength", 100);
+        p.damping = num(c, "damping", 1);
+        p.mass = num(c, "mass", 1);
+        p.wind = num(c, "wind", 0);
+        p.gravity = num(c, "gravity", 0);
+        p.mix = num(c, "mix", 1);
+        p.inertiaGlobal = c["inertiaGlobal"].boolean(false);
+        p.strengthGlobal = c["strengthGlobal"].boolean(false);
+        p.dampingGlobal = c["dampingGlobal"].boolean(false);
+        p.massGlobal = c["massGlobal"].boolean(false);
+        p.windGlobal = c["windGlobal"].boolean(false);
+        p.gravityGlobal = c["gravityGlobal"].boolean(false);
+        p.mixGlobal = c["mixGlobal"].boolean(false);
+        m_data->addConstraint(std::move(p));
+      }
   }
 
   void readSkins(const json::Value& root) {
@@ -251,6 +422,14 @@ class Reader {
           if (bone < 0) fail("skin " + name + " lists an unknown bone");
           skin->bones.push_back(bone);
         }
+    if (skinObject)
+      for (ConstraintType type : kConstraintTypes)
+        if (const json::Value* list = member(*skinObject, constraintKey(type), json::Value::Type::Array))
+          for (const json::Value& c : list->items()) {
+            const int index = c.isString() ? m_data->findConstraint(type, c.string()) : -1;
+            if (index < 0) fail("skin " + name + " lists an unknown " + constraintKey(type) + " constraint");
+            skin->constraints.push_back(m_data->constraint(type, index));
+          }
     if (!slots.isNull() && !slots.isObject()) fail("skin " + name + ": attachments are not an object");
     for (const json::Member& s : slots.members()) {
       const int slot = m_data->findSlot(s.name);
@@ -263,7 +442,7 @@ class Reader {
       }
     }
     if (name == "default") m_data->defaultSkin = skin.get();
-    m_data->skins.push_back(std::move(skin));
+    m_data->addSkin(std::move(skin));
   }
 
   const AtlasRegion* findRegion(const std::string& path, const std::string& attachment) {
@@ -327,13 +506,17 @@ class Reader {
       a->width = num(v, "width", 32) * m_scale;
       a->height = num(v, "height", 32) * m_scale;
       a->color = colorField(v, "color", Color{}, what.c_str());
-      a->region = findRegion(path, placeholder);
-      computeRegion(*a);
+      a->sequence = readSequence(v, path, placeholder);
+      if (!a->sequence) a->region = findRegion(path, placeholder);
+      spend(sequenceValues(*a));
+      setUpRegion(*a);
       owned = std::move(a);
     } else if (type == "mesh" || type == "linkedmesh" || type == "skinnedmesh" || type == "weightedmesh") {
       auto a = std::make_unique<MeshAttachment>();
       a->color = colorField(v, "color", Color{}, what.c_str());
-      a->region = findRegion(path, placeholder);
+      a->sequence = readSequence(v, path, placeholder);
+      a->region = a->sequence ? a->sequence->regions[static_cast<size_t>(a->sequence->frame(-1))]
+                              : findRegion(path, placeholder);
       if (type == "linkedmesh") {
         LinkedMesh link;
         link.mesh = a.get();
@@ -367,9 +550,7 @@ class Reader {
       owned = std::move(a);
     } else if (type == "boundingbox") {
       auto a = std::make_unique<BoundingBoxAttachment>();
-      const float count = num(v, "vertexCount", 0);
-      if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
-      readVertices(v, a.get(), static_cast<size_t>(count), what);
+      readVertices(v, a.get(), vertexCountOf(v, what), what);
       owned = std::move(a);
     } else if (type == "point") {
       auto a = std::make_unique<PointAttachment>();
@@ -377,10 +558,32 @@ class Reader {
       a->y = num(v, "y", 0) * m_scale;
       a->rotation = num(v, "rotation", 0);
       owned = std::move(a);
-    } else if (type == "path" || type == "clipping") {
-      return nullptr;  // not drawn; constraints and clipping are not supported
+    } else if (type == "path") {
+      auto a = std::make_unique<PathAttachment>();
+      readVertices(v, a.get(), vertexCountOf(v, what), what);
+      a->closed = v["closed"].boolean(false);
+      a->constantSpeed = v["constantSpeed"].boolean(true);
+      if (const json::Value* lengths = v.find("lengths")) {
+        a->lengths = numbers(*lengths, (what + " lengths").c_str());
+        for (float& l : a->lengths) l *= m_scale;
+      }
+      owned = std::move(a);
+    } else if (type == "clipping") {
+      auto a = std::make_unique<ClippingAttachment>();
+      const size_t count = vertexCountOf(v, what);
+      if (count > kMaxClippingPoints) {
+        notApplied("clipping polygon of " + std::to_string(count) + " points (" + placeholder + " in skin " + skin +
+                   ")");
+        return nullptr;
+      }
+      readVertices(v, a.get(), count, what);
+      // An unknown end slot clips to the last slot, as no end does.
+      const std::string end = text(v, "end");
+      if (!end.empty()) a->endSlot = m_data->findSlot(end);
+      owned = std::move(a);
     } else {
-      fail(what + " in skin " + skin + ": unknown type \"" + type + "\"");
+      notApplied("attachment type \"" + type + "\" (" + placeholder + " in skin " + skin + ")");
+      return nullptr;
     }
     owned->name = name;
     Attachment* raw = owned.get();
@@ -388,57 +591,32 @@ class Reader {
     return raw;
   }
 
-  static void computeRegion(RegionAttachment& a) {
-    const AtlasRegion* r = a.region;
-    const float pw = r ? static_cast<float>(r->width) : a.width;
-    const float ph = r ? static_cast<float>(r->height) : a.height;
-    const float ow = r && r->originalWidth > 0 ? static_cast<float>(r->originalWidth) : pw;
-    const float oh = r && r->originalHeight > 0 ? static_cast<float>(r->originalHeight) : ph;
-    const float ox = r ? static_cast<float>(r->offsetX) : 0.f;
-    const float oy = r ? static_cast<float>(r->offsetY) : 0.f;
-    const float kx = ow > 0 ? a.width / ow * a.scaleX : 0.f;
-    const float ky = oh > 0 ? a.height / oh * a.scaleY : 0.f;
-    const float x1 = -a.width / 2 * a.scaleX + ox * kx;
-    const float y1 = -a.height / 2 * a.scaleY + oy * ky;
-    const float x2 = x1 + pw * kx, y2 = y1 + ph * ky;
-    const float corners[8] = {x1, y1, x1, y2, x2, y2, x2, y1};  // BL, TL, TR, BR
-    const float cs = std::cos(a.rotation * kDegRad), sn = std::sin(a.rotation * kDegRad);
-    for (int i = 0; i < 4; ++i) {
-      const float px = corners[2 * i], py = corners[2 * i + 1];
-      a.offset[2 * i] = a.x + cs * px - sn * py;
-      a.offset[2 * i + 1] = a.y + sn * px + cs * py;
-    }
-    if (!r) return;
-    const float u1 = r->u, v1 = r->v, u2 = r->u2, v2 = r->v2;
-    const float unrotated[8] = {u1, v2, u1, v1, u2, v1, u2, v2};
-    const float rotated[8] = {u2, v2, u1, v2, u1, v1, u2, v1};
-    std::copy(r->rotated ? rotated : unrotated, (r->rotated ? rotated : unrotated) + 8, a.uvs);
+  static size_t vertexCountOf(const json::Value& v, const std::string& what) {
+    const float count = num(v, "vertexCount", 0);
+    if (!(count >= 0) || count > 65535) fail(what + ": bad vertex count");
+    return static_cast<size_t>(count);
   }
 
-  void computeMeshUVs(MeshAttachment& a) const {
-    a.uvs.assign(a.regionUVs.size(), 0.f);
-    const AtlasRegion* r = a.region;
-    if (!r || !m_atlas) return;
-    const AtlasPage& page = m_atlas->pages()[r->page];
-    if (page.width <= 0 || page.height <= 0) return;
-    const float PW = static_cast<float>(page.width), PH = static_cast<float>(page.height);
-    const float rx = static_cast<float>(r->x), ry = static_cast<float>(r->y);
-    const float pw = static_cast<float>(r->width), ph = static_cast<float>(r->height);
-    const float ox = static_cast<float>(r->offsetX), oy = static_cast<float>(r->offsetY);
-    const float ow = static_cast<float>(r->originalWidth), oh = static_cast<float>(r->originalHeight);
-    for (size_t i = 0; i + 1 < a.regionUVs.size(); i += 2) {
-      const float s = a.regionUVs[i], t = a.regionUVs[i + 1];
-      float px, py;
-      if (r->rotated) {
-        px = rx - (oh - oy - ph) + t * oh;
-        py = ry + ox + pw - s * ow;
-      } else {
-        px = rx - ox + s * ow;
-        py = ry - (oh - oy - ph) + t * oh;
-      }
-      a.uvs[i] = px / PW;
-      a.uvs[i + 1] = py / PH;
-    }
+  // The frames' regions of a sequence (null when the attachment has none):
+  // the bare path is not a region then.
+  std::unique_ptr<Sequence> readSequence(const json::Value& v, const std::string& path, const std::string& attachment) {
+    const json::Value* s = member(v, "sequence", json::Value::Type::Object);
+    if (!s) return nullptr;
+    auto sequence = std::make_unique<Sequence>();
+    sequence->count = integer(*s, "count", 0);
+    if (sequence->count < 1 || sequence->count > kMaxSequenceFrames)
+      fail("attachment " + attachment + ": bad sequence frame count");
+    sequence->start = integer(*s, "start", 1);
+    sequence->digits = std::clamp(integer(*s, "digits", 0), 0, 32);
+    sequence->setupIndex = integer(*s, "setup", 0);
+    for (int i = 0; i < sequence->count; ++i)
+      sequence->regions.push_back(findRegion(sequenceFramePath(path, *sequence, i), attachment));
+    return sequence;
+  }
+
+  void computeMeshUVs(MeshAttachment& a) {
+    spend(sequenceValues(a));
+    setUpMeshUVs(m_atlas, a);
   }
 
   void resolveLinkedMeshes() {
@@ -447,17 +625,10 @@ class Reader {
       if (!skin) fail("linked mesh: skin " + link.skin + " is not defined");
       const Attachment* parent = skin->getAttachment(link.slot, link.parent);
       if (!parent || parent->type != AttachmentType::Mesh) fail("linked mesh: parent " + link.parent + " is no mesh");
-      const auto* source = static_cast<const MeshAttachment*>(parent);
-      if (source->parentMesh) source = source->parentMesh;
-      MeshAttachment& mesh = *link.mesh;
-      mesh.parentMesh = source;
-      mesh.vertexCount = source->vertexCount;
-      mesh.bones = source->bones;
-      mesh.vertices = source->vertices;
-      mesh.regionUVs = source->regionUVs;
-      mesh.triangles = source->triangles;
-      mesh.hullLength = source->hullLength;
-      computeMeshUVs(mesh);
+      const auto& source = *static_cast<const MeshAttachment*>(parent);
+      spend(geometryValues(source));
+      linkMesh(*link.mesh, source);
+      computeMeshUVs(*link.mesh);
     }
   }
 
@@ -475,7 +646,7 @@ class Reader {
       data.audioPath = text(e, "audio");
       data.volume = num(e, "volume", 1);
       data.balance = num(e, "balance", 0);
-      m_data->events.push_back(data);
+      m_data->addEvent(std::move(data));
     }
   }
 
@@ -584,7 +755,11 @@ class Reader {
         else if (kind == "shear") property = P::Shear;
         else if (kind == "shearx") property = P::ShearX;
         else if (kind == "sheary") property = P::ShearY;
-        else continue;  // inheritance switches and unknown kinds are not animated
+        else {
+          notApplied("bone timeline \"" + kind + "\" (bone " + b.name + ")");
+          skippedKeys(keys);
+          continue;
+        }
         auto tl = std::make_unique<BoneTimeline>(property, bone);
         const bool twoValues = tl->valueCount == 2;
         const bool v4 = m_v4;
@@ -641,7 +816,11 @@ class Reader {
         else if (kind == "alpha") mode = ColorTimeline::Mode::Alpha;
         else if (kind == "twoColor" || kind == "rgba2") mode = ColorTimeline::Mode::RGBA2;
         else if (kind == "rgb2") mode = ColorTimeline::Mode::RGB2;
-        else continue;
+        else {
+          notApplied("slot timeline \"" + kind + "\" (slot " + s.name + ")");
+          skippedKeys(keys);
+          continue;
+        }
         const char* where = what.c_str();
         ValueReader read = [&](const json::Value& key, float* out) {
           switch (mode) {
@@ -676,46 +855,212 @@ class Reader {
     }
   }
 
-  void readDeform(const json::Value& skins, Animation& anim, bool attachmentsLayout) {
-    // A skin's or a slot's entry that is no object holds no deform.
+  // Deform keys ("deform": skin, slot, attachment, keys) or, in the newer
+  // layout, deform and sequence keys per attachment. Keys naming what the
+  // skins do not hold are read past.
+  void readAttachmentTimelines(const json::Value& skins, Animation& anim, bool attachmentsLayout) {
+    // A skin's or a slot's entry that is no object holds no keys.
     for (const json::Member& sk : skins.members()) {
       const Skin* skin = m_data->findSkin(sk.name);
-      if (!skin) fail("animation " + anim.name + ": deform of unknown skin " + sk.name);
       for (const json::Member& sl : sk.value.members()) {
         const int slot = m_data->findSlot(sl.name);
-        if (slot < 0) fail("animation " + anim.name + ": deform of unknown slot " + sl.name);
         for (const json::Member& at : sl.value.members()) {
-          const json::Value* keys = &at.value;
-          if (attachmentsLayout) {
-            keys = at.value.find("deform");
-            if (!keys) continue;
+          const Attachment* a = skin && slot >= 0 ? skin->getAttachment(slot, at.name) : nullptr;
+          const std::string element = at.name + " (skin " + sk.name + ", slot " + sl.name + ")";
+          if (!attachmentsLayout) {
+            readDeformKeys(at.value, a, slot, element, anim);
+            continue;
           }
-          const Attachment* a = skin->getAttachment(slot, at.name);
-          if (!a || (a->type != AttachmentType::Mesh && a->type != AttachmentType::BoundingBox))
-            fail("animation " + anim.name + ": deform of unknown attachment " + at.name);
-          const auto* target = static_cast<const VertexAttachment*>(a);
-          const std::string what = "animation " + anim.name + ", deform " + at.name;
-          auto tl = std::make_unique<DeformTimeline>(slot, target);
-          const size_t length = target->deformLength();
-          std::vector<float> times = keyTimes(*keys, what);
-          for (size_t k = 0; k < times.size(); ++k) {
-            tl->addKey(times[k]);
-            spend(length);
-            std::vector<float> offsets(length, 0.f);
-            const json::Value& key = keys->items()[k];
-            if (const json::Value* vertices = key.find("vertices")) {
-              const std::vector<float> values = numbers(*vertices, what.c_str());
-              const float start = num(key, "offset", 0);
-              if (!(start >= 0) || start + values.size() > length) fail(what + ": offsets past the mesh");
-              for (size_t v = 0; v < values.size(); ++v) offsets[static_cast<size_t>(start) + v] = values[v] * m_scale;
+          for (const json::Member& kind : at.value.members()) {
+            if (kind.name == "deform") {
+              readDeformKeys(kind.value, a, slot, element, anim);
+            } else if (kind.name == "sequence") {
+              readSequenceKeys(kind.value, a, slot, element, anim);
+            } else {
+              notApplied("attachment timeline \"" + kind.name + "\" of " + element);
+              skippedKeys(kind.value);
             }
-            tl->offsets.push_back(std::move(offsets));
           }
-          readCurves(*tl, *keys, 1.f, true);
-          anim.timelines.push_back(std::move(tl));
         }
       }
     }
+  }
+
+  int constraintNamed(ConstraintType type, const std::string& name, const Animation& anim) {
+    const int index = m_data->findConstraint(type, name);
+    if (index < 0) fail("animation " + anim.name + ": " + constraintKey(type) + " constraint " + name + " is not defined");
+    return index;
+  }
+
+  void readIkTimelines(const json::Value& list, Animation& anim) {
+    for (const json::Member& m : list.members()) {
+      const int index = constraintNamed(ConstraintType::Ik, m.name, anim);
+      const std::string what = "animation " + anim.name + ", ik " + m.name;
+      auto tl = std::make_unique<IkConstraintTimeline>(index);
+      std::vector<float> times = keyTimes(m.value, what);
+      for (size_t k = 0; k < times.size(); ++k) {
+        const json::Value& key = m.value.items()[k];
+        const int i = tl->addKey(times[k]);
+        tl->values[i * 2] = num(key, "mix", 1);
+        tl->values[i * 2 + 1] = num(key, "softness", 0) * m_scale;
+        tl->bendDirections.push_back(key["bendPositive"].boolean(true) ? 1 : -1);
+        tl->compress.push_back(key["compress"].boolean(false));
+        tl->stretch.push_back(key["stretch"].boolean(false));
+      }
+      readCurves(*tl, m.value, 1.f, false);
+      // Absolute curves hold softness in the file's lengths, mix as it is.
+      if (m_v4)
+        for (size_t k = 0; k < tl->curves.size(); ++k) {
+          const json::Value* curve = m.value.items()[k].find("curve");
+          if (tl->curves[k] != CurveType::Bezier || !curve->isArray()) continue;
+          float* h = &tl->bezier[(k * 2 + 1) * 4];
+          h[1] *= m_scale;
+          h[3] *= m_scale;
+        }
+      anim.timelines.push_back(std::move(tl));
+    }
+  }
+
+  void readTransformTimelines(const json::Value& list, Animation& anim) {
+    for (const json::Member& m : list.members()) {
+      const int index = constraintNamed(ConstraintType::Transform, m.name, anim);
+      ValueReader read = [this](const json::Value& key, float* out) {
+        out[0] = mixField(key, "mixRotate", "rotateMix", 1);
+        out[1] = mixField(key, "mixX", "translateMix", 1);
+        out[2] = m_v4 ? num(key, "mixY", out[1]) : out[1];
+        out[3] = mixField(key, "mixScaleX", "scaleMix", 1);
+        out[4] = m_v4 ? num(key, "mixScaleY", out[3]) : out[3];
+        out[5] = mixField(key, "mixShearY", "shearMix", 1);
+      };
+      anim.timelines.push_back(curveTimeline(std::make_unique<TransformConstraintTimeline>(index), m.value,
+                                             "animation " + anim.name + ", transform " + m.name, read, 1.f));
+    }
+  }
+
+  void readPathTimelines(const json::Value& list, Animation& anim) {
+    using P = PathConstraintTimeline::Property;
+    for (const json::Member& m : list.members()) {
+      const int index = constraintNamed(ConstraintType::Path, m.name, anim);
+      const PathConstraintData& data = m_data->pathConstraints[index];
+      if (!m.value.isObject()) fail("animation " + anim.name + ": path timelines are not an object");
+      for (const json::Member& t : m.value.members()) {
+        const std::string what = "animation " + anim.name + ", path " + m.name + ", " + t.name;
+        if (t.name == "position" || t.name == "spacing") {
+          const bool isPosition = t.name == "position";
+          const float scale = isPosition ? positionScale(data, m_scale) : spacingScale(data, m_scale);
+          ValueReader read = [scale](const json::Value& key, float* out) { out[0] = num(key, "value", 0) * scale; };
+          anim.timelines.push_back(curveTimeline(
+              std::make_unique<PathConstraintTimeline>(isPosition ? P::Position : P::Spacing, index), t.value, what,
+              read, scale));
+        } else if (t.name == "mix") {
+          ValueReader read = [this](const json::Value& key, float* out) {
+            out[0] = mixField(key, "mixRotate", "rotateMix", 1);
+            out[1] = mixField(key, "mixX", "translateMix", 1);
+            out[2] = m_v4 ? num(key, "mixY", out[1]) : out[1];
+          };
+          anim.timelines.push_back(
+              curveTimeline(std::make_unique<PathConstraintTimeline>(P::Mix, index), t.value, what, read, 1.f));
+        }
+      }
+    }
+  }
+
+  void readPhysicsTimelines(const json::Value& list, Animation& anim) {
+    using P = PhysicsConstraintTimeline::Property;
+    static const struct {
+      const char* key;
+      P property;
+    } kProperties[] = {{"inertia", P::Inertia}, {"strength", P::Strength}, {"damping", P::Damping},
+                       {"mass", P::Mass},       {"wind", P::Wind},         {"gravity", P::Gravity},
+                       {"mix", P::Mix}};
+    for (const json::Member& m : list.members()) {
+      // An empty name keys every constraint whose value is global.
+      const int index = m.name.empty() ? -1 : constraintNamed(ConstraintType::Physics, m.name, anim);
+      if (!m.value.isObject()) fail("animation " + anim.name + ": physics timelines are not an object");
+      for (const json::Member& t : m.value.members()) {
+        const std::string what = "animation " + anim.name + ", physics " + m.name + ", " + t.name;
+        if (t.name == "reset") {
+          auto tl = std::make_unique<PhysicsResetTimeline>(index);
+          tl->times = keyTimes(t.value, what);
+          anim.timelines.push_back(std::move(tl));
+          continue;
+        }
+        for (const auto& p : kProperties) {
+          if (t.name != p.key) continue;
+          ValueReader read = [](const json::Value& key, float* out) { out[0] = num(key, "value", 0); };
+          anim.timelines.push_back(
+              curveTimeline(std::make_unique<PhysicsConstraintTimeline>(p.property, index), t.value, what, read, 1.f));
+        }
+      }
+    }
+  }
+
+  void readDeformKeys(const json::Value& keys, const Attachment* a, int slot, const std::string& element,
+                      Animation& anim) {
+    if (!isVertexAttachment(a)) {
+      notApplied(std::string("deform keys of ") + (a ? "the region or point " : "the missing attachment ") + element);
+      skippedKeys(keys);
+      return;
+    }
+    const auto* target = static_cast<const VertexAttachment*>(a);
+    const std::string what = "animation " + anim.name + ", deform " + element;
+    auto tl = std::make_unique<DeformTimeline>(slot, target);
+    const size_t length = target->deformLength();
+    std::vector<float> times = keyTimes(keys, what);
+    for (size_t k = 0; k < times.size(); ++k) {
+      tl->addKey(times[k]);
+      spend(length);
+      std::vector<float> offsets(length, 0.f);
+      const json::Value& key = keys.items()[k];
+      if (const json::Value* vertices = key.find("vertices")) {
+        const std::vector<float> values = numbers(*vertices, what.c_str());
+        const float start = num(key, "offset", 0);
+        if (!(start >= 0) || start + values.size() > length) fail(what + ": offsets past the attachment");
+        for (size_t v = 0; v < values.size(); ++v) offsets[static_cast<size_t>(start) + v] = values[v] * m_scale;
+      }
+      tl->offsets.push_back(std::move(offsets));
+    }
+    readCurves(*tl, keys, 1.f, true);
+    anim.timelines.push_back(std::move(tl));
+  }
+
+  void readSequenceKeys(const json::Value& keys, const Attachment* a, int slot, const std::string& element,
+                        Animation& anim) {
+    if (!sequenceOf(a)) {
+      notApplied("sequence keys of " + std::string(a ? "" : "the missing attachment ") + element +
+                 (a ? ", which has no sequence" : ""));
+      skippedKeys(keys);
+      return;
+    }
+    const std::string what = "animation " + anim.name + ", sequence " + element;
+    auto tl = std::make_unique<SequenceTimeline>(slot, a);
+    tl->times = keyTimes(keys, what);
+    for (const json::Value& k : keys.items()) {
+      SequenceTimeline::Key key;
+      key.mode = sequenceMode(text(k, "mode"), element);
+      key.index = integer(k, "index", 0);
+      // A key leaves its delay out when it is the previous key's.
+      key.delay = num(k, "delay", tl->keys.empty() ? 0.f : tl->keys.back().delay);
+      tl->keys.push_back(key);
+    }
+    anim.timelines.push_back(std::move(tl));
+  }
+
+  SequenceMode sequenceMode(const std::string& mode, const std::string& element) {
+    static const std::pair<const char*, SequenceMode> kModes[] = {
+        {"hold", SequenceMode::Hold},
+        {"once", SequenceMode::Once},
+        {"loop", SequenceMode::Loop},
+        {"pingpong", SequenceMode::Pingpong},
+        {"onceReverse", SequenceMode::OnceReverse},
+        {"loopReverse", SequenceMode::LoopReverse},
+        {"pingpongReverse", SequenceMode::PingpongReverse},
+    };
+    if (mode.empty()) return SequenceMode::Hold;
+    for (const auto& [name, value] : kModes)
+      if (mode == name) return value;
+    notApplied("sequence mode \"" + mode + "\" of " + element + ", held");
+    return SequenceMode::Hold;
   }
 
   void readEventKeys(const json::Value& keys, Animation& anim) {
@@ -782,16 +1127,33 @@ class Reader {
       if (!a.isObject()) fail("animation " + m.name + " is not an object");
       auto anim = std::make_unique<Animation>();
       anim->name = m.name;
+      m_skippedDuration = 0;
       if (const json::Value* bones = member(a, "bones", json::Value::Type::Object)) readBoneTimelines(*bones, *anim);
       if (const json::Value* slots = member(a, "slots", json::Value::Type::Object)) readSlotTimelines(*slots, *anim);
-      if (const json::Value* deform = member(a, "deform", json::Value::Type::Object)) readDeform(*deform, *anim, false);
-      if (const json::Value* att = member(a, "attachments", json::Value::Type::Object)) readDeform(*att, *anim, true);
+      if (const json::Value* deform = member(a, "deform", json::Value::Type::Object))
+        readAttachmentTimelines(*deform, *anim, false);
+      if (const json::Value* att = member(a, "attachments", json::Value::Type::Object))
+        readAttachmentTimelines(*att, *anim, true);
+      if (const json::Value* ik = member(a, "ik", json::Value::Type::Object)) readIkTimelines(*ik, *anim);
+      if (const json::Value* t = member(a, "transform", json::Value::Type::Object)) readTransformTimelines(*t, *anim);
+      if (const json::Value* path = member(a, "path", json::Value::Type::Object)) readPathTimelines(*path, *anim);
+      if (const json::Value* physics = member(a, "physics", json::Value::Type::Object))
+        readPhysicsTimelines(*physics, *anim);
       if (const json::Value* events = member(a, "events", json::Value::Type::Array)) readEventKeys(*events, *anim);
       const json::Value* order = member(a, "drawOrder", json::Value::Type::Array);
       if (!order) order = member(a, "draworder", json::Value::Type::Array);
       if (order) readDrawOrder(*order, *anim);
+      static const char* const kRead[] = {"bones",     "slots", "deform",    "attachments", "ik", "transform",
+                                          "path",      "physics", "events", "drawOrder",   "draworder"};
+      for (const json::Member& section : a.members()) {
+        if (std::any_of(std::begin(kRead), std::end(kRead), [&](const char* k) { return section.name == k; }))
+          continue;
+        notApplied("animation section \"" + section.name + "\" (animation " + m.name + ")");
+        skippedKeys(section.value);
+      }
+      anim->duration = m_skippedDuration;
       for (const auto& tl : anim->timelines) anim->duration = std::max(anim->duration, tl->duration());
-      m_data->animations.push_back(std::move(anim));
+      m_data->addAnimation(std::move(anim));
     }
   }
 
@@ -812,6 +1174,8 @@ class Reader {
   std::unique_ptr<SkeletonData> m_data;
   std::vector<LinkedMesh> m_linked;
   size_t m_expanded = 0;
+  float m_skippedDuration = 0;  // of the animation being read
+  std::set<std::string> m_notAppliedSeen;
 };
 
 }  // namespace
@@ -835,18 +1199,6 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonData(std::string_view te
     m_error = f.what;
     return nullptr;
   }
-}
-
-std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const std::string& path) {
-  std::string json;
-  if (!FileUtils::getInstance()->getContents(path, false, &json)) {
-    m_error = "cannot be read";
-    log("skeleton %s: cannot be read", path.c_str());
-    return nullptr;
-  }
-  std::unique_ptr<SkeletonData> data = readSkeletonData(json, path);
-  if (!data) log("skeleton %s: %s", path.c_str(), m_error.c_str());
-  return data;
 }
 
 }  // namespace spine

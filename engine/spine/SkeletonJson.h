@@ -1,10 +1,14 @@
 #pragma once
 // Reader of the JSON skeleton format, in both the 3.x and the 4.x layouts:
 // bones, slots, skins (object or array form, "default" as the fallback
-// skin), region, mesh (weighted or not), linked mesh, bounding box and point
-// attachments, events and animations. Unknown keys are ignored; constraints
-// and physics are read past with one log line per skeleton. A broken file
-// gives no data and an error naming what is wrong.
+// skin), region and mesh attachments (weighted or not, with frame
+// sequences), linked meshes, bounding box, path, clipping and point
+// attachments, IK, transform, path and physics constraints, events and
+// animations with their constraint keys. Unknown keys are ignored; what is
+// read but not applied (unknown attachment types, timeline kinds, sections
+// and sequence modes) is named in one log line per skeleton and listed in the
+// data. A broken file gives no data and an error naming what is wrong.
+// Files of either form are loaded by readSkeletonFile (SkeletonFile.h).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,8 +32,6 @@ class SkeletonJson {
 
   // name: for messages (the file's path). Null on failure, with getError().
   std::unique_ptr<SkeletonData> readSkeletonData(std::string_view text, const std::string& name);
-  // Reads the file through the file utilities; a failure is logged with the path.
-  std::unique_ptr<SkeletonData> readSkeletonDataFile(const std::string& path);
   const std::string& getError() const { return m_error; }
 
  private:

@@ -637,6 +637,100 @@ int Spine_SetSkin(lua_State* L) {
   return 0;
 }
 
+// A list of texts as a sequence table.
+template <class List, class Name>
+int pushNames(lua_State* L, const List& list, Name name) {
+  lua_createtable(L, static_cast<int>(list.size()), 0);
+  int i = 0;
+  for (const auto& item : list) {
+    script_args::pushText(L, name(item));
+    lua_rawseti(L, -2, ++i);
+  }
+  return 1;
+}
+
+int Spine_GetAnimations(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (!node) return 0;
+  return pushNames(L, node->getSkeletonData()->animations, [](const auto& a) { return a->name; });
+}
+
+int Spine_GetSkins(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (!node) return 0;
+  return pushNames(L, node->getSkeletonData()->skins, [](const auto& s) { return s->getName(); });
+}
+
+int Spine_GetBones(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (!node) return 0;
+  return pushNames(L, node->getSkeletonData()->bones, [](const auto& b) { return b.name; });
+}
+
+int Spine_GetSlots(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  if (!node) return 0;
+  return pushNames(L, node->getSkeletonData()->slots, [](const auto& s) { return s.name; });
+}
+
+// Skin names from the sequence table at `index`; false when it is no table,
+// holds anything else or more than a character is ever made of.
+bool skinNames(lua_State* L, int index, std::vector<std::string>* out) {
+  constexpr size_t kMaxParts = 256;
+  if (!lua_istable(L, index)) return false;
+  const size_t count = lua_objlen(L, index);
+  if (count > kMaxParts) return false;
+  for (size_t i = 1; i <= count; ++i) {
+    lua_rawgeti(L, index, static_cast<int>(i));
+    const bool isText = lua_type(L, -1) == LUA_TSTRING;
+    if (isText) out->push_back(lua_tostring(L, -1));
+    lua_pop(L, 1);
+    if (!isText) return false;
+  }
+  return true;
+}
+
+int Spine_SetSkins(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  std::vector<std::string> names;
+  const bool done = node && skinNames(L, 2, &names) && node->setSkins(names);
+  lua_pushboolean(L, done);
+  return 1;
+}
+
+int Spine_GetBoneWorld(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* name = script_args::text(L, 2);
+  if (!node || !name) return 0;
+  const engine::spine::Skeleton& skeleton = node->getSkeleton();
+  const int bone = skeleton.findBone(name);
+  if (bone < 0 || !skeleton.bones()[bone].active) return 0;
+  const engine::spine::Bone& b = skeleton.bones()[bone];
+  lua_pushnumber(L, b.worldX);
+  lua_pushnumber(L, b.worldY);
+  lua_pushnumber(L, b.worldRotationX());
+  return 3;
+}
+
+int Spine_SetConstraintMix(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* name = script_args::text(L, 2);
+  bool done = false;
+  if (node && name) {
+    if (lua_isnoneornil(L, 3))
+      done = node->clearConstraintMix(name);
+    else
+      done = node->setConstraintMix(name, static_cast<float>(script_args::number(L, 3)));
+  }
+  lua_pushboolean(L, done);
+  return 1;
+}
+
+int Spine_ResetPhysics(lua_State* L) {
+  if (SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1)) node->getSkeleton().resetPhysics();
+  return 0;
+}
+
 int Spin_SeteTimeScale(lua_State* L) {
   SkeletonAnimation::setGlobalTimeScale(static_cast<float>(script_args::number(L, 1, 1)));
   return 0;
@@ -852,6 +946,14 @@ void Script_UIBind::Create() {
       {"Spine_GetSlotPos", guarded<Spine_GetSlotPos>},
       {"Spine_GetSlotRelativePos", guarded<Spine_GetSlotRelativePos>},
       {"Spine_SetSkin", guarded<Spine_SetSkin>},
+      {"Spine_GetAnimations", guarded<Spine_GetAnimations>},
+      {"Spine_GetSkins", guarded<Spine_GetSkins>},
+      {"Spine_GetBones", guarded<Spine_GetBones>},
+      {"Spine_GetSlots", guarded<Spine_GetSlots>},
+      {"Spine_SetSkins", guarded<Spine_SetSkins>},
+      {"Spine_GetBoneWorld", guarded<Spine_GetBoneWorld>},
+      {"Spine_SetConstraintMix", guarded<Spine_SetConstraintMix>},
+      {"Spine_ResetPhysics", guarded<Spine_ResetPhysics>},
       {"ClearSpineSkeletonCache", guarded<ClearSpineSkeletonCache>},
       {"Spin_SeteTimeScale", guarded<Spin_SeteTimeScale>},
       {"Create_DebugDrawNode", guarded<Create_DebugDrawNode>},

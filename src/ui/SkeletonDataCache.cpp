@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/spine/SkeletonJson.h"
+#include "engine/spine/SkeletonFile.h"
 
 SkeletonDataCache* SkeletonDataCache::m_pInstance = nullptr;
 
@@ -32,9 +32,8 @@ std::shared_ptr<const engine::spine::SkeletonData> SkeletonDataCache::GetSkeleto
   std::shared_ptr<engine::spine::Atlas> atlas = engine::spine::Atlas::createFromFile(atlasPath);
   std::shared_ptr<const engine::spine::SkeletonData> result;
   if (atlas) {
-    engine::spine::SkeletonJson reader(atlas.get());
-    reader.setScale(scale);
-    if (std::unique_ptr<engine::spine::SkeletonData> data = reader.readSkeletonDataFile(json)) {
+    // JSON or binary, told apart by the content.
+    if (std::unique_ptr<engine::spine::SkeletonData> data = engine::spine::readSkeletonFile(json, atlas.get(), scale)) {
       auto bundle = std::make_shared<DataWithAtlas>(DataWithAtlas{atlas, std::move(data)});
       result = std::shared_ptr<const engine::spine::SkeletonData>(bundle, bundle->data.get());
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Parsed skeleton data by JSON path, so that every animation node of one
-// character shares one parse; the atlases the data refers to are kept with it.
+// Parsed skeleton data by skeleton file path (JSON or binary, told apart by
+// the content), so that every animation node of one character shares one
+// parse; the atlases the data refers to are kept with it.
 #include <map>
 #include <memory>
 #include <string>
@@ -14,9 +15,9 @@ class SkeletonDataCache {
   static SkeletonDataCache* getInstance();
   static void destroyInstance();
 
-  // The data stored under the JSON path (may be none, also kept, so a broken
-  // file is not read again); otherwise loads the atlas and reads the JSON at
-  // the scale. Later requests for the path ignore their atlas and scale.
+  // The data stored under the skeleton path (may be none, also kept, so a
+  // broken file is not read again); otherwise loads the atlas and reads the
+  // skeleton at the scale. Later requests for the path ignore their atlas and scale.
   std::shared_ptr<const engine::spine::SkeletonData> GetSkeletonData(const std::string& json, const std::string& atlas,
                                                                      float scale);
   // Forgets every atlas and skeleton data. Nodes made earlier share what

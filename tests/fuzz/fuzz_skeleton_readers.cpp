@@ -1,6 +1,7 @@
 // The atlas and skeleton readers on any bytes, and the runtime on whatever
 // they accept: an input holding "\n---\n" is an atlas before it and a
-// skeleton after it, otherwise both readers get it whole. Accepted data is
+// skeleton after it, otherwise both readers get it whole. The skeleton goes
+// to the JSON or the binary reader as its content says (seeds of both). Accepted data is
 // posed (every skin, every animation at several times, through the
 // animation state too) and its vertices are built: no fault anywhere.
 #include <cstdint>
@@ -14,17 +15,17 @@
 #include "engine/spine/Atlas.h"
 #include "engine/spine/Skeleton.h"
 #include "engine/spine/SkeletonBatch.h"
-#include "engine/spine/SkeletonJson.h"
+#include "engine/spine/SkeletonFile.h"
 
 using namespace engine::spine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
-  std::string_view atlasText = input, json = input;
+  std::string_view atlasText = input, skeletonBytes = input;
   const size_t split = input.find("\n---\n");
   if (split != std::string_view::npos) {
     atlasText = input.substr(0, split);
-    json = input.substr(split + 5);
+    skeletonBytes = input.substr(split + 5);
   }
   std::string error;
   std::unique_ptr<Atlas> atlas = Atlas::parse(atlasText, &error);
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Pictures without GL: only their presence matters to the batch.
     for (size_t i = 0; i < atlas->pages().size(); ++i) atlas->setPageTexture(i, engine::Texture2D::create());
   }
-  SkeletonJson reader(atlas.get());
-  std::unique_ptr<SkeletonData> data = reader.readSkeletonData(json, "fuzz.json");
+  std::string readError;
+  std::unique_ptr<SkeletonData> data = readSkeleton(skeletonBytes, "fuzz", atlas.get(), 1, &readError);
   if (data) {
     Skeleton skeleton(data.get());
     SkeletonBatch batch;

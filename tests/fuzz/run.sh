@@ -25,10 +25,10 @@ for target in "${targets[@]}"; do
   # The corpus grows across runs; the seeds stay as they are.
   if "$build_dir/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$build_dir/tests/fuzz/$target-" "$corpus" "tests/fuzz/seeds/$target" 2>"$log"; then
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$log" || true
+    grep -a -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$log" || true
   else
     # The sanitizer's report, or the end of the log when there is none.
-    grep -A 40 -E 'ERROR: |deadly signal' "$log" || tail -n 40 "$log"
+    grep -a -A 40 -E 'ERROR: |deadly signal' "$log" || tail -n 40 "$log"
     echo "$target: FAULT (input saved as $build_dir/tests/fuzz/$target-*, full log $log)"
     status=1
   fi

@@ -100,6 +100,25 @@ const char* const kPlain = R"({
                "triangles": [0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1], "vertices": [0, 0, -6, 6, 6, 6, 6, -6, -6, -6] } } } } ]
 })";
 
+// A plain slot, then one tinted with a dark colour: a two-colour run of its own.
+const char* const kTinted = R"({
+  "skeleton": { "spine": "4.2.00" },
+  "bones": [ { "name": "root" } ],
+  "slots": [ { "name": "body", "bone": "root", "attachment": "body" },
+             { "name": "glow", "bone": "root", "attachment": "glow", "color": "ff8040ff", "dark": "402010" } ],
+  "skins": [ { "name": "default", "attachments": {
+    "body": { "body": { "path": "grain", "width": 12, "height": 10 } },
+    "glow": { "glow": { "path": "grain", "x": 3, "width": 8, "height": 8 } } } } ]
+})";
+
+// A dark colour of black is the plain tint: drawn as a plain slot.
+const char* const kDarkBlack = R"({
+  "skeleton": { "spine": "4.2.00" },
+  "bones": [ { "name": "root" } ],
+  "slots": [ { "name": "body", "bone": "root", "attachment": "body", "dark": "000000" } ],
+  "skins": [ { "name": "default", "attachments": { "body": { "body": { "path": "grain", "width": 12, "height": 10 } } } } ]
+})";
+
 // Draws nothing: a slot without attachment and a fully transparent region.
 const char* const kEmpty = R"({
   "skeleton": { "spine": "4.2.00" },
@@ -164,7 +183,8 @@ class SkeletonBatchTest : public HeadlessSceneTest {
     ASSERT_NE(atlas, nullptr);
     ASSERT_EQ(atlas->pages().size(), 2u);
     SkeletonJson reader(atlas.get());
-    for (auto [json, out] : {std::pair{kMixed, &mixed}, std::pair{kPlain, &plain}, std::pair{kEmpty, &empty}}) {
+    for (auto [json, out] : {std::pair{kMixed, &mixed}, std::pair{kPlain, &plain}, std::pair{kEmpty, &empty},
+                             std::pair{kTinted, &tinted}, std::pair{kDarkBlack, &darkBlack}}) {
       *out = reader.readSkeletonData(json, "skelbatch.json");
       ASSERT_NE(*out, nullptr) << reader.getError();
     }
@@ -187,14 +207,19 @@ class SkeletonBatchTest : public HeadlessSceneTest {
 
   // One node per letter, in drawing order: A a skeleton on page 0, B the same
   // on page 1, G the same as a mesh, P the same with a program of its own,
-  // M the six-run skeleton, E one that draws nothing, s and t
+  // M the six-run skeleton, E one that draws nothing, T a plain and a
+  // two-colour slot, K a slot with a black dark colour, s and t
   // sprites on page 0 and 1, x a straight-alpha sprite on page 0, L a colour layer.
   std::vector<Node*> build(const std::string& letters) {
     std::vector<Node*> nodes;
     for (char c : letters) {
       Node* n = nullptr;
-      if (c == 'A' || c == 'B' || c == 'G' || c == 'M' || c == 'E' || c == 'P') {
-        SkeletonAnimation* s = SkeletonAnimation::createWithData(c == 'M' ? mixed : c == 'E' ? empty : plain);
+      if (c == 'A' || c == 'B' || c == 'G' || c == 'M' || c == 'E' || c == 'P' || c == 'T' || c == 'K') {
+        SkeletonAnimation* s = SkeletonAnimation::createWithData(c == 'M'   ? mixed
+                                                                 : c == 'E' ? empty
+                                                                 : c == 'T' ? tinted
+                                                                 : c == 'K' ? darkBlack
+                                                                            : plain);
         if (c == 'B' || c == 'G') {
           EXPECT_TRUE(s->setSkin(c == 'B' ? "other" : "mesh"));
         }
@@ -236,7 +261,7 @@ class SkeletonBatchTest : public HeadlessSceneTest {
 
   test_support::TempFolder folder{"vantor-skeleton-batch"};
   std::unique_ptr<Atlas> atlas;
-  std::shared_ptr<SkeletonData> mixed, plain, empty;
+  std::shared_ptr<SkeletonData> mixed, plain, empty, tinted, darkBlack;
   GLProgram* ownProgram = nullptr;
 };
 
@@ -264,6 +289,9 @@ TEST_F(SkeletonBatchTest, DrawCallsBreakExactlyWhereTexturePageBlendOrProgramCha
       {"only skeletons that draw nothing", "EE", 0, 0},
       {"a skeleton with a program of its own between", "APPA", 3, 4},
       {"a colour layer between", "ALA", 3, 3},
+      // The two-colour run draws alone; the plain slot before it joins the batch.
+      {"a two-colour slot between", "ATA", 3, 4},
+      {"a black dark colour batches as plain", "AKA", 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +314,7 @@ TEST_F(SkeletonBatchTest, ManySkeletonsAndSpritesMatchNodeByNodeDrawingByteForBy
       {"every kind", "MMMMAAABBGPEsstx", 400, 2},
       // More vertices than one call can address, meshes among the quads.
       {"one run past the 16-bit indices", "AGs", 20000, 1},
+      {"two-colour slots among plain ones", "AATKGs", 300, 2},
   };
   for (const Mix& mix : mixes) {
     SCOPED_TRACE(mix.name);
@@ -325,11 +354,12 @@ TEST_F(SkeletonBatchTest, ManySkeletonsAndSpritesMatchNodeByNodeDrawingByteForBy
       GLuint texture;
       BlendFunc blend;
       size_t vertices;
+      bool alone;  // a two-colour run: its own call
     };
     std::vector<Draw> draws;
     auto addSprite = [&draws](Node* n) {
       auto* sprite = static_cast<Sprite*>(n);
-      draws.push_back({sprite->getShaderProgram(), sprite->getTexture()->getName(), sprite->getBlendFunc(), 4});
+      draws.push_back({sprite->getShaderProgram(), sprite->getTexture()->getName(), sprite->getBlendFunc(), 4, false});
     };
     for (Node* n : nodes) {
       auto* s = dynamic_cast<SkeletonAnimation*>(n);
@@ -339,13 +369,14 @@ TEST_F(SkeletonBatchTest, ManySkeletonsAndSpritesMatchNodeByNodeDrawingByteForBy
       }
       for (const BatchRun& run : s->getBatch().runs())
         if (run.indexCount > 0)
-          draws.push_back({s->getShaderProgram(), run.texture->getName(), pageBlend(run.blend), run.vertexCount});
+          draws.push_back({s->getShaderProgram(), run.texture->getName(), pageBlend(run.blend), run.vertexCount,
+                           run.twoColor});
       for (Node* child : s->getChildren()) addSprite(child);
     }
     unsigned expected = 0;
     size_t callVertices = 0;
     for (size_t i = 0; i < draws.size(); ++i) {
-      const bool sameKey = i > 0 && draws[i].program == draws[i - 1].program &&
+      const bool sameKey = i > 0 && !draws[i].alone && !draws[i - 1].alone && draws[i].program == draws[i - 1].program &&
                            draws[i].texture == draws[i - 1].texture && draws[i].blend == draws[i - 1].blend;
       if (!sameKey || callVertices + draws[i].vertices > SpriteBatcher::kMaxVerticesPerCall) {
         ++expected;

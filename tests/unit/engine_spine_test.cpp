@@ -372,8 +372,6 @@ TEST(SpineReader, BrokenFilesGiveNoDataAndSayWhy) {
           "m": { "type": "mesh", "path": "paddle", "uvs": [0, 0],
                  "triangles": [0, 0, 0], "vertices": [1, 7, 0, 0, 1] } } } } })",
        "attachment m: influence of an unknown bone"},
-      {R"({"bones": [ {"name": "a"} ], "slots": [ {"name": "s", "bone": "a"} ], "skins": { "default": { "s": {
-          "x": { "type": "hologram" } } } } })", "attachment x in skin default: unknown type \"hologram\""},
       {R"({"animations": { "go": { "events": [ { "name": "nope" } ] } } })",
        "animation go, events: event nope is not defined"},
       {R"({"bones": [ {"name": "a"} ],
