@@ -110,6 +110,24 @@ void Skeleton::setConstraintsToSetupPose() {
   for (PhysicsConstraint& c : m_physics) c.setToSetupPose();
 }
 
+bool Skeleton::holdBonePosition(int bone, float px, float py) {
+  if (bone < 0 || bone >= static_cast<int>(m_bones.size())) return false;
+  releaseBonePosition(bone);
+  m_held.push_back(HeldPosition{bone, px, py});
+  // Parents first, so that a held child follows its held parent.
+  std::sort(m_held.begin(), m_held.end(), [](const HeldPosition& l, const HeldPosition& r) { return l.bone < r.bone; });
+  return true;
+}
+
+bool Skeleton::releaseBonePosition(int bone) {
+  for (size_t i = 0; i < m_held.size(); ++i)
+    if (m_held[i].bone == bone) {
+      m_held.erase(m_held.begin() + static_cast<long>(i));
+      return true;
+    }
+  return false;
+}
+
 void Skeleton::resetPhysics() {
   for (PhysicsConstraint& c : m_physics) c.reset();
 }
@@ -311,6 +329,14 @@ void Skeleton::updateWorldTransform() {
     bone.ax = bone.x, bone.ay = bone.y, bone.arotation = bone.rotation, bone.ascaleX = bone.scaleX;
     bone.ascaleY = bone.scaleY, bone.ashearX = bone.shearX, bone.ashearY = bone.shearY;
     updateBoneWorld(bone);
+  }
+  for (const HeldPosition& held : m_held) {
+    Bone& bone = m_bones[held.bone];
+    if (!bone.active) continue;
+    bone.worldX = held.x;
+    bone.worldY = held.y;
+    updateAppliedTransform(bone);
+    updateDescendants(&held.bone, 1);
   }
   for (size_t i = 0; i < m_order.size(); ++i) {
     const auto& entry = m_order[i];
