@@ -318,15 +318,20 @@ class Reader {
         using P = PathConstraintData;
         const std::string position = text(c, "positionMode"), spacing = text(c, "spacingMode"),
                           rotate = text(c, "rotateMode");
+        // A mode this reader does not know (a later editor's) is said and the default used.
+        auto unknown = [&](const char* kind, const std::string& mode, const char* fallback) {
+          log("skeleton %s: %s: %s mode \"%s\" is not known; %s is used", m_data->name.c_str(), what.c_str(), kind,
+              mode.c_str(), fallback);
+        };
         if (position == "fixed") p.positionMode = P::PositionMode::Fixed;
-        else if (!position.empty() && position != "percent") fail(what + ": unknown position mode " + position);
+        else if (!position.empty() && position != "percent") unknown("position", position, "percent");
         if (spacing == "fixed") p.spacingMode = P::SpacingMode::Fixed;
         else if (spacing == "percent") p.spacingMode = P::SpacingMode::Percent;
         else if (spacing == "proportional") p.spacingMode = P::SpacingMode::Proportional;
-        else if (!spacing.empty() && spacing != "length") fail(what + ": unknown spacing mode " + spacing);
+        else if (!spacing.empty() && spacing != "length") unknown("spacing", spacing, "length");
         if (rotate == "chain") p.rotateMode = P::RotateMode::Chain;
         else if (rotate == "chainScale") p.rotateMode = P::RotateMode::ChainScale;
-        else if (!rotate.empty() && rotate != "tangent") fail(what + ": unknown rotate mode " + rotate);
+        else if (!rotate.empty() && rotate != "tangent") unknown("rotate", rotate, "tangent");
         p.offsetRotation = num(c, "rotation", 0);
         p.position = num(c, "position", 0) * positionScale(p);
         p.spacing = num(c, "spacing", 0) * spacingScale(p);

@@ -526,8 +526,6 @@ TEST(SpineConstraints, BrokenConstraintsGiveNoDataAndSayWhy) {
       {R"("transform": [ { "name": "t", "bones": [ "a", 3 ], "target": "r" } ])",
        "transform constraint t lists an unknown bone"},
       {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "nope" } ])", "path constraint p: slot nope is not defined"},
-      {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "spin" } ])",
-       "path constraint p: unknown rotate mode spin"},
       {R"("physics": [ { "name": "f", "bone": "a", "fps": 0 } ])", "physics constraint f: fps is not a number above 0"},
       {R"("physics": [ { "name": "f", "bone": "a", "fps": 1e39 } ])",
        "physics constraint f: fps is not a number above 0"},
@@ -539,6 +537,12 @@ TEST(SpineConstraints, BrokenConstraintsGiveNoDataAndSayWhy) {
     EXPECT_EQ(reader.readSkeletonData("{ " + bones + ", " + c.body + " }", "broken.json"), nullptr) << c.body;
     EXPECT_EQ(reader.getError(), c.error);
   }
+  // A mode of a later editor is no damage: the default stands in for it.
+  auto later = read("{ " + bones + R"(, "path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "spin",
+    "spacingMode": "fixed" } ] })");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->pathConstraints[0].rotateMode, PathConstraintData::RotateMode::Tangent);
+  EXPECT_EQ(later->pathConstraints[0].spacingMode, PathConstraintData::SpacingMode::Fixed);
 }
 
 TEST(SpinePhysics, AChainOfSwayingBonesStaysCalm) {
