@@ -2,7 +2,8 @@
 // they accept: an input holding "\n---\n" is an atlas before it and a
 // skeleton after it, otherwise both readers get it whole. Accepted data is
 // posed (every skin, every animation at several times, through the
-// animation state too) and its vertices are built: no fault anywhere.
+// animation state too, with physics stepping) and its vertices are built: no
+// fault anywhere.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       for (int step = 0; step < 3; ++step) {
         state.update(0.2f);
         state.apply(skeleton);
+        skeleton.update(0.2f);  // physics steps too
         skeleton.updateWorldTransform();
         batch.build(skeleton, Color{});
       }
