@@ -62,7 +62,8 @@ struct PhysicsConstraint {
   // by the time the clock advanced; then apply() moves the bone by them.
   // The skeleton steps a run of physics constraints before applying any, so
   // that each responds to its own bone's motion, not to the swing its
-  // physics-driven parents add (which would pump a chain ever higher).
+  // physics-driven parents add (which would pump a chain ever higher), and
+  // then brings the descendants up to date.
   void step(Skeleton& skeleton);
   void apply(Skeleton& skeleton);
 

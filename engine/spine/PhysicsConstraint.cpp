@@ -139,7 +139,6 @@ void PhysicsConstraint::apply(Skeleton& skeleton) {
     bone.c *= s;
   }
   skeleton.updateAppliedTransform(bone);
-  skeleton.updateDescendants(&data->bone, 1);
 }
 
 }  // namespace spine

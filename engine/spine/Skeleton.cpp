@@ -323,6 +323,35 @@ void Skeleton::updateDescendants(const int* changed, size_t count) {
   for (int i = first; i < n; ++i) m_marks[i] = 0;
 }
 
+void Skeleton::updatePhysicsRun(size_t first, size_t end) {
+  m_run.clear();
+  for (size_t k = first; k < end; ++k) {
+    PhysicsConstraint& c = m_physics[m_order[k].second];
+    if (!c.active) continue;
+    c.step(*this);
+    m_run.push_back(&c);
+  }
+  if (m_run.empty()) return;
+  // One pass in hierarchy order applies each part after its parents moved
+  // and brings every descendant along.
+  std::stable_sort(m_run.begin(), m_run.end(),
+                   [](const PhysicsConstraint* l, const PhysicsConstraint* r) { return l->data->bone < r->data->bone; });
+  const int start = m_run.front()->data->bone, n = static_cast<int>(m_bones.size());
+  size_t next = 0;
+  for (int i = start; i < n; ++i) {
+    Bone& bone = m_bones[i];
+    if (bone.active && bone.parent >= 0 && m_marks[bone.parent]) {
+      updateBoneWorld(bone);
+      m_marks[i] = 1;
+    }
+    for (; next < m_run.size() && m_run[next]->data->bone == i; ++next) {
+      m_run[next]->apply(*this);
+      m_marks[i] = 1;
+    }
+  }
+  for (int i = start; i < n; ++i) m_marks[i] = 0;
+}
+
 void Skeleton::updateWorldTransform() {
   for (Bone& bone : m_bones) {
     if (!bone.active) continue;
@@ -353,10 +382,7 @@ void Skeleton::updateWorldTransform() {
       case ConstraintType::Physics: {
         size_t end = i;
         while (end < m_order.size() && m_order[end].first == ConstraintType::Physics) ++end;
-        for (size_t k = i; k < end; ++k)
-          if (m_physics[m_order[k].second].active) m_physics[m_order[k].second].step(*this);
-        for (size_t k = i; k < end; ++k)
-          if (m_physics[m_order[k].second].active) m_physics[m_order[k].second].apply(*this);
+        updatePhysicsRun(i, end);
         i = end - 1;
         break;
       }

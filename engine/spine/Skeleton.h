@@ -136,6 +136,8 @@ class Skeleton {
  private:
   void updateActiveBones();
   void updateActiveConstraints();
+  // The physics constraints m_order[first, end) in two passes (see PhysicsConstraint::step).
+  void updatePhysicsRun(size_t first, size_t end);
   void updateSetupAttachments();
 
   const SkeletonData* m_data;
@@ -154,7 +156,8 @@ class Skeleton {
     float x, y;
   };
   std::vector<HeldPosition> m_held;
-  std::vector<unsigned char> m_marks;  // scratch of updateDescendants
+  std::vector<unsigned char> m_marks;  // scratch of updateDescendants and updatePhysicsRun
+  std::vector<PhysicsConstraint*> m_run;  // scratch of updatePhysicsRun
   std::vector<float> m_values;  // scratch of mixConstraintValuesFrom
   float m_time = 0;
 };
