@@ -213,7 +213,8 @@ class SkeletonData {
   std::vector<PathConstraintData> pathConstraints;
   std::vector<PhysicsConstraintData> physicsConstraints;
 
-  // Each returns the new element's index.
+  // Each returns the new element's index. Skins and skeleton instances keep
+  // pointers to constraints: a reader adds every constraint before the skins.
   int addBone(BoneData bone);
   int addSlot(SlotData slot);
   int addEvent(EventData event);

@@ -69,6 +69,14 @@ TEST(SpineIk, TwoBoneLegOnBothSidesOfItsReach) {
     tip(bone(s, "shin"), &x, &y);
     EXPECT_NEAR(x, c.tipX, 0.01);
     EXPECT_NEAR(y, c.tipY, 0.01);
+    // A skeleton turned to face the other way mirrors the whole pose.
+    Skeleton mirrored(data.get());
+    mirrored.scaleX = -1;
+    mirrored.updateWorldTransform();
+    float mx, my;
+    tip(bone(mirrored, "shin"), &mx, &my);
+    EXPECT_NEAR(mx, -c.tipX, 0.01);
+    EXPECT_NEAR(my, c.tipY, 0.01);
     // The foot follows the moved shin.
     EXPECT_NEAR(bone(s, "foot").worldX, x, 1e-3);
     EXPECT_NEAR(bone(s, "foot").worldY, y, 1e-3);
@@ -195,6 +203,14 @@ TEST(SpineTransform, OffsetsAndShearInWorldSpace) {
   const float between = std::atan2(b.d, b.b) - std::atan2(b.c, b.a);
   EXPECT_NEAR(std::remainder(between * kRadDeg, 360.f), 110, 1e-3);
   EXPECT_NEAR(b.ashearY, 20, 1e-3);
+  // Mirrored, the offsets turn the other way with the reflected target.
+  Skeleton m(data.get());
+  m.scaleX = -1;
+  m.updateWorldTransform();
+  const Bone& mb = bone(m, "b");
+  EXPECT_NEAR(worldRotation(mb), 180 - 75, 1e-3);
+  EXPECT_NEAR(mb.worldX, -5 * std::cos(60 / kRadDeg), 1e-4);
+  EXPECT_NEAR(mb.worldY, 5 * std::sin(60 / kRadDeg), 1e-4);
 }
 
 namespace {
@@ -297,6 +313,13 @@ TEST(SpinePath, RotateModesAndTheChainThatStaysJoined) {
     EXPECT_NEAR(b0.worldScaleX(), c.scale0, 1e-3);
     EXPECT_NEAR(b1.worldX, c.x1, 0.01);
     EXPECT_NEAR(b1.worldY, c.y1, 0.01);
+    // Mirrored, the same picture mirrored (the offset turning the other way).
+    Skeleton m(data.get());
+    m.scaleX = -1;
+    m.updateWorldTransform();
+    EXPECT_NEAR(std::remainder(worldRotation(m.bones()[1]) - (180 - c.rotation0), 360.f), 0, 0.01);
+    EXPECT_NEAR(m.bones()[2].worldX, -c.x1, 0.01);
+    EXPECT_NEAR(m.bones()[2].worldY, c.y1, 0.01);
   }
 }
 
