@@ -954,7 +954,11 @@ class Reader {
         if (t.name == "position" || t.name == "spacing") {
           const bool isPosition = t.name == "position";
           const float scale = isPosition ? positionScale(data) : spacingScale(data);
-          ValueReader read = [scale](const json::Value& key, float* out) { out[0] = num(key, "value", 0) * scale; };
+          // Older files name the value after the timeline.
+          const char* field = m_v4 ? "value" : t.name.c_str();
+          ValueReader read = [scale, field](const json::Value& key, float* out) {
+            out[0] = num(key, "value", num(key, field, 0)) * scale;
+          };
           anim.timelines.push_back(curveTimeline(
               std::make_unique<PathConstraintTimeline>(isPosition ? P::Position : P::Spacing, index), t.value, what,
               read, scale));

@@ -484,6 +484,19 @@ TEST(SpineConstraints, DefaultsOfBothLayoutsOrderSkinsAndKeys) {
   EXPECT_FLOAT_EQ(v3->transformConstraints[0].mixY, 0.4f);
   EXPECT_FLOAT_EQ(v3->transformConstraints[0].mixScaleY, 0.6f);
   EXPECT_FLOAT_EQ(v3->transformConstraints[0].mixRotate, 0.1f);
+  // Older path keys name their value after the timeline, and their mixes rotateMix and translateMix.
+  auto v3path = read(R"({ "skeleton": { "spine": "3.8.99" }, "bones": [ { "name": "r" }, { "name": "b", "parent": "r" } ],
+    "slots": [ { "name": "s", "bone": "r" } ], "path": [ { "name": "p", "bones": [ "b" ], "target": "s" } ],
+    "animations": { "a": { "path": { "p": { "position": [ { "position": 0.25 } ], "spacing": [ { "spacing": 3 } ],
+                                            "mix": [ { "rotateMix": 0.5, "translateMix": 0.75 } ] } } } } })");
+  Skeleton old(v3path.get());
+  v3path->findAnimation("a")->apply(old, -1, 0, false, nullptr);
+  const PathConstraint& pc = old.pathConstraints()[0];
+  EXPECT_FLOAT_EQ(pc.position, 0.25f);
+  EXPECT_FLOAT_EQ(pc.spacing, 3);
+  EXPECT_FLOAT_EQ(pc.mixRotate, 0.5f);
+  EXPECT_FLOAT_EQ(pc.mixX, 0.75f);
+  EXPECT_FLOAT_EQ(pc.mixY, 0.75f);
 
   // Order: the aim runs after the transform that moves its target, whichever
   // comes first in the file; a skin-bound aim acts only with its skin.
