@@ -1854,6 +1854,14 @@ function Spine_GetBoneWorld(node, name) end
 ---@return boolean
 function Spine_SetConstraintMix(node, name, mix) end
 
+--- holds the bone's origin at (x, y) of the node's own coordinates from the next update on, over what animations key, its children following and constraints that target it aiming there (with `Spine_SetConstraintMix`, a weapon aimed at a touch); nil hands it back to the animations. False without a node, for an unknown bone, numbers that are not finite, or nil when the bone was not held
+---@param node? any
+---@param name? string
+---@param x? number
+---@param y? number
+---@return boolean
+function Spine_SetBonePosition(node, name, x, y) end
+
 --- the node's physics starts again from rest at its current pose at the next update (nothing without a node)
 ---@param node? any
 function Spine_ResetPhysics(node) end

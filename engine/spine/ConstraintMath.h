@@ -19,6 +19,11 @@ inline float wrapRadians(float r) {
   return r;
 }
 
+// The turn from direction (x1, y1) to (x2, y2), in (-pi, pi].
+inline float angleBetween(float x1, float y1, float x2, float y2) {
+  return std::atan2(x1 * y2 - y1 * x2, x1 * x2 + y1 * y2);
+}
+
 // Turns a bone's world x axis, and its y axis too when `both`, by r radians.
 inline void turnWorld(Bone& bone, float r, bool both = true) {
   const float cs = std::cos(r), sn = std::sin(r);

@@ -62,7 +62,8 @@ struct PhysicsConstraint {
   // by the time the clock advanced; then apply() moves the bone by them.
   // The skeleton steps a run of physics constraints before applying any, so
   // that each responds to its own bone's motion, not to the swing its
-  // physics-driven parents add (which would pump a chain ever higher).
+  // physics-driven parents add (which would pump a chain ever higher), and
+  // then brings the descendants up to date.
   void step(Skeleton& skeleton);
   void apply(Skeleton& skeleton);
 
@@ -74,7 +75,7 @@ struct PhysicsConstraint {
   bool m_reset = true;
   float m_lastTime = 0, m_remaining = 0;
   float m_ux = 0, m_uy = 0, m_cx = 0, m_cy = 0;  // origin and tip at the last update
-  float m_poseAngle = 0;  // of the bone's x axis when stepped, before the physics of its parents
+  float m_poseA = 1, m_poseC = 0;  // the bone's x axis when stepped, before the physics of its parents
   float m_xOffset = 0, m_xVelocity = 0, m_yOffset = 0, m_yVelocity = 0;
   float m_rotateOffset = 0, m_rotateVelocity = 0, m_scaleOffset = 0, m_scaleVelocity = 0;
 };

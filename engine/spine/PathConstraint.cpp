@@ -166,6 +166,7 @@ void PathConstraint::update(Skeleton& skeleton) {
     bezier(p, std::fmin(std::fmax(t, 0.f), 1.f), &x, &y, &dx, &dy);
     out[0] = x;
     out[1] = y;
+    if (data->rotateMode != PathConstraintData::RotateMode::Tangent) continue;
     if (dx == 0 && dy == 0) endDirection(p, t >= 0.5f, &dx, &dy);
     out[2] = std::atan2(dy, dx);
   }
@@ -195,8 +196,8 @@ void PathConstraint::update(Skeleton& skeleton) {
     startY = nextY;
     if (mixRotate != 0) {
       const float a = bone.a, c = bone.c;
-      const float goal = data->rotateMode == Rotate::Tangent ? tangent : std::atan2(dy, dx);
-      float r = wrapRadians(goal - std::atan2(c, a));
+      float r = data->rotateMode == Rotate::Tangent ? wrapRadians(tangent - std::atan2(c, a))
+                                                    : angleBetween(a, c, dx, dy);
       if (tip) {
         // The next bone starts where this one's turned tip ends.
         const float cs = std::cos(r), sn = std::sin(r), length = bone.data->length;

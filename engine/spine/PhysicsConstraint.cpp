@@ -100,7 +100,7 @@ void PhysicsConstraint::step(Skeleton& skeleton) {
       clampLength(&mx, &my, limit);
       const float oldX = tipX - mx - bone.worldX, oldY = tipY - my - bone.worldY;
       const float newX = tipX - bone.worldX, newY = tipY - bone.worldY;
-      m_rotateOffset += wrapRadians(std::atan2(oldY, oldX) - std::atan2(newY, newX)) * inertia;
+      m_rotateOffset += angleBetween(newX, newY, oldX, oldY) * inertia;
       m_scaleOffset += (std::hypot(oldX, oldY) / worldLength - 1) * inertia;
     }
     const float h = std::max(data->step, 1e-6f);
@@ -116,7 +116,8 @@ void PhysicsConstraint::step(Skeleton& skeleton) {
   m_uy = bone.worldY;
   m_cx = tipX;
   m_cy = tipY;
-  m_poseAngle = std::atan2(bone.c, bone.a);
+  m_poseA = bone.a;
+  m_poseC = bone.c;
 }
 
 void PhysicsConstraint::apply(Skeleton& skeleton) {
@@ -128,7 +129,7 @@ void PhysicsConstraint::apply(Skeleton& skeleton) {
     // The part's turn is its own lag from its pose: what physics-driven
     // parents turned it by since the step is taken back, so that the lags of
     // a chain do not add up into a curl.
-    const float turn = m_rotateOffset - wrapRadians(std::atan2(bone.c, bone.a) - m_poseAngle);
+    const float turn = m_rotateOffset - angleBetween(m_poseA, m_poseC, bone.a, bone.c);
     if (data->rotate != 0) turnWorld(bone, turn * mix * data->rotate);
     if (data->shearX != 0) turnWorld(bone, turn * mix * data->shearX, false);
   }
@@ -138,7 +139,6 @@ void PhysicsConstraint::apply(Skeleton& skeleton) {
     bone.c *= s;
   }
   skeleton.updateAppliedTransform(bone);
-  skeleton.updateDescendants(&data->bone, 1);
 }
 
 }  // namespace spine

@@ -110,6 +110,24 @@ void Skeleton::setConstraintsToSetupPose() {
   for (PhysicsConstraint& c : m_physics) c.setToSetupPose();
 }
 
+bool Skeleton::holdBonePosition(int bone, float px, float py) {
+  if (bone < 0 || bone >= static_cast<int>(m_bones.size())) return false;
+  releaseBonePosition(bone);
+  m_held.push_back(HeldPosition{bone, px, py});
+  // Parents first, so that a held child follows its held parent.
+  std::sort(m_held.begin(), m_held.end(), [](const HeldPosition& l, const HeldPosition& r) { return l.bone < r.bone; });
+  return true;
+}
+
+bool Skeleton::releaseBonePosition(int bone) {
+  for (size_t i = 0; i < m_held.size(); ++i)
+    if (m_held[i].bone == bone) {
+      m_held.erase(m_held.begin() + static_cast<long>(i));
+      return true;
+    }
+  return false;
+}
+
 void Skeleton::resetPhysics() {
   for (PhysicsConstraint& c : m_physics) c.reset();
 }
@@ -306,12 +324,49 @@ void Skeleton::updateDescendants(const int* changed, size_t count) {
   for (int i = first; i < n; ++i) m_marks[i] = 0;
 }
 
+void Skeleton::updatePhysicsRun(size_t first, size_t end) {
+  m_run.clear();
+  for (size_t k = first; k < end; ++k) {
+    PhysicsConstraint& c = m_physics[m_order[k].second];
+    if (!c.active) continue;
+    c.step(*this);
+    m_run.push_back(&c);
+  }
+  if (m_run.empty()) return;
+  // One pass in hierarchy order applies each part after its parents moved
+  // and brings every descendant along.
+  std::stable_sort(m_run.begin(), m_run.end(),
+                   [](const PhysicsConstraint* l, const PhysicsConstraint* r) { return l->data->bone < r->data->bone; });
+  const int start = m_run.front()->data->bone, n = static_cast<int>(m_bones.size());
+  size_t next = 0;
+  for (int i = start; i < n; ++i) {
+    Bone& bone = m_bones[i];
+    if (bone.active && bone.parent >= 0 && m_marks[bone.parent]) {
+      updateBoneWorld(bone);
+      m_marks[i] = 1;
+    }
+    for (; next < m_run.size() && m_run[next]->data->bone == i; ++next) {
+      m_run[next]->apply(*this);
+      m_marks[i] = 1;
+    }
+  }
+  for (int i = start; i < n; ++i) m_marks[i] = 0;
+}
+
 void Skeleton::updateWorldTransform() {
   for (Bone& bone : m_bones) {
     if (!bone.active) continue;
     bone.ax = bone.x, bone.ay = bone.y, bone.arotation = bone.rotation, bone.ascaleX = bone.scaleX;
     bone.ascaleY = bone.scaleY, bone.ashearX = bone.shearX, bone.ashearY = bone.shearY;
     updateBoneWorld(bone);
+  }
+  for (const HeldPosition& held : m_held) {
+    Bone& bone = m_bones[held.bone];
+    if (!bone.active) continue;
+    bone.worldX = held.x;
+    bone.worldY = held.y;
+    updateAppliedTransform(bone);
+    updateDescendants(&held.bone, 1);
   }
   for (size_t i = 0; i < m_order.size(); ++i) {
     const auto& entry = m_order[i];
@@ -328,10 +383,7 @@ void Skeleton::updateWorldTransform() {
       case ConstraintType::Physics: {
         size_t end = i;
         while (end < m_order.size() && m_order[end].first == ConstraintType::Physics) ++end;
-        for (size_t k = i; k < end; ++k)
-          if (m_physics[m_order[k].second].active) m_physics[m_order[k].second].step(*this);
-        for (size_t k = i; k < end; ++k)
-          if (m_physics[m_order[k].second].active) m_physics[m_order[k].second].apply(*this);
+        updatePhysicsRun(i, end);
         i = end - 1;
         break;
       }

@@ -82,6 +82,12 @@ class Skeleton {
   // Advances the clock physics runs by.
   void update(float delta) { m_time += delta; }
   float getTime() const { return m_time; }
+  // Holds a bone's origin at (x, y) of the skeleton's space (a target
+  // placed by the game, such as a crosshair under a touch) from the next
+  // world transform on, its children following; false for an unknown bone.
+  bool holdBonePosition(int bone, float x, float y);
+  // False when the bone was not held.
+  bool releaseBonePosition(int bone);
   // Every physics constraint starts again from rest at the next update.
   void resetPhysics();
   // The skeleton as a whole moved by (dx, dy) of its own space in `delta`
@@ -136,6 +142,8 @@ class Skeleton {
  private:
   void updateActiveBones();
   void updateActiveConstraints();
+  // The physics constraints m_order[first, end) in two passes (see PhysicsConstraint::step).
+  void updatePhysicsRun(size_t first, size_t end);
   void updateSetupAttachments();
 
   const SkeletonData* m_data;
@@ -149,7 +157,13 @@ class Skeleton {
   std::vector<PathConstraint> m_path;
   std::vector<PhysicsConstraint> m_physics;
   std::vector<std::pair<ConstraintType, int>> m_order;  // every constraint, in evaluation order
-  std::vector<unsigned char> m_marks;  // scratch of updateDescendants
+  struct HeldPosition {
+    int bone;
+    float x, y;
+  };
+  std::vector<HeldPosition> m_held;
+  std::vector<unsigned char> m_marks;  // scratch of updateDescendants and updatePhysicsRun
+  std::vector<PhysicsConstraint*> m_run;  // scratch of updatePhysicsRun
   std::vector<float> m_values;  // scratch of mixConstraintValuesFrom
   float m_time = 0;
 };

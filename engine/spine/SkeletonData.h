@@ -243,7 +243,8 @@ class SkeletonData {
   // What the file holds that is read but not applied, each once ("ik constraint reach").
   std::vector<std::string> notApplied;
 
-  // Each returns the new element's index.
+  // Each returns the new element's index. Skins and skeleton instances keep
+  // pointers to constraints: a reader adds every constraint before the skins.
   int addBone(BoneData bone);
   int addSlot(SlotData slot);
   int addEvent(EventData event);

@@ -345,15 +345,19 @@ class Reader {
         using P = PathConstraintData;
         const std::string position = text(c, "positionMode"), spacing = text(c, "spacingMode"),
                           rotate = text(c, "rotateMode");
+        // A mode this reader does not know (a later editor's) is said and the default used.
+        auto unknown = [&](const char* kind, const std::string& mode, const char* fallback) {
+          notApplied(std::string(kind) + " mode \"" + mode + "\" of " + what + ", " + fallback + " used");
+        };
         if (position == "fixed") p.positionMode = P::PositionMode::Fixed;
-        else if (!position.empty() && position != "percent") fail(what + ": unknown position mode " + position);
+        else if (!position.empty() && position != "percent") unknown("position", position, "percent");
         if (spacing == "fixed") p.spacingMode = P::SpacingMode::Fixed;
         else if (spacing == "percent") p.spacingMode = P::SpacingMode::Percent;
         else if (spacing == "proportional") p.spacingMode = P::SpacingMode::Proportional;
-        else if (!spacing.empty() && spacing != "length") fail(what + ": unknown spacing mode " + spacing);
+        else if (!spacing.empty() && spacing != "length") unknown("spacing", spacing, "length");
         if (rotate == "chain") p.rotateMode = P::RotateMode::Chain;
         else if (rotate == "chainScale") p.rotateMode = P::RotateMode::ChainScale;
-        else if (!rotate.empty() && rotate != "tangent") fail(what + ": unknown rotate mode " + rotate);
+        else if (!rotate.empty() && rotate != "tangent") unknown("rotate", rotate, "tangent");
         p.offsetRotation = num(c, "rotation", 0);
         p.position = num(c, "position", 0) * positionScale(p, m_scale);
         p.spacing = num(c, "spacing", 0) * spacingScale(p, m_scale);
@@ -948,7 +952,11 @@ class Reader {
         if (t.name == "position" || t.name == "spacing") {
           const bool isPosition = t.name == "position";
           const float scale = isPosition ? positionScale(data, m_scale) : spacingScale(data, m_scale);
-          ValueReader read = [scale](const json::Value& key, float* out) { out[0] = num(key, "value", 0) * scale; };
+          // Older files name the value after the timeline.
+          const char* field = m_v4 ? "value" : t.name.c_str();
+          ValueReader read = [scale, field](const json::Value& key, float* out) {
+            out[0] = num(key, "value", num(key, field, 0)) * scale;
+          };
           anim.timelines.push_back(curveTimeline(
               std::make_unique<PathConstraintTimeline>(isPosition ? P::Position : P::Spacing, index), t.value, what,
               read, scale));

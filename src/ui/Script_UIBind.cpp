@@ -726,6 +726,23 @@ int Spine_SetConstraintMix(lua_State* L) {
   return 1;
 }
 
+int Spine_SetBonePosition(lua_State* L) {
+  SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
+  const char* name = script_args::text(L, 2);
+  bool done = false;
+  if (node && name) {
+    engine::spine::Skeleton& skeleton = node->getSkeleton();
+    const int bone = skeleton.findBone(name);
+    const double x = script_args::number(L, 3), y = script_args::number(L, 4);
+    if (lua_isnoneornil(L, 3))
+      done = skeleton.releaseBonePosition(bone);
+    else if (std::isfinite(x) && std::isfinite(y))
+      done = skeleton.holdBonePosition(bone, static_cast<float>(x), static_cast<float>(y));
+  }
+  lua_pushboolean(L, done);
+  return 1;
+}
+
 int Spine_ResetPhysics(lua_State* L) {
   if (SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1)) node->getSkeleton().resetPhysics();
   return 0;
@@ -953,6 +970,7 @@ void Script_UIBind::Create() {
       {"Spine_SetSkins", guarded<Spine_SetSkins>},
       {"Spine_GetBoneWorld", guarded<Spine_GetBoneWorld>},
       {"Spine_SetConstraintMix", guarded<Spine_SetConstraintMix>},
+      {"Spine_SetBonePosition", guarded<Spine_SetBonePosition>},
       {"Spine_ResetPhysics", guarded<Spine_ResetPhysics>},
       {"ClearSpineSkeletonCache", guarded<ClearSpineSkeletonCache>},
       {"Spin_SeteTimeScale", guarded<Spin_SeteTimeScale>},

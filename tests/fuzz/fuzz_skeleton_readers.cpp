@@ -3,7 +3,8 @@
 // skeleton after it, otherwise both readers get it whole. The skeleton goes
 // to the JSON or the binary reader as its content says (seeds of both). Accepted data is
 // posed (every skin, every animation at several times, through the
-// animation state too) and its vertices are built: no fault anywhere.
+// animation state too, with physics stepping) and its vertices are built: no
+// fault anywhere.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       for (int step = 0; step < 3; ++step) {
         state.update(0.2f);
         state.apply(skeleton);
+        skeleton.update(0.2f);  // physics steps too
         skeleton.updateWorldTransform();
         batch.build(skeleton, Color{});
       }

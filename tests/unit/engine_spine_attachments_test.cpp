@@ -224,6 +224,10 @@ TEST(SpineReader, OneLineNamesWhatIsReadButNotApplied) {
       {"constraints, applied", R"({ "bones": [ { "name": "r" } ],
          "ik": [ { "name": "reach", "bones": [ "r" ], "target": "r" } ], "physics": [ { "name": "hair", "bone": "r" } ] })",
        ""},
+      {"a path mode of a later editor, the default used", R"({ "bones": [ { "name": "r" }, { "name": "b", "parent": "r" } ],
+         "slots": [ { "name": "s", "bone": "r" } ],
+         "path": [ { "name": "p", "bones": [ "b" ], "target": "s", "rotateMode": "spiral" } ] })",
+       "D/vantor: skeleton log.json: read but not applied: rotate mode \"spiral\" of path constraint p, tangent used\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,6 +69,14 @@ TEST(SpineIk, TwoBoneLegOnBothSidesOfItsReach) {
     tip(bone(s, "shin"), &x, &y);
     EXPECT_NEAR(x, c.tipX, 0.01);
     EXPECT_NEAR(y, c.tipY, 0.01);
+    // A skeleton turned to face the other way mirrors the whole pose.
+    Skeleton mirrored(data.get());
+    mirrored.scaleX = -1;
+    mirrored.updateWorldTransform();
+    float mx, my;
+    tip(bone(mirrored, "shin"), &mx, &my);
+    EXPECT_NEAR(mx, -c.tipX, 0.01);
+    EXPECT_NEAR(my, c.tipY, 0.01);
     // The foot follows the moved shin.
     EXPECT_NEAR(bone(s, "foot").worldX, x, 1e-3);
     EXPECT_NEAR(bone(s, "foot").worldY, y, 1e-3);
@@ -195,6 +203,14 @@ TEST(SpineTransform, OffsetsAndShearInWorldSpace) {
   const float between = std::atan2(b.d, b.b) - std::atan2(b.c, b.a);
   EXPECT_NEAR(std::remainder(between * kRadDeg, 360.f), 110, 1e-3);
   EXPECT_NEAR(b.ashearY, 20, 1e-3);
+  // Mirrored, the offsets turn the other way with the reflected target.
+  Skeleton m(data.get());
+  m.scaleX = -1;
+  m.updateWorldTransform();
+  const Bone& mb = bone(m, "b");
+  EXPECT_NEAR(worldRotation(mb), 180 - 75, 1e-3);
+  EXPECT_NEAR(mb.worldX, -5 * std::cos(60 / kRadDeg), 1e-4);
+  EXPECT_NEAR(mb.worldY, 5 * std::sin(60 / kRadDeg), 1e-4);
 }
 
 namespace {
@@ -297,6 +313,13 @@ TEST(SpinePath, RotateModesAndTheChainThatStaysJoined) {
     EXPECT_NEAR(b0.worldScaleX(), c.scale0, 1e-3);
     EXPECT_NEAR(b1.worldX, c.x1, 0.01);
     EXPECT_NEAR(b1.worldY, c.y1, 0.01);
+    // Mirrored, the same picture mirrored (the offset turning the other way).
+    Skeleton m(data.get());
+    m.scaleX = -1;
+    m.updateWorldTransform();
+    EXPECT_NEAR(std::remainder(worldRotation(m.bones()[1]) - (180 - c.rotation0), 360.f), 0, 0.01);
+    EXPECT_NEAR(m.bones()[2].worldX, -c.x1, 0.01);
+    EXPECT_NEAR(m.bones()[2].worldY, c.y1, 0.01);
   }
 }
 
@@ -461,6 +484,19 @@ TEST(SpineConstraints, DefaultsOfBothLayoutsOrderSkinsAndKeys) {
   EXPECT_FLOAT_EQ(v3->transformConstraints[0].mixY, 0.4f);
   EXPECT_FLOAT_EQ(v3->transformConstraints[0].mixScaleY, 0.6f);
   EXPECT_FLOAT_EQ(v3->transformConstraints[0].mixRotate, 0.1f);
+  // Older path keys name their value after the timeline, and their mixes rotateMix and translateMix.
+  auto v3path = read(R"({ "skeleton": { "spine": "3.8.99" }, "bones": [ { "name": "r" }, { "name": "b", "parent": "r" } ],
+    "slots": [ { "name": "s", "bone": "r" } ], "path": [ { "name": "p", "bones": [ "b" ], "target": "s" } ],
+    "animations": { "a": { "path": { "p": { "position": [ { "position": 0.25 } ], "spacing": [ { "spacing": 3 } ],
+                                            "mix": [ { "rotateMix": 0.5, "translateMix": 0.75 } ] } } } } })");
+  Skeleton old(v3path.get());
+  v3path->findAnimation("a")->apply(old, -1, 0, false, nullptr);
+  const PathConstraint& pc = old.pathConstraints()[0];
+  EXPECT_FLOAT_EQ(pc.position, 0.25f);
+  EXPECT_FLOAT_EQ(pc.spacing, 3);
+  EXPECT_FLOAT_EQ(pc.mixRotate, 0.5f);
+  EXPECT_FLOAT_EQ(pc.mixX, 0.75f);
+  EXPECT_FLOAT_EQ(pc.mixY, 0.75f);
 
   // Order: the aim runs after the transform that moves its target, whichever
   // comes first in the file; a skin-bound aim acts only with its skin.
@@ -526,8 +562,6 @@ TEST(SpineConstraints, BrokenConstraintsGiveNoDataAndSayWhy) {
       {R"("transform": [ { "name": "t", "bones": [ "a", 3 ], "target": "r" } ])",
        "transform constraint t lists an unknown bone"},
       {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "nope" } ])", "path constraint p: slot nope is not defined"},
-      {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "spin" } ])",
-       "path constraint p: unknown rotate mode spin"},
       {R"("physics": [ { "name": "f", "bone": "a", "fps": 0 } ])", "physics constraint f: fps is not a number above 0"},
       {R"("physics": [ { "name": "f", "bone": "a", "fps": 1e39 } ])",
        "physics constraint f: fps is not a number above 0"},
@@ -539,6 +573,12 @@ TEST(SpineConstraints, BrokenConstraintsGiveNoDataAndSayWhy) {
     EXPECT_EQ(reader.readSkeletonData("{ " + bones + ", " + c.body + " }", "broken.json"), nullptr) << c.body;
     EXPECT_EQ(reader.getError(), c.error);
   }
+  // A mode of a later editor is no damage: the default stands in for it.
+  auto later = read("{ " + bones + R"(, "path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "spin",
+    "spacingMode": "fixed" } ] })");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->pathConstraints[0].rotateMode, PathConstraintData::RotateMode::Tangent);
+  EXPECT_EQ(later->pathConstraints[0].spacingMode, PathConstraintData::SpacingMode::Fixed);
 }
 
 TEST(SpinePhysics, AChainOfSwayingBonesStaysCalm) {

@@ -184,6 +184,7 @@ Spine_GetSlotPos = none | object
 Spine_GetSlotRelativePos = none | object
 Spine_GetSlots = none | object
 Spine_ResetPhysics = none | object
+Spine_SetBonePosition = false | object
 Spine_SetConstraintMix = false | object
 Spine_SetSkin = none | object
 Spine_SetSkins = false | object

@@ -1,7 +1,7 @@
--- Skeleton listing, part skins, bone positions, constraint mixes and the
--- physics reset through the UI module's functions, on a small rig made for
--- this test (RIG_FILE: its skeleton, JSON or its binary twin, or else
--- RIG_DIR/rig.json; SPINE_DIR: an atlas to load it with).
+-- Skeleton listing, part skins, bone positions, constraint mixes, held
+-- bones and the physics reset through the UI module's functions, on a small
+-- rig made for this test (RIG_FILE: its skeleton, JSON or its binary twin, or
+-- else RIG_DIR/rig.json; SPINE_DIR: an atlas to load it with).
 -- Frames run at 1/16 s.
 local check = require("check")
 local rig = os.getenv("RIG_FILE") or os.getenv("RIG_DIR") .. "/rig.json"
@@ -46,6 +46,24 @@ PlaySpineAnimation(a, "idle", true, 0, 0)
 x, y, r = Spine_GetBoneWorld(a, "gun")
 check.near(r, 30, "the animation's own mix again")
 
+-- Aiming at a touch: the crosshair held where the touch is, the aim held on.
+Spine_SetConstraintMix(a, "aim", 1)
+check.eq(Spine_SetBonePosition(a, "crosshair", 50, 5), true, "the crosshair held")
+PlaySpineAnimation(a, "idle", true, 0, 0)
+x, y, r = Spine_GetBoneWorld(a, "gun")
+check.near(r, 0, "the gun aims at the held crosshair")
+x, y = Spine_GetBoneWorld(a, "crosshair")
+check.near(x, 50, "held x")
+check.near(y, 5, "held y")
+check.eq(Spine_SetBonePosition(a, "nothing", 1, 2), false, "an unknown bone")
+check.eq(Spine_SetBonePosition(a, "crosshair", 0 / 0, 2), false, "not a number")
+check.eq(Spine_SetBonePosition(a, "crosshair", nil), true, "released")
+check.eq(Spine_SetBonePosition(a, "crosshair"), false, "nothing held any more")
+PlaySpineAnimation(a, "idle", true, 0, 0)
+x, y, r = Spine_GetBoneWorld(a, "gun")
+check.near(r, 90, "aiming at the crosshair's own place again")
+Spine_SetConstraintMix(a, "aim", nil)
+
 -- Part skins combined: the bones of both parts are active.
 check.eq(Spine_SetSkins(a, { "hat", "coat" }), true, "two part skins")
 PlaySpineAnimation(a, "idle", true, 0, 0)
@@ -71,6 +89,7 @@ local function everyFunction(n, what)
   check.eq(Spine_SetSkins(n, { "hat" }), false, what .. ": no skins set")
   check.eq(count(Spine_GetBoneWorld(n, "gun")), 0, what .. ": no bone")
   check.eq(Spine_SetConstraintMix(n, "aim", 1), false, what .. ": no mix")
+  check.eq(Spine_SetBonePosition(n, "gun", 1, 2), false, what .. ": no bone held")
   check.eq(count(Spine_ResetPhysics(n)), 0, what .. ": no reset")
 end
 everyFunction(nil, "nil")
