@@ -5,10 +5,14 @@
 // The open list orders nodes by ascending f, the most recently inserted first
 // among equal f. Three structures keep that order: the sorted linked list
 // (linear insertion, the reference), a binary heap keyed on (f, insertion
-// order), and the buckets of the system's finder; all give the same routes,
+// order), and the two-level buckets of the system's finder; all give the same routes,
 // tie-breaks and expansion counts.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <iterator>
 #include <vector>
 
 class AISystem;
@@ -142,18 +146,50 @@ class BasicPathFinder {
 using HeapPathFinder = BasicPathFinder<HeapOpenList>;
 using ListPathFinder = BasicPathFinder<SortedOpenList>;
 
-// The open list of the system's finder, over node indices: buckets 0.1 wide
-// in f on a ring that grows when the live values spread wider, and in each
-// bucket one newest-first stack per exact f value, in ascending f, all linked
-// through two pools kept from search to search. A node whose f drops is
-// pushed again; its older entries go stale and are skipped by the caller's
-// test when they come up.
-class BucketOpenList {
+// The open list of the system's finder, over node indices, in two levels of
+// buckets, so that a push costs the same however many distinct f values are
+// live. The upper level is a ring of buckets one tenth wide, centred on the
+// tenths (the values that g and f take, but for rounding). In each bucket the
+// lower level holds one newest-first stack per exact value for the 256 values
+// nearest the tenth (a positive float's bits order as the float does, so a
+// value's bits less the window's first give its stack) and a few words of
+// bits that find the lowest filled stack; the rare values that rounding
+// carried further out wait in two short sorted lists, one under the window
+// and one over it. A node whose f drops is pushed again; its older entries go
+// stale and are dropped by the caller's test when they come up. All memory is
+// kept from search to search.
+class TwoLevelOpenList {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  void Push(uint32_t node, float f);
-  // The newest entry of the lowest f for which live(node, f) holds, with
+  TwoLevelOpenList() { Resize(kInitialRing); }
+  static uint32_t KeyOf(float f) {
+    uint32_t key;
+    std::memcpy(&key, &f, sizeof key);
+    return key;
+  }
+  // f must not be negative.
+  __attribute__((always_inline)) void Push(uint32_t node, float f) {
+    const uint32_t tenth = TenthOf(f);
+    if (tenth - m_low >= m_ringMask || m_count == 0) Reach(tenth);
+    m_high = std::max(m_high, tenth);
+    const uint32_t b = tenth & m_ringMask;
+    Head& head = m_heads[b];
+    if (head.count++ == 0) head.windowStart = KeyOf(float(tenth) / 10.f) - kWindow / 2;
+    ++m_count;
+    const uint32_t key = KeyOf(f);
+    const uint32_t slot = key - head.windowStart;
+    if (slot >= kWindow) {
+      PushOutside(b, Entry{key, node});
+      return;
+    }
+    uint32_t& top = m_tops[b * kWindow + slot];
+    m_links.push_back(Link{node, top});
+    top = static_cast<uint32_t>(m_links.size() - 1);
+    head.words[slot >> 6] |= uint64_t(1) << (slot & 63);
+    head.filled |= 1u << (slot >> 6);
+  }
+  // The newest entry of the lowest f for which live(node, key) holds, with
   // every stale entry before it dropped; kNone when none is left.
   template <class Live>
   uint32_t Pop(Live live);
@@ -162,56 +198,89 @@ class BucketOpenList {
   bool Empty() const { return m_count == 0; }
 
  private:
+  static constexpr size_t kInitialRing = 64;
+  static constexpr uint32_t kWindow = 256;
+  enum : uint32_t { kWords = (1u << (kWindow / 64)) - 1, kUnder = 1u << (kWindow / 64), kOver = kUnder << 1 };
   struct Entry {
+    uint32_t key;
+    uint32_t node;
+  };
+  struct Link {
     uint32_t node;
     uint32_t next;  // the entry pushed before it onto the same stack
   };
-  struct Value {
-    float f;
-    uint32_t top;   // newest entry
-    uint32_t next;  // the bucket's next higher value, or the next free one
+  // A bucket's bits and counts; its stacks' tops are in m_tops.
+  struct alignas(64) Head {
+    uint64_t words[kWindow / 64] = {};
+    uint32_t filled = 0;  // bit i < 4: words[i] has a filled stack; kUnder, kOver: the lists hold entries
+    uint32_t count = 0;   // entries, stale ones included
+    uint32_t windowStart = 0;
   };
-  static int64_t BucketOf(float f) { return static_cast<int64_t>(f * 10.f); }
-  uint32_t& Slot(int64_t bucket) { return m_ring[static_cast<size_t>(bucket) & (m_ring.size() - 1)]; }
-  void Cover(int64_t low, int64_t high);
+  struct Outside {
+    std::vector<Entry> under;  // values under the window, descending, the newest of equal values last
+    std::vector<Entry> over;   // values over it, the same way
+  };
 
-  std::vector<uint32_t> m_ring = std::vector<uint32_t>(64, kNone);  // lowest value of each bucket
-  std::vector<Value> m_values;
-  std::vector<Entry> m_entries;
-  uint32_t m_freeValue = kNone;
-  int64_t m_low = 0;   // no live entry below this bucket
-  int64_t m_high = 0;  // nor above this one
-  size_t m_count = 0;  // entries, stale ones included
+  // Monotonic in f: the nearest tenth, times ten.
+  static uint32_t TenthOf(float f) { return static_cast<uint32_t>(f * 10.f + 0.5f); }
+  void PushOutside(uint32_t bucket, Entry e);
+  // The lowest entry of the bucket's list under or over its window, taken off.
+  uint32_t TakeOutside(uint32_t bucket, bool under, uint32_t& key);
+  // Makes the ring's span take in `tenth`, growing the ring when it must.
+  void Reach(uint32_t tenth);
+  void Resize(size_t size);
+
+  std::vector<Head> m_heads;
+  std::vector<uint32_t> m_tops;  // kWindow per bucket
+  std::vector<Outside> m_outside;
+  uint32_t m_ringMask = 0;
+  std::vector<Link> m_links;
+  uint32_t m_low = 0;   // no entry is in a lower bucket
+  uint32_t m_high = 0;  // nor in a higher one
+  size_t m_count = 0;   // entries, stale ones included
 };
 
 template <class Live>
-uint32_t BucketOpenList::Pop(Live live) {
+uint32_t TwoLevelOpenList::Pop(Live live) {
   while (m_count > 0) {
-    uint32_t& slot = Slot(m_low);
-    if (slot == kNone) {
+    const uint32_t b = m_low & m_ringMask;
+    Head& head = m_heads[b];
+    if (head.count == 0) {
       ++m_low;
       continue;
     }
-    const uint32_t vi = slot;
-    Value& v = m_values[vi];
-    const Entry e = m_entries[v.top];
-    const float f = v.f;
-    v.top = e.next;
+    --head.count;
     --m_count;
-    if (v.top == kNone) {
-      slot = v.next;
-      v.next = m_freeValue;
-      m_freeValue = vi;
+    uint32_t node, key;
+    if (head.filled & kUnder) {
+      node = TakeOutside(b, true, key);
+    } else if (head.filled & kWords) {
+      const unsigned word = unsigned(__builtin_ctz(head.filled));
+      const uint32_t slot = word << 6 | unsigned(__builtin_ctzll(head.words[word]));
+      uint32_t& top = m_tops[b * kWindow + slot];
+      const Link link = m_links[top];
+      top = link.next;
+      if (link.next == kNone) {
+        head.words[word] &= head.words[word] - 1;
+        if (head.words[word] == 0) head.filled &= head.filled - 1;
+      }
+      node = link.node;
+      key = head.windowStart + slot;
+    } else {
+      node = TakeOutside(b, false, key);
     }
-    if (live(e.node, f)) return e.node;
+    if (live(node, key)) return node;
   }
   return kNone;
 }
 
-// The system's finder: the search of the sorted list on 12-byte nodes with
-// the node states apart, one byte each, so the neighbour tests touch little
-// memory. A state counts only when it carries the current search's number:
-// nothing is reset between searches but the states, once every 63 searches.
+// The system's finder: the search of the sorted list on a grid with a border
+// one tile wide, so each of the eight neighbours is one fixed offset away and
+// needs no bounds test. Nodes are 16 bytes, aligned, with the tile's column
+// and row packed in; the node states are apart, one byte each, so the
+// neighbour tests touch little memory. A state counts only when it carries the
+// current search's number: nothing is reset between searches but the states,
+// once every 63 searches.
 class PathFinder {
  public:
   explicit PathFinder(const AISystem& system);
@@ -225,22 +294,37 @@ class PathFinder {
   int32_t GetRows() const { return m_rows; }
 
  private:
-  enum : uint8_t { kOpen = 1, kClosed = 2, kStateBits = 2, kSearches = 1 << (8 - kStateBits) };
-  struct Node {
+  enum : uint8_t {
+    kOpen = 1,
+    kClosed = 2,
+    kStateBits = 2,
+    kSearches = 1 << (8 - kStateBits),
+    kBorder = 0xFF  // above every search's closed state: the border is never entered
+  };
+  struct alignas(16) Node {
     float g;
     float f;
-    uint32_t parent;
+    uint32_t parent;  // padded index
+    uint32_t tile;    // column << m_rowBits | row
   };
-  static_assert(sizeof(Node) == 12, "nodes are 12 bytes");
+  static_assert(sizeof(Node) == 16, "nodes are 16 bytes");
 
+  uint32_t Padded(int32_t column, int32_t row) const {
+    return static_cast<uint32_t>(column + 1) + static_cast<uint32_t>(row + 1) * m_stride;
+  }
   void NextSearch();
+  void MarkBorder();
+  template <bool kWindow, bool kClassOne>
+  uint32_t Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr);
 
-  BucketOpenList m_open;
-  std::vector<Node> m_nodes;
-  std::vector<uint8_t> m_marks;  // search number << kStateBits | state, per node
+  TwoLevelOpenList m_open;
+  std::vector<Node> m_nodes;     // (columns + 2) × (rows + 2), row-major
+  std::vector<uint8_t> m_marks;  // search number << kStateBits | state, per node; kBorder around the grid
   const AISystem& m_system;
   int32_t m_columns;
   int32_t m_rows;
+  uint32_t m_stride;  // columns + 2
+  unsigned m_rowBits = 0;
   uint8_t m_search = 0;
   size_t m_expanded = 0;
 };
