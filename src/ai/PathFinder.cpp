@@ -282,23 +282,27 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
 
-void TwoLevelOpenList::PushOutside(uint32_t bucket, Entry e) {
+TwoLevelOpenList::TwoLevelOpenList() {
+  Resize(kInitialRing);
+  m_links.resize(1024);
+}
+
+void TwoLevelOpenList::PushOutside(uint32_t bucket, uint32_t key, uint32_t node) {
   Head& head = m_heads[bucket];
-  const bool under = e.key < head.windowStart;
+  const bool under = key < head.windowStart;
   std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
   auto at = list.end();
-  while (at != list.begin() && (at - 1)->key < e.key) --at;
-  list.insert(at, e);
+  while (at != list.begin() && (at - 1)->key < key) --at;
+  list.insert(at, Entry{key, node});
   head.filled |= under ? kUnder : kOver;
 }
 
-uint32_t TwoLevelOpenList::TakeOutside(uint32_t bucket, bool under, uint32_t& key) {
+TwoLevelOpenList::Entry TwoLevelOpenList::TakeOutside(uint32_t bucket, bool under) {
   std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
   const Entry e = list.back();
   list.pop_back();
   if (list.empty()) m_heads[bucket].filled &= ~(under ? kUnder : kOver);
-  key = e.key;
-  return e.node;
+  return e;
 }
 
 void TwoLevelOpenList::Resize(size_t size) {
@@ -308,7 +312,8 @@ void TwoLevelOpenList::Resize(size_t size) {
   m_ringMask = static_cast<uint32_t>(size - 1);
 }
 
-void TwoLevelOpenList::Reach(uint32_t tenth) {
+void TwoLevelOpenList::Prepare(uint32_t tenth) {
+  if (m_linkCount == m_links.size()) m_links.resize(m_links.size() * 2);
   if (m_count == 0) {
     m_low = m_high = tenth;
     return;
@@ -350,7 +355,7 @@ void TwoLevelOpenList::Clear() {
     m_outside[b].over.clear();
   }
   m_count = 0;
-  m_links.clear();
+  m_linkCount = 0;
 }
 
 PathFinder::PathFinder(const AISystem& system)
@@ -364,23 +369,23 @@ PathFinder::PathFinder(const AISystem& system)
   for (int32_t r = 0; r < m_rows; ++r)
     for (int32_t c = 0; c < m_columns; ++c)
       m_nodes[Padded(c, r)].tile = static_cast<uint32_t>(c) << m_rowBits | static_cast<uint32_t>(r);
-  m_marks.assign(m_nodes.size(), 0);
+  m_marks.assign(m_nodes.size(), Mark{});
   MarkBorder();
 }
 
 void PathFinder::MarkBorder() {
   const size_t rows = size_t(m_rows) + 2;
-  std::fill(m_marks.begin(), m_marks.begin() + m_stride, kBorder);
-  std::fill(m_marks.end() - m_stride, m_marks.end(), kBorder);
+  std::fill(m_marks.begin(), m_marks.begin() + m_stride, Mark(kBorder));
+  std::fill(m_marks.end() - m_stride, m_marks.end(), Mark(kBorder));
   for (size_t r = 1; r + 1 < rows; ++r) {
-    m_marks[r * m_stride] = kBorder;
-    m_marks[r * m_stride + m_stride - 1] = kBorder;
+    m_marks[r * m_stride] = Mark(kBorder);
+    m_marks[r * m_stride + m_stride - 1] = Mark(kBorder);
   }
 }
 
 void PathFinder::NextSearch() {
   if (++m_search == kSearches) {
-    std::fill(m_marks.begin(), m_marks.end(), 0);
+    std::fill(m_marks.begin(), m_marks.end(), Mark{});
     MarkBorder();
     m_search = 1;
   }
@@ -416,9 +421,9 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
   const unsigned rowBits = m_rowBits;
   const uint32_t rowMask = (uint32_t(1) << rowBits) - 1;
   Node* const nodes = m_nodes.data();
-  uint8_t* const marks = m_marks.data();
-  const uint8_t openMark = uint8_t(m_search << kStateBits | kOpen);
-  const uint8_t closedMark = uint8_t(m_search << kStateBits | kClosed);
+  Mark* const marks = m_marks.data();
+  const Mark openMark = Mark(m_search << kStateBits | kOpen);
+  const Mark closedMark = Mark(m_search << kStateBits | kClosed);
   const uint32_t startIndex = Padded(sc, sr);
   const uint32_t goalIndex = Padded(gc, gr);
   Node& start = nodes[startIndex];
@@ -426,7 +431,8 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
   start.f = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
   start.parent = TwoLevelOpenList::kNone;
   marks[startIndex] = openMark;
-  m_open.Push(startIndex, start.f);
+  TwoLevelOpenList::Cursor open = m_open.Take();
+  open.Push(startIndex, start.f);
 
   const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
   const int32_t* const clearance = kClassOne ? m_system.ClearanceData() : nullptr;
@@ -437,8 +443,9 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
   float bestH = 0;  // best's f - g: a closed node keeps its values
   size_t expanded = 0;
   for (;;) {
-    const uint32_t ci = m_open.Pop(live);
+    const uint32_t ci = open.Pop(live);
     if (ci == TwoLevelOpenList::kNone) {
+      m_open.Give(open);
       m_expanded = expanded;
       return best;
     }
@@ -451,6 +458,7 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
     marks[ci] = closedMark;
     ++expanded;
     if (ci == goalIndex) {
+      m_open.Give(open);
       m_expanded = expanded;
       return ci;
     }
@@ -465,7 +473,7 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
     // ascending in each. The border's mark passes for closed.
     auto visit = [&](int32_t dc, int32_t dr, float g) __attribute__((always_inline)) {
       const uint32_t ni = static_cast<uint32_t>(static_cast<int32_t>(ci) + dr * stride + dc);
-      const uint8_t mark = marks[ni];
+      const Mark mark = marks[ni];
       if (mark >= closedMark) return;
       if (kWindow) {
         const int32_t w = actor.ClearanceIndex(cc + dc, cr + dr, sc, sr);
@@ -482,7 +490,7 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
       n.f = f;
       n.parent = ci;
       marks[ni] = openMark;
-      m_open.Push(ni, f);
+      open.Push(ni, f);
     };
     visit(-1, -1, diagonal);
     visit(0, -1, straight);

@@ -159,48 +159,7 @@ using ListPathFinder = BasicPathFinder<SortedOpenList>;
 // stale and are dropped by the caller's test when they come up. All memory is
 // kept from search to search.
 class TwoLevelOpenList {
- public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  TwoLevelOpenList() { Resize(kInitialRing); }
-  static uint32_t KeyOf(float f) {
-    uint32_t key;
-    std::memcpy(&key, &f, sizeof key);
-    return key;
-  }
-  // f must not be negative.
-  __attribute__((always_inline)) void Push(uint32_t node, float f) {
-    const uint32_t tenth = TenthOf(f);
-    if (tenth - m_low >= m_ringMask || m_count == 0) Reach(tenth);
-    m_high = std::max(m_high, tenth);
-    const uint32_t b = tenth & m_ringMask;
-    Head& head = m_heads[b];
-    if (head.count++ == 0) head.windowStart = KeyOf(float(tenth) / 10.f) - kWindow / 2;
-    ++m_count;
-    const uint32_t key = KeyOf(f);
-    const uint32_t slot = key - head.windowStart;
-    if (slot >= kWindow) {
-      PushOutside(b, Entry{key, node});
-      return;
-    }
-    uint32_t& top = m_tops[b * kWindow + slot];
-    m_links.push_back(Link{node, top});
-    top = static_cast<uint32_t>(m_links.size() - 1);
-    head.words[slot >> 6] |= uint64_t(1) << (slot & 63);
-    head.filled |= 1u << (slot >> 6);
-  }
-  // The newest entry of the lowest f for which live(node, key) holds, with
-  // every stale entry before it dropped; kNone when none is left.
-  template <class Live>
-  uint32_t Pop(Live live);
-  // Drops every entry.
-  void Clear();
-  bool Empty() const { return m_count == 0; }
-
- private:
-  static constexpr size_t kInitialRing = 64;
-  static constexpr uint32_t kWindow = 256;
-  enum : uint32_t { kWords = (1u << (kWindow / 64)) - 1, kUnder = 1u << (kWindow / 64), kOver = kUnder << 1 };
+  struct Head;
   struct Entry {
     uint32_t key;
     uint32_t node;
@@ -209,6 +168,139 @@ class TwoLevelOpenList {
     uint32_t node;
     uint32_t next;  // the entry pushed before it onto the same stack
   };
+
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  static uint32_t KeyOf(float f) {
+    uint32_t key;
+    std::memcpy(&key, &f, sizeof key);
+    return key;
+  }
+
+  // The list's working state, which a search holds in a local variable
+  // between Take and Give: no store through the search's pointers can touch
+  // it, so it stays in registers.
+  class Cursor {
+   public:
+    // f must not be negative.
+    __attribute__((always_inline)) void Push(uint32_t node, float f) {
+      const uint32_t tenth = TenthOf(f);
+      if (tenth - m_low >= m_ringMask || m_count == 0 || m_linkCount == m_linkCapacity) {
+        m_list->Give(*this);
+        m_list->Prepare(tenth);
+        *this = m_list->Take();
+      }
+      m_high = std::max(m_high, tenth);
+      const uint32_t b = tenth & m_ringMask;
+      Head& head = m_heads[b];
+      if (head.count++ == 0) head.windowStart = WindowStart(tenth);
+      ++m_count;
+      const uint32_t key = KeyOf(f);
+      const uint32_t slot = key - head.windowStart;
+      if (slot >= kWindow) {
+        m_list->PushOutside(b, key, node);
+        return;
+      }
+      uint32_t& top = m_tops[b * kWindow + slot];
+      m_links[m_linkCount] = Link{node, top};
+      top = m_linkCount++;
+      head.words[slot >> 6] |= uint64_t(1) << (slot & 63);
+      head.filled |= 1u << (slot >> 6);
+    }
+    // The newest entry of the lowest f for which live(node, key) holds, with
+    // every stale entry before it dropped; kNone when none is left.
+    template <class Live>
+    __attribute__((always_inline)) uint32_t Pop(Live live) {
+      while (m_count > 0) {
+        const uint32_t b = m_low & m_ringMask;
+        Head& head = m_heads[b];
+        if (head.count == 0) {
+          ++m_low;
+          continue;
+        }
+        --head.count;
+        --m_count;
+        uint32_t node, key;
+        if ((head.filled & kWords) != 0 && (head.filled & kUnder) == 0) {
+          const unsigned word = unsigned(__builtin_ctz(head.filled));
+          const uint32_t slot = word << 6 | unsigned(__builtin_ctzll(head.words[word]));
+          uint32_t& top = m_tops[b * kWindow + slot];
+          const Link link = m_links[top];
+          top = link.next;
+          if (link.next == kNone) {
+            head.words[word] &= head.words[word] - 1;
+            if (head.words[word] == 0) head.filled &= head.filled - 1;
+          }
+          node = link.node;
+          key = head.windowStart + slot;
+        } else {
+          const Entry e = m_list->TakeOutside(b, (head.filled & kUnder) != 0);
+          node = e.node;
+          key = e.key;
+        }
+        if (live(node, key)) return node;
+      }
+      return kNone;
+    }
+    bool Empty() const { return m_count == 0; }
+
+   private:
+    friend class TwoLevelOpenList;
+    TwoLevelOpenList* m_list;
+    Head* m_heads;
+    uint32_t* m_tops;
+    Link* m_links;
+    uint32_t m_linkCount, m_linkCapacity;
+    uint32_t m_ringMask;
+    uint32_t m_low;   // no entry is in a lower bucket
+    uint32_t m_high;  // nor in a higher one
+    size_t m_count;   // entries, stale ones included
+  };
+
+  TwoLevelOpenList();
+  Cursor Take() {
+    Cursor c;
+    c.m_list = this;
+    c.m_heads = m_heads.data();
+    c.m_tops = m_tops.data();
+    c.m_links = m_links.data();
+    c.m_linkCount = m_linkCount;
+    c.m_linkCapacity = static_cast<uint32_t>(m_links.size());
+    c.m_ringMask = m_ringMask;
+    c.m_low = m_low;
+    c.m_high = m_high;
+    c.m_count = m_count;
+    return c;
+  }
+  void Give(const Cursor& c) {
+    m_linkCount = c.m_linkCount;
+    m_low = c.m_low;
+    m_high = c.m_high;
+    m_count = c.m_count;
+  }
+  // Drops every entry.
+  void Clear();
+
+  // One push or pop at a time, for callers that do few.
+  void Push(uint32_t node, float f) {
+    Cursor c = Take();
+    c.Push(node, f);
+    Give(c);
+  }
+  template <class Live>
+  uint32_t Pop(Live live) {
+    Cursor c = Take();
+    const uint32_t node = c.Pop(live);
+    Give(c);
+    return node;
+  }
+  bool Empty() const { return m_count == 0; }
+
+ private:
+  static constexpr size_t kInitialRing = 64;
+  static constexpr uint32_t kWindow = 256;
+  enum : uint32_t { kWords = (1u << (kWindow / 64)) - 1, kUnder = 1u << (kWindow / 64), kOver = kUnder << 1 };
   // A bucket's bits and counts; its stacks' tops are in m_tops.
   struct alignas(64) Head {
     uint64_t words[kWindow / 64] = {};
@@ -223,56 +315,24 @@ class TwoLevelOpenList {
 
   // Monotonic in f: the nearest tenth, times ten.
   static uint32_t TenthOf(float f) { return static_cast<uint32_t>(f * 10.f + 0.5f); }
-  void PushOutside(uint32_t bucket, Entry e);
+  static uint32_t WindowStart(uint32_t tenth) { return KeyOf(float(tenth) / 10.f) - kWindow / 2; }
+  // Room for one more link, and the ring's span taking in `tenth`.
+  void Prepare(uint32_t tenth);
+  void PushOutside(uint32_t bucket, uint32_t key, uint32_t node);
   // The lowest entry of the bucket's list under or over its window, taken off.
-  uint32_t TakeOutside(uint32_t bucket, bool under, uint32_t& key);
-  // Makes the ring's span take in `tenth`, growing the ring when it must.
-  void Reach(uint32_t tenth);
+  Entry TakeOutside(uint32_t bucket, bool under);
   void Resize(size_t size);
 
   std::vector<Head> m_heads;
   std::vector<uint32_t> m_tops;  // kWindow per bucket
   std::vector<Outside> m_outside;
+  std::vector<Link> m_links;     // its size is the capacity; m_linkCount are used
+  uint32_t m_linkCount = 0;
   uint32_t m_ringMask = 0;
-  std::vector<Link> m_links;
-  uint32_t m_low = 0;   // no entry is in a lower bucket
-  uint32_t m_high = 0;  // nor in a higher one
-  size_t m_count = 0;   // entries, stale ones included
+  uint32_t m_low = 0;
+  uint32_t m_high = 0;
+  size_t m_count = 0;
 };
-
-template <class Live>
-uint32_t TwoLevelOpenList::Pop(Live live) {
-  while (m_count > 0) {
-    const uint32_t b = m_low & m_ringMask;
-    Head& head = m_heads[b];
-    if (head.count == 0) {
-      ++m_low;
-      continue;
-    }
-    --head.count;
-    --m_count;
-    uint32_t node, key;
-    if (head.filled & kUnder) {
-      node = TakeOutside(b, true, key);
-    } else if (head.filled & kWords) {
-      const unsigned word = unsigned(__builtin_ctz(head.filled));
-      const uint32_t slot = word << 6 | unsigned(__builtin_ctzll(head.words[word]));
-      uint32_t& top = m_tops[b * kWindow + slot];
-      const Link link = m_links[top];
-      top = link.next;
-      if (link.next == kNone) {
-        head.words[word] &= head.words[word] - 1;
-        if (head.words[word] == 0) head.filled &= head.filled - 1;
-      }
-      node = link.node;
-      key = head.windowStart + slot;
-    } else {
-      node = TakeOutside(b, false, key);
-    }
-    if (live(node, key)) return node;
-  }
-  return kNone;
-}
 
 // The system's finder: the search of the sorted list on a grid with a border
 // one tile wide, so each of the eight neighbours is one fixed offset away and
@@ -301,6 +361,10 @@ class PathFinder {
     kSearches = 1 << (8 - kStateBits),
     kBorder = 0xFF  // above every search's closed state: the border is never entered
   };
+  // A node's state: search number << kStateBits | state. Not a character
+  // type, so that the compiler knows its stores leave the open list's fields
+  // alone.
+  enum class Mark : uint8_t {};
   struct alignas(16) Node {
     float g;
     float f;
@@ -319,7 +383,7 @@ class PathFinder {
 
   TwoLevelOpenList m_open;
   std::vector<Node> m_nodes;     // (columns + 2) × (rows + 2), row-major
-  std::vector<uint8_t> m_marks;  // search number << kStateBits | state, per node; kBorder around the grid
+  std::vector<Mark> m_marks;  // per node; kBorder around the grid
   const AISystem& m_system;
   int32_t m_columns;
   int32_t m_rows;
