@@ -282,10 +282,7 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
 
-TwoLevelOpenList::TwoLevelOpenList() {
-  Resize(kInitialRing);
-  m_links.resize(1024);
-}
+TwoLevelOpenList::TwoLevelOpenList(size_t count) : m_links(count, Link{kNone, kNone}) { Resize(kInitialRing); }
 
 void TwoLevelOpenList::PushOutside(uint32_t bucket, uint32_t key, uint32_t node) {
   Head& head = m_heads[bucket];
@@ -294,15 +291,22 @@ void TwoLevelOpenList::PushOutside(uint32_t bucket, uint32_t key, uint32_t node)
   auto at = list.end();
   while (at != list.begin() && (at - 1)->key < key) --at;
   list.insert(at, Entry{key, node});
-  head.filled |= under ? kUnder : kOver;
+  head.outside |= under ? kUnder : kOver;
 }
 
-TwoLevelOpenList::Entry TwoLevelOpenList::TakeOutside(uint32_t bucket, bool under) {
+void TwoLevelOpenList::RemoveOutside(uint32_t bucket, uint32_t key, uint32_t node) {
+  const bool under = key < m_heads[bucket].windowStart;
+  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
+  list.erase(std::find_if(list.begin(), list.end(), [node](const Entry& e) { return e.node == node; }));
+  if (list.empty()) m_heads[bucket].outside &= ~(under ? kUnder : kOver);
+}
+
+uint32_t TwoLevelOpenList::TakeOutside(uint32_t bucket, bool under) {
   std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
   const Entry e = list.back();
   list.pop_back();
-  if (list.empty()) m_heads[bucket].filled &= ~(under ? kUnder : kOver);
-  return e;
+  if (list.empty()) m_heads[bucket].outside &= ~(under ? kUnder : kOver);
+  return e.node;
 }
 
 void TwoLevelOpenList::Resize(size_t size) {
@@ -312,8 +316,7 @@ void TwoLevelOpenList::Resize(size_t size) {
   m_ringMask = static_cast<uint32_t>(size - 1);
 }
 
-void TwoLevelOpenList::Prepare(uint32_t tenth) {
-  if (m_linkCount == m_links.size()) m_links.resize(m_links.size() * 2);
+void TwoLevelOpenList::Reach(uint32_t tenth) {
   if (m_count == 0) {
     m_low = m_high = tenth;
     return;
@@ -347,25 +350,33 @@ void TwoLevelOpenList::Clear() {
     const uint32_t b = t & m_ringMask;
     Head& head = m_heads[b];
     if (head.count == 0) continue;
-    for (unsigned word = 0; word < kWindow / 64; ++word)
-      for (uint64_t bits = head.words[word]; bits != 0; bits &= bits - 1)
-        m_tops[b * kWindow + (word << 6 | unsigned(__builtin_ctzll(bits)))] = kNone;
+    for (uint64_t bits = head.word; bits != 0; bits &= bits - 1)
+      m_tops[b * kWindow + unsigned(__builtin_ctzll(bits))] = kNone;
+    m_count -= head.count;
     head = Head();
     m_outside[b].under.clear();
     m_outside[b].over.clear();
   }
   m_count = 0;
-  m_linkCount = 0;
 }
 
+namespace {
+// Tiles with the border, none for an empty grid.
+size_t PaddedTiles(const AISystem& system) {
+  if (system.GetColumns() <= 0 || system.GetRows() <= 0) return 0;
+  return (size_t(system.GetColumns()) + 2) * (size_t(system.GetRows()) + 2);
+}
+}  // namespace
+
 PathFinder::PathFinder(const AISystem& system)
-    : m_system(system),
+    : m_open(PaddedTiles(system)),
+      m_system(system),
       m_columns(system.GetColumns()),
       m_rows(system.GetRows()),
       m_stride(static_cast<uint32_t>(system.GetColumns()) + 2) {
   if (m_columns <= 0 || m_rows <= 0) return;
   while ((int64_t(1) << m_rowBits) < m_rows) ++m_rowBits;
-  m_nodes.assign(size_t(m_stride) * (size_t(m_rows) + 2), Node{0, 0, TwoLevelOpenList::kNone, 0});
+  m_nodes.assign(PaddedTiles(system), Node{0, 0, TwoLevelOpenList::kNone, 0});
   for (int32_t r = 0; r < m_rows; ++r)
     for (int32_t c = 0; c < m_columns; ++c)
       m_nodes[Padded(c, r)].tile = static_cast<uint32_t>(c) << m_rowBits | static_cast<uint32_t>(r);
@@ -436,14 +447,11 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
 
   const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
   const int32_t* const clearance = kClassOne ? m_system.ClearanceData() : nullptr;
-  auto live = [nodes, marks, openMark](uint32_t i, uint32_t key) {
-    return marks[i] == openMark && TwoLevelOpenList::KeyOf(nodes[i].f) == key;
-  };
   uint32_t best = TwoLevelOpenList::kNone;
   float bestH = 0;  // best's f - g: a closed node keeps its values
   size_t expanded = 0;
   for (;;) {
-    const uint32_t ci = open.Pop(live);
+    const uint32_t ci = open.Pop();
     if (ci == TwoLevelOpenList::kNone) {
       m_open.Give(open);
       m_expanded = expanded;
@@ -485,7 +493,10 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
       // lower f, and most open neighbours fail here.
       if (mark == openMark && !(g < n.g)) return;
       const float f = g + float(std::max(hc[dc + 1], hr[dr + 1]));
-      if (mark == openMark && !(f < n.f)) return;
+      if (mark == openMark) {
+        if (!(f < n.f)) return;
+        open.Remove(ni, n.f);
+      }
       n.g = g;
       n.f = f;
       n.parent = ci;

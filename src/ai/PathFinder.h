@@ -150,14 +150,14 @@ using ListPathFinder = BasicPathFinder<SortedOpenList>;
 // buckets, so that a push costs the same however many distinct f values are
 // live. The upper level is a ring of buckets one tenth wide, centred on the
 // tenths (the values that g and f take, but for rounding). In each bucket the
-// lower level holds one newest-first stack per exact value for the 256 values
-// nearest the tenth (a positive float's bits order as the float does, so a
-// value's bits less the window's first give its stack) and a few words of
-// bits that find the lowest filled stack; the rare values that rounding
-// carried further out wait in two short sorted lists, one under the window
-// and one over it. A node whose f drops is pushed again; its older entries go
-// stale and are dropped by the caller's test when they come up. All memory is
-// kept from search to search.
+// lower level holds one newest-first stack per exact value for a window of 64
+// values around the first one pushed (a positive float's bits order as the
+// float does, so a value's bits less the window's first give its stack) and a
+// word of bits that finds the lowest filled stack; the rare values that
+// rounding carried further out wait in two short sorted lists, one under the
+// window and one over it. The stacks are linked both ways through a link pair
+// per node, so a node whose f drops leaves its old place at once and nothing
+// stale is ever taken out. All memory is kept from search to search.
 class TwoLevelOpenList {
   struct Head;
   struct Entry {
@@ -165,8 +165,8 @@ class TwoLevelOpenList {
     uint32_t node;
   };
   struct Link {
-    uint32_t node;
-    uint32_t next;  // the entry pushed before it onto the same stack
+    uint32_t previous;  // the entry above it on its stack, kNone for the top, kOutside off the window
+    uint32_t next;      // the entry below it
   };
 
  public:
@@ -183,36 +183,57 @@ class TwoLevelOpenList {
   // it, so it stays in registers.
   class Cursor {
    public:
-    // f must not be negative.
+    // A node not on the list goes on it as the newest of its f; f must not
+    // be negative.
     __attribute__((always_inline)) void Push(uint32_t node, float f) {
       const uint32_t tenth = TenthOf(f);
-      if (tenth - m_low >= m_ringMask || m_count == 0 || m_linkCount == m_linkCapacity) {
+      if (tenth - m_low >= m_ringMask || m_count == 0) {
         m_list->Give(*this);
-        m_list->Prepare(tenth);
+        m_list->Reach(tenth);
         *this = m_list->Take();
       }
       m_high = std::max(m_high, tenth);
       const uint32_t b = tenth & m_ringMask;
       Head& head = m_heads[b];
-      if (head.count++ == 0) head.windowStart = WindowStart(tenth);
-      ++m_count;
       const uint32_t key = KeyOf(f);
+      if (head.count++ == 0) head.windowStart = key < kWindow / 2 ? 0 : key - kWindow / 2;
+      ++m_count;
       const uint32_t slot = key - head.windowStart;
       if (slot >= kWindow) {
+        m_links[node].previous = kOutside;
         m_list->PushOutside(b, key, node);
         return;
       }
       uint32_t& top = m_tops[b * kWindow + slot];
-      m_links[m_linkCount] = Link{node, top};
-      top = m_linkCount++;
-      head.words[slot >> 6] |= uint64_t(1) << (slot & 63);
-      head.filled |= 1u << (slot >> 6);
+      m_links[node] = Link{kNone, top};
+      if (top != kNone) m_links[top].previous = node;
+      top = node;
+      head.word |= uint64_t(1) << slot;
     }
-    // The newest entry of the lowest f for which live(node, key) holds, with
-    // every stale entry before it dropped; kNone when none is left.
-    template <class Live>
-    __attribute__((always_inline)) uint32_t Pop(Live live) {
-      while (m_count > 0) {
+    // A node on the list at `f` leaves it.
+    __attribute__((always_inline)) void Remove(uint32_t node, float f) {
+      const uint32_t b = TenthOf(f) & m_ringMask;
+      Head& head = m_heads[b];
+      --head.count;
+      --m_count;
+      const Link link = m_links[node];
+      if (link.previous == kOutside) {
+        m_list->RemoveOutside(b, KeyOf(f), node);
+        return;
+      }
+      if (link.next != kNone) m_links[link.next].previous = link.previous;
+      if (link.previous != kNone) {
+        m_links[link.previous].next = link.next;
+        return;
+      }
+      const uint32_t slot = KeyOf(f) - head.windowStart;
+      m_tops[b * kWindow + slot] = link.next;
+      if (link.next == kNone) Empty(head, slot);
+    }
+    // The newest node of the lowest f, taken off; kNone when none is left.
+    __attribute__((always_inline)) uint32_t Pop() {
+      if (m_count == 0) return kNone;
+      for (;;) {
         const uint32_t b = m_low & m_ringMask;
         Head& head = m_heads[b];
         if (head.count == 0) {
@@ -221,52 +242,43 @@ class TwoLevelOpenList {
         }
         --head.count;
         --m_count;
-        uint32_t node, key;
-        if ((head.filled & kWords) != 0 && (head.filled & kUnder) == 0) {
-          const unsigned word = unsigned(__builtin_ctz(head.filled));
-          const uint32_t slot = word << 6 | unsigned(__builtin_ctzll(head.words[word]));
-          uint32_t& top = m_tops[b * kWindow + slot];
-          const Link link = m_links[top];
-          top = link.next;
-          if (link.next == kNone) {
-            head.words[word] &= head.words[word] - 1;
-            if (head.words[word] == 0) head.filled &= head.filled - 1;
-          }
-          node = link.node;
-          key = head.windowStart + slot;
-        } else {
-          const Entry e = m_list->TakeOutside(b, (head.filled & kUnder) != 0);
-          node = e.node;
-          key = e.key;
-        }
-        if (live(node, key)) return node;
+        if (head.word == 0 || (head.outside & kUnder) != 0)
+          return m_list->TakeOutside(b, (head.outside & kUnder) != 0);
+        const uint32_t slot = unsigned(__builtin_ctzll(head.word));
+        uint32_t& top = m_tops[b * kWindow + slot];
+        const uint32_t node = top;
+        const uint32_t next = m_links[node].next;
+        top = next;
+        if (next != kNone)
+          m_links[next].previous = kNone;
+        else
+          Empty(head, slot);
+        return node;
       }
-      return kNone;
     }
-    bool Empty() const { return m_count == 0; }
 
    private:
     friend class TwoLevelOpenList;
+    static void Empty(Head& head, uint32_t slot) { head.word &= ~(uint64_t(1) << slot); }
+
     TwoLevelOpenList* m_list;
     Head* m_heads;
     uint32_t* m_tops;
     Link* m_links;
-    uint32_t m_linkCount, m_linkCapacity;
     uint32_t m_ringMask;
     uint32_t m_low;   // no entry is in a lower bucket
     uint32_t m_high;  // nor in a higher one
-    size_t m_count;   // entries, stale ones included
+    size_t m_count;
   };
 
-  TwoLevelOpenList();
+  // For nodes 0 to count - 1.
+  explicit TwoLevelOpenList(size_t count);
   Cursor Take() {
     Cursor c;
     c.m_list = this;
     c.m_heads = m_heads.data();
     c.m_tops = m_tops.data();
     c.m_links = m_links.data();
-    c.m_linkCount = m_linkCount;
-    c.m_linkCapacity = static_cast<uint32_t>(m_links.size());
     c.m_ringMask = m_ringMask;
     c.m_low = m_low;
     c.m_high = m_high;
@@ -274,7 +286,6 @@ class TwoLevelOpenList {
     return c;
   }
   void Give(const Cursor& c) {
-    m_linkCount = c.m_linkCount;
     m_low = c.m_low;
     m_high = c.m_high;
     m_count = c.m_count;
@@ -282,16 +293,20 @@ class TwoLevelOpenList {
   // Drops every entry.
   void Clear();
 
-  // One push or pop at a time, for callers that do few.
+  // One operation at a time, for callers that do few.
   void Push(uint32_t node, float f) {
     Cursor c = Take();
     c.Push(node, f);
     Give(c);
   }
-  template <class Live>
-  uint32_t Pop(Live live) {
+  void Remove(uint32_t node, float f) {
     Cursor c = Take();
-    const uint32_t node = c.Pop(live);
+    c.Remove(node, f);
+    Give(c);
+  }
+  uint32_t Pop() {
+    Cursor c = Take();
+    const uint32_t node = c.Pop();
     Give(c);
     return node;
   }
@@ -299,14 +314,15 @@ class TwoLevelOpenList {
 
  private:
   static constexpr size_t kInitialRing = 64;
-  static constexpr uint32_t kWindow = 256;
-  enum : uint32_t { kWords = (1u << (kWindow / 64)) - 1, kUnder = 1u << (kWindow / 64), kOver = kUnder << 1 };
-  // A bucket's bits and counts; its stacks' tops are in m_tops.
-  struct alignas(64) Head {
-    uint64_t words[kWindow / 64] = {};
-    uint32_t filled = 0;  // bit i < 4: words[i] has a filled stack; kUnder, kOver: the lists hold entries
-    uint32_t count = 0;   // entries, stale ones included
+  static constexpr uint32_t kWindow = 64;
+  static constexpr uint32_t kOutside = kNone - 1;
+  enum : uint32_t { kUnder = 1, kOver = 2 };
+  // A bucket's bits and count; its stacks' tops are in m_tops.
+  struct alignas(32) Head {
+    uint64_t word = 0;     // bit i: stack i holds entries
+    uint32_t count = 0;
     uint32_t windowStart = 0;
+    uint32_t outside = 0;  // kUnder, kOver: the lists hold entries
   };
   struct Outside {
     std::vector<Entry> under;  // values under the window, descending, the newest of equal values last
@@ -315,19 +331,18 @@ class TwoLevelOpenList {
 
   // Monotonic in f: the nearest tenth, times ten.
   static uint32_t TenthOf(float f) { return static_cast<uint32_t>(f * 10.f + 0.5f); }
-  static uint32_t WindowStart(uint32_t tenth) { return KeyOf(float(tenth) / 10.f) - kWindow / 2; }
-  // Room for one more link, and the ring's span taking in `tenth`.
-  void Prepare(uint32_t tenth);
+  // The ring's span taking in `tenth`, the ring grown when it must.
+  void Reach(uint32_t tenth);
   void PushOutside(uint32_t bucket, uint32_t key, uint32_t node);
-  // The lowest entry of the bucket's list under or over its window, taken off.
-  Entry TakeOutside(uint32_t bucket, bool under);
+  void RemoveOutside(uint32_t bucket, uint32_t key, uint32_t node);
+  // The lowest node of the bucket's list under or over its window, taken off.
+  uint32_t TakeOutside(uint32_t bucket, bool under);
   void Resize(size_t size);
 
   std::vector<Head> m_heads;
   std::vector<uint32_t> m_tops;  // kWindow per bucket
   std::vector<Outside> m_outside;
-  std::vector<Link> m_links;     // its size is the capacity; m_linkCount are used
-  uint32_t m_linkCount = 0;
+  std::vector<Link> m_links;     // per node
   uint32_t m_ringMask = 0;
   uint32_t m_low = 0;
   uint32_t m_high = 0;
