@@ -10,4 +10,10 @@ void mergeFreedBlocksAsTheyGo() {
 #endif
 }
 
+void returnFreedPages() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace engine

@@ -11,4 +11,9 @@ namespace engine {
 // For the process that runs the game, once at its start; nothing elsewhere.
 void mergeFreedBlocksAsTheyGo();
 
+// Hands the pages of freed blocks back to the system, also those between
+// blocks still in use, which the allocator keeps otherwise. For the end of
+// work that allocated much and freed it again (an update of many files).
+void returnFreedPages();
+
 }  // namespace engine
