@@ -403,10 +403,9 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
         if (end < listStep.lineEnd) {
           --listStep.phase;
         } else {
-          const size_t next = listStep.list + 1;
-          listStep = ListStep();
-          UpdateListStep(CheckPatchLists);
-          listStep.list = next;
+          ++listStep.list;
+          listStep.phase = 0;
+          std::string().swap(listStep.content);
         }
         break;
       }

@@ -202,7 +202,10 @@ class VersionUpdateMgr : public engine::Ref {
   struct ListStep {
     UpdateState state = UpdateIdle;
     size_t list = 0;      // the patch list at hand
-    int phase = 0;        // of its check: digest, signature, reading, records
+    // CheckPatchLists: of the list's check, digest, signature, reading,
+    // records; FinishUpdate: the downloader's table and the version files,
+    // the save.
+    int phase = 0;
     std::string content;  // its text while its records are read
     size_t at = 0;        // where the next records start
     size_t lineEnd = 0;   // the end of its records' line
@@ -210,6 +213,7 @@ class VersionUpdateMgr : public engine::Ref {
     ListSave save;
   };
   ListStep listStep;
+  // The list step of `state` from its start, unless it is under way.
   void UpdateListStep(UpdateState state) {
     if (listStep.state == state) return;
     listStep = ListStep();
