@@ -380,23 +380,23 @@ PathFinder::PathFinder(const AISystem& system)
   for (int32_t r = 0; r < m_rows; ++r)
     for (int32_t c = 0; c < m_columns; ++c)
       m_nodes[Padded(c, r)].tile = static_cast<uint32_t>(c) << m_rowBits | static_cast<uint32_t>(r);
-  m_marks.assign(m_nodes.size(), Mark{});
+  m_marks.assign(m_nodes.size(), 0);
   MarkBorder();
 }
 
 void PathFinder::MarkBorder() {
   const size_t rows = size_t(m_rows) + 2;
-  std::fill(m_marks.begin(), m_marks.begin() + m_stride, Mark(kBorder));
-  std::fill(m_marks.end() - m_stride, m_marks.end(), Mark(kBorder));
+  std::fill(m_marks.begin(), m_marks.begin() + m_stride, kBorder);
+  std::fill(m_marks.end() - m_stride, m_marks.end(), kBorder);
   for (size_t r = 1; r + 1 < rows; ++r) {
-    m_marks[r * m_stride] = Mark(kBorder);
-    m_marks[r * m_stride + m_stride - 1] = Mark(kBorder);
+    m_marks[r * m_stride] = kBorder;
+    m_marks[r * m_stride + m_stride - 1] = kBorder;
   }
 }
 
 void PathFinder::NextSearch() {
   if (++m_search == kSearches) {
-    std::fill(m_marks.begin(), m_marks.end(), Mark{});
+    std::fill(m_marks.begin(), m_marks.end(), 0);
     MarkBorder();
     m_search = 1;
   }
@@ -432,9 +432,9 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
   const unsigned rowBits = m_rowBits;
   const uint32_t rowMask = (uint32_t(1) << rowBits) - 1;
   Node* const nodes = m_nodes.data();
-  Mark* const marks = m_marks.data();
-  const Mark openMark = Mark(m_search << kStateBits | kOpen);
-  const Mark closedMark = Mark(m_search << kStateBits | kClosed);
+  uint8_t* const marks = m_marks.data();
+  const uint8_t openMark = uint8_t(m_search << kStateBits | kOpen);
+  const uint8_t closedMark = uint8_t(m_search << kStateBits | kClosed);
   const uint32_t startIndex = Padded(sc, sr);
   const uint32_t goalIndex = Padded(gc, gr);
   Node& start = nodes[startIndex];
@@ -481,7 +481,7 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
     // ascending in each. The border's mark passes for closed.
     auto visit = [&](int32_t dc, int32_t dr, float g) __attribute__((always_inline)) {
       const uint32_t ni = static_cast<uint32_t>(static_cast<int32_t>(ci) + dr * stride + dc);
-      const Mark mark = marks[ni];
+      const uint8_t mark = marks[ni];
       if (mark >= closedMark) return;
       if (kWindow) {
         const int32_t w = actor.ClearanceIndex(cc + dc, cr + dr, sc, sr);

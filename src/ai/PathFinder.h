@@ -5,14 +5,12 @@
 // The open list orders nodes by ascending f, the most recently inserted first
 // among equal f. Three structures keep that order: the sorted linked list
 // (linear insertion, the reference), a binary heap keyed on (f, insertion
-// order), and the two-level buckets of the system's finder; all give the same routes,
-// tie-breaks and expansion counts.
+// order), and the two-level buckets of the system's finder; all give the
+// same routes, tie-breaks and expansion counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <iterator>
 #include <vector>
 
 class AISystem;
@@ -376,10 +374,6 @@ class PathFinder {
     kSearches = 1 << (8 - kStateBits),
     kBorder = 0xFF  // above every search's closed state: the border is never entered
   };
-  // A node's state: search number << kStateBits | state. Not a character
-  // type, so that the compiler knows its stores leave the open list's fields
-  // alone.
-  enum class Mark : uint8_t {};
   struct alignas(16) Node {
     float g;
     float f;
@@ -398,7 +392,7 @@ class PathFinder {
 
   TwoLevelOpenList m_open;
   std::vector<Node> m_nodes;     // (columns + 2) × (rows + 2), row-major
-  std::vector<Mark> m_marks;  // per node; kBorder around the grid
+  std::vector<uint8_t> m_marks;  // search number << kStateBits | state, per node; kBorder around the grid
   const AISystem& m_system;
   int32_t m_columns;
   int32_t m_rows;
