@@ -68,6 +68,7 @@ bool VersionUpdateList::SaveToFile() {
 void ListSave::Start(const VersionUpdateList& list) {
   m_content = std::to_string(list.version) + "\n";
   m_next.clear();
+  m_digest.clear();
   m_running = true;
   m_lined = false;
 }
@@ -96,17 +97,19 @@ bool ListSave::Continue(const VersionUpdateList& list, Clock::time_point deadlin
       m_content += '\n';
     }
     m_lined = true;
-    // The writing takes a step of its own when lines were made in this one.
+    // The digest and the writing take steps of their own when the clock says so.
     if (made && Clock::now() >= deadline) return false;
+  }
+  if (m_digest.empty()) {
+    char digest[33];
+    CMd5().MDBuffer(m_content.data(), static_cast<uint32_t>(m_content.size()), digest);
+    m_digest.assign(digest, 32);
+    if (Clock::now() >= deadline) return false;
   }
   m_running = false;
   engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
   *written = fileUtils->writeStringToFile(m_content, list.listPath);
-  if (*written) {
-    char digest[33];
-    CMd5().MDBuffer(m_content.data(), static_cast<uint32_t>(m_content.size()), digest);
-    fileUtils->writeStringToFile(std::string(digest, 32), list.md5Path);
-  }
+  if (*written) fileUtils->writeStringToFile(m_digest, list.md5Path);
   std::string().swap(m_content);
   return true;
 }

@@ -64,7 +64,8 @@ class VersionUpdateList {
 };
 
 // A save of the local list spread over steps: the lines are made a slice at a
-// time, then both files are written as SaveToFile writes them. The entries
+// time, then the content's digest, then both files are written as
+// SaveToFile writes them. The entries
 // may change between steps; each line is made from its entry as it is when
 // the line is made.
 class ListSave {
@@ -72,14 +73,16 @@ class ListSave {
   using Clock = std::chrono::steady_clock;
 
   void Start(const VersionUpdateList& list);
-  // Goes on until `deadline` (at least one line or the writing a step): true
-  // at the end, with *written false when the list file could not be written.
+  // Goes on until `deadline` (at least one line, the digest or the writing
+  // a step): true at the end, with *written false when the list file could
+  // not be written.
   bool Continue(const VersionUpdateList& list, Clock::time_point deadline, bool* written);
   bool IsRunning() const { return m_running; }
 
  private:
   std::string m_content;
-  std::string m_next;  // the path of the next line
+  std::string m_next;    // the path of the next line
+  std::string m_digest;  // of the content, once every line is made
   bool m_running = false;
   bool m_lined = false;  // every line is made
 };
