@@ -3,7 +3,8 @@
 // the same files, and the longest frame while the integrity check reads a
 // 200 MiB cache and the whole run of that check, each against md5sum over the
 // same files; and an update of four 100 MiB files, with the peak memory it
-// adds against the bytes it fetches and its longest frame. Prints the ratios
+// adds against the bytes it fetches and its longest frame; and an update of
+// 25,000 tiny files, its longest frame and the memory it leaves. Prints the ratios
 // and the longest frames.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -308,8 +309,12 @@ void BM_CurlParallel(benchmark::State& state) {
 BENCHMARK(BM_CurlParallel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The longest frame of a full update of kManyFiles files, and the state it
-// fell in.
+// fell in, over two runs; the resident memory of the process before the
+// second (the first loads the HTTP library and starts its worker), at its
+// peak and after it (the manager released).
 std::map<int, double> g_longestByState;
+double g_longestLargeUpdateFrame = 0;
+double g_largeUpdateMemoryBefore = 0, g_largeUpdateMemoryPeak = 0, g_largeUpdateMemoryAfter = 0;
 void BM_LongestFrameOfALargeUpdate(benchmark::State& state) {
   const std::string base = OssDownload::BASE_URL;
   OssDownload::BASE_URL = base + "large/";
@@ -317,13 +322,18 @@ void BM_LongestFrameOfALargeUpdate(benchmark::State& state) {
     runProgram({"rm", "-rf", g_dir + "largecache"});
     engine::FileUtils::getInstance()->createDirectory(g_dir + "largecache");
     int error = -1;
+    g_largeUpdateMemoryBefore = statusBytes("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
     double longest = runManager(g_dir + "largecache/", &error, nullptr, &g_longestByState);
+    g_largeUpdateMemoryPeak = statusBytes("VmHWM:");
+    g_largeUpdateMemoryAfter = statusBytes("VmRSS:");
     if (error != 0) state.SkipWithError("the large update failed");
+    g_longestLargeUpdateFrame = std::max(g_longestLargeUpdateFrame, longest);
     state.SetIterationTime(longest);
   }
   OssDownload::BASE_URL = base;
 }
-BENCHMARK(BM_LongestFrameOfALargeUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LongestFrameOfALargeUpdate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 void BM_LongestFrameOfTheCheck(benchmark::State& state) {
   for (auto _ : state) {
@@ -401,9 +411,13 @@ int main(int argc, char** argv) {
               reporter.seconds("BM_LongestFrameOfTheCheck/iterations:3/manual_time") * 1e3);
   std::printf("longest frame of the full updates: %.1f ms\n", g_longestUpdateFrame * 1e3);
   std::printf("longest frame of a %d-file update: %.1f ms; longest step by state:", kManyFiles,
-              reporter.seconds("BM_LongestFrameOfALargeUpdate/iterations:1/manual_time") * 1e3);
+              g_longestLargeUpdateFrame * 1e3);
   for (const auto& [updateState, seconds] : g_longestByState) std::printf(" %d:%.1f", updateState, seconds * 1e3);
   std::printf(" ms\n");
+  if (g_largeUpdateMemoryBefore > 0)
+    std::printf("memory after / before a %d-file update: %.3f (%.1f MiB before, %.1f at the peak, %.1f after)\n",
+                kManyFiles, g_largeUpdateMemoryAfter / g_largeUpdateMemoryBefore, g_largeUpdateMemoryBefore / (1 << 20),
+                g_largeUpdateMemoryPeak / (1 << 20), g_largeUpdateMemoryAfter / (1 << 20));
   std::printf("whole check run / md5sum of the cache: %.2f\n",
               reporter.ratio("BM_CheckRun/iterations:3/manual_time", "BM_md5sumOfTheCache/iterations:3/real_time"));
   if (reporter.seconds("BM_UpdateOfLargeFiles/iterations:1/real_time") > 0) {

@@ -16,4 +16,10 @@ void trimHeapTopOnlyPastThreshold() {
 #endif
 }
 
+void returnFreedPages() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace engine

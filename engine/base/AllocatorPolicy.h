@@ -19,5 +19,9 @@ void mergeFreedBlocksAsTheyGo();
 constexpr unsigned long kHeapTrimThreshold = 8ul << 20;
 // Sets that threshold. For the process that runs the game, as above.
 void trimHeapTopOnlyPastThreshold();
+// Hands the pages of freed blocks back to the system, also those between
+// blocks still in use, which the allocator keeps otherwise. For the end of
+// work that allocated much and freed it again (an update of many files).
+void returnFreedPages();
 
 }  // namespace engine

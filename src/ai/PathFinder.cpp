@@ -282,71 +282,122 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
 
-void BucketOpenList::Cover(int64_t low, int64_t high) {
-  const uint64_t span = static_cast<uint64_t>(high - low) + 1;
-  if (span <= m_ring.size()) return;
-  size_t size = m_ring.size();
-  while (size < span) size *= 2;
-  std::vector<uint32_t> ring(size, kNone);
-  for (int64_t b = m_low; b <= m_high; ++b) ring[static_cast<size_t>(b) & (size - 1)] = Slot(b);
-  m_ring.swap(ring);
+TwoLevelOpenList::TwoLevelOpenList(size_t count) : m_links(count, Link{kNone, kNone}) { Resize(kInitialRing); }
+
+void TwoLevelOpenList::PushOutside(uint32_t bucket, uint32_t key, uint32_t node) {
+  Head& head = m_heads[bucket];
+  const bool under = key < head.windowStart;
+  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
+  auto at = list.end();
+  while (at != list.begin() && (at - 1)->key < key) --at;
+  list.insert(at, Entry{key, node});
+  head.outside |= under ? kUnder : kOver;
 }
 
-void BucketOpenList::Push(uint32_t node, float f) {
-  const int64_t bucket = BucketOf(f);
+void TwoLevelOpenList::RemoveOutside(uint32_t bucket, uint32_t key, uint32_t node) {
+  const bool under = key < m_heads[bucket].windowStart;
+  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
+  list.erase(std::find_if(list.begin(), list.end(), [node](const Entry& e) { return e.node == node; }));
+  if (list.empty()) m_heads[bucket].outside &= ~(under ? kUnder : kOver);
+}
+
+uint32_t TwoLevelOpenList::TakeOutside(uint32_t bucket, bool under) {
+  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
+  const Entry e = list.back();
+  list.pop_back();
+  if (list.empty()) m_heads[bucket].outside &= ~(under ? kUnder : kOver);
+  return e.node;
+}
+
+void TwoLevelOpenList::Resize(size_t size) {
+  m_heads.assign(size, Head());
+  m_tops.assign(size * kWindow, kNone);
+  m_outside.assign(size, Outside());
+  m_ringMask = static_cast<uint32_t>(size - 1);
+}
+
+void TwoLevelOpenList::Reach(uint32_t tenth) {
   if (m_count == 0) {
-    m_low = m_high = bucket;
-  } else {
-    const int64_t low = std::min(m_low, bucket), high = std::max(m_high, bucket);
-    Cover(low, high);
-    m_low = low;
-    m_high = high;
+    m_low = m_high = tenth;
+    return;
   }
-  uint32_t before = kNone;
-  uint32_t at = Slot(bucket);
-  while (at != kNone && m_values[at].f < f) {
-    before = at;
-    at = m_values[at].next;
-  }
-  uint32_t vi = at;
-  if (at == kNone || m_values[at].f != f) {
-    if (m_freeValue != kNone) {
-      vi = m_freeValue;
-      m_freeValue = m_values[vi].next;
-    } else {
-      vi = static_cast<uint32_t>(m_values.size());
-      m_values.emplace_back();
+  // The span stays under the ring's size less one, so that a push within it
+  // needs one test.
+  const uint32_t low = std::min(m_low, tenth), high = std::max(m_high, tenth);
+  if (size_t(high - low) >= m_ringMask) {
+    size_t size = m_heads.size();
+    while (size - 1 <= size_t(high - low)) size *= 2;
+    std::vector<Head> heads(size);
+    std::vector<uint32_t> tops(size * kWindow, kNone);
+    std::vector<Outside> outside(size);
+    for (uint32_t t = m_low; t <= m_high; ++t) {
+      const uint32_t from = t & m_ringMask, to = t & uint32_t(size - 1);
+      heads[to] = m_heads[from];
+      std::copy_n(m_tops.begin() + std::ptrdiff_t(from * kWindow), kWindow, tops.begin() + std::ptrdiff_t(to * kWindow));
+      outside[to] = std::move(m_outside[from]);
     }
-    m_values[vi] = Value{f, kNone, at};
-    if (before == kNone)
-      Slot(bucket) = vi;
-    else
-      m_values[before].next = vi;
+    m_heads.swap(heads);
+    m_tops.swap(tops);
+    m_outside.swap(outside);
+    m_ringMask = static_cast<uint32_t>(size - 1);
   }
-  m_entries.push_back(Entry{node, m_values[vi].top});
-  m_values[vi].top = static_cast<uint32_t>(m_entries.size() - 1);
-  ++m_count;
+  m_low = low;
+  m_high = high;
 }
 
-void BucketOpenList::Clear() {
-  if (m_count > 0)
-    for (int64_t b = m_low; b <= m_high; ++b) Slot(b) = kNone;
-  m_values.clear();
-  m_entries.clear();
-  m_freeValue = kNone;
+void TwoLevelOpenList::Clear() {
+  for (uint32_t t = m_low; m_count > 0 && t <= m_high; ++t) {
+    const uint32_t b = t & m_ringMask;
+    Head& head = m_heads[b];
+    if (head.count == 0) continue;
+    for (uint64_t bits = head.word; bits != 0; bits &= bits - 1)
+      m_tops[b * kWindow + unsigned(__builtin_ctzll(bits))] = kNone;
+    m_count -= head.count;
+    head = Head();
+    m_outside[b].under.clear();
+    m_outside[b].over.clear();
+  }
   m_count = 0;
 }
 
+namespace {
+// Tiles with the border, none for an empty grid.
+size_t PaddedTiles(const AISystem& system) {
+  if (system.GetColumns() <= 0 || system.GetRows() <= 0) return 0;
+  return (size_t(system.GetColumns()) + 2) * (size_t(system.GetRows()) + 2);
+}
+}  // namespace
+
 PathFinder::PathFinder(const AISystem& system)
-    : m_system(system), m_columns(system.GetColumns()), m_rows(system.GetRows()) {
-  const size_t count = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
-  m_nodes.assign(count, Node{0, 0, BucketOpenList::kNone});
-  m_marks.assign(count, 0);
+    : m_open(PaddedTiles(system)),
+      m_system(system),
+      m_columns(system.GetColumns()),
+      m_rows(system.GetRows()),
+      m_stride(static_cast<uint32_t>(system.GetColumns()) + 2) {
+  if (m_columns <= 0 || m_rows <= 0) return;
+  while ((int64_t(1) << m_rowBits) < m_rows) ++m_rowBits;
+  m_nodes.assign(PaddedTiles(system), Node{0, 0, TwoLevelOpenList::kNone, 0});
+  for (int32_t r = 0; r < m_rows; ++r)
+    for (int32_t c = 0; c < m_columns; ++c)
+      m_nodes[Padded(c, r)].tile = static_cast<uint32_t>(c) << m_rowBits | static_cast<uint32_t>(r);
+  m_marks.assign(m_nodes.size(), 0);
+  MarkBorder();
+}
+
+void PathFinder::MarkBorder() {
+  const size_t rows = size_t(m_rows) + 2;
+  std::fill(m_marks.begin(), m_marks.begin() + m_stride, kBorder);
+  std::fill(m_marks.end() - m_stride, m_marks.end(), kBorder);
+  for (size_t r = 1; r + 1 < rows; ++r) {
+    m_marks[r * m_stride] = kBorder;
+    m_marks[r * m_stride + m_stride - 1] = kBorder;
+  }
 }
 
 void PathFinder::NextSearch() {
   if (++m_search == kSearches) {
     std::fill(m_marks.begin(), m_marks.end(), 0);
+    MarkBorder();
     m_search = 1;
   }
 }
@@ -354,78 +405,111 @@ void PathFinder::NextSearch() {
 void PathFinder::FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr, bool useWindow) {
   m_expanded = 0;
   if (!PrepareSearch(actor, m_system, m_columns, m_rows, !m_nodes.empty(), sc, sr, gc, gr)) return;
-  std::vector<AIPoint>& route = actor.Waypoints();
-  const bool classOne = actor.GetMovementClass() == 1;
   if (useWindow) actor.ComputeClearance(sc, sr, m_system);
   NextSearch();
-
-  const int32_t columns = m_columns;
-  Node* const nodes = m_nodes.data();
-  const uint32_t startIndex = static_cast<uint32_t>(sc + sr * columns);
-  uint8_t* const marks = m_marks.data();
-  const uint8_t openMark = uint8_t(m_search << kStateBits | kOpen);
-  const uint8_t closedMark = uint8_t(m_search << kStateBits | kClosed);
-  Node& start = nodes[startIndex];
-  start.g = 0;
-  start.f = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
-  start.parent = BucketOpenList::kNone;
-  marks[startIndex] = openMark;
-  m_open.Push(startIndex, start.f);
-
-  const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
-  const int32_t* const clearance = classOne ? m_system.ClearanceData() : nullptr;
-  auto live = [nodes, marks, openMark](uint32_t i, float f) { return marks[i] == openMark && nodes[i].f == f; };
-  uint32_t best = BucketOpenList::kNone;
-  uint32_t end = BucketOpenList::kNone;
-  for (;;) {
-    const uint32_t ci = m_open.Pop(live);
-    if (ci == BucketOpenList::kNone) {
-      end = best;
-      break;
-    }
-    Node& current = nodes[ci];
-    if (best == BucketOpenList::kNone || current.f - current.g < nodes[best].f - nodes[best].g) best = ci;
-    const int32_t cc = static_cast<int32_t>(ci % static_cast<uint32_t>(columns));
-    const int32_t cr = static_cast<int32_t>(ci / static_cast<uint32_t>(columns));
-    marks[ci] = closedMark;
-    ++m_expanded;
-    if (cc == gc && cr == gr) {
-      end = ci;
-      break;
-    }
-    const int32_t r0 = std::max(cr - 1, 0), r1 = std::min(cr + 1, m_rows - 1);
-    const int32_t c0 = std::max(cc - 1, 0), c1 = std::min(cc + 1, columns - 1);
-    for (int32_t r = r0; r <= r1; ++r) {
-      const int32_t hr = std::abs(r - gr);
-      for (int32_t c = c0; c <= c1; ++c) {
-        if (c == cc && r == cr) continue;
-        const uint32_t ni = static_cast<uint32_t>(c + r * columns);
-        // The tile tests first: they spare the node's memory for walls.
-        if (useWindow) {
-          const int32_t w = actor.ClearanceIndex(c, r, sc, sr);
-          if (w != -1 && actor.GetClearanceAt(w) < need) continue;
-        }
-        if (classOne && clearance[ni] < need) continue;
-        const uint8_t mark = marks[ni];
-        if (mark == closedMark) continue;
-        Node& n = nodes[ni];
-        float g = current.g + 1.0f;
-        if (c != cc && r != cr) g += 0.1f;
-        const float f = g + float(std::max(std::abs(c - gc), hr));
-        if (mark == openMark && !(f < n.f)) continue;
-        n.g = g;
-        n.f = f;
-        n.parent = ci;
-        marks[ni] = openMark;
-        m_open.Push(ni, f);
-      }
-    }
-  }
-
-  for (uint32_t i = end; i != BucketOpenList::kNone;) {
-    route.push_back(AIPoint{float(i % static_cast<uint32_t>(columns)), float(i / static_cast<uint32_t>(columns))});
-    i = nodes[i].parent;
+  const bool classOne = actor.GetMovementClass() == 1;
+  const uint32_t end = useWindow ? (classOne ? Search<true, true>(actor, sc, sr, gc, gr)
+                                             : Search<true, false>(actor, sc, sr, gc, gr))
+                                 : (classOne ? Search<false, true>(actor, sc, sr, gc, gr)
+                                             : Search<false, false>(actor, sc, sr, gc, gr));
+  std::vector<AIPoint>& route = actor.Waypoints();
+  const uint32_t startIndex = Padded(sc, sr);
+  const uint32_t rowMask = (uint32_t(1) << m_rowBits) - 1;
+  for (uint32_t i = end; i != TwoLevelOpenList::kNone;) {
+    const uint32_t tile = m_nodes[i].tile;
+    route.push_back(AIPoint{float(tile >> m_rowBits), float(tile & rowMask)});
+    i = m_nodes[i].parent;
     if (i == startIndex) break;
   }
   m_open.Clear();
+}
+
+// The search proper; the end node, whose parents lead back to the start.
+template <bool kWindow, bool kClassOne>
+uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr) {
+  const int32_t columns = m_columns;
+  const int32_t stride = static_cast<int32_t>(m_stride);
+  const unsigned rowBits = m_rowBits;
+  const uint32_t rowMask = (uint32_t(1) << rowBits) - 1;
+  Node* const nodes = m_nodes.data();
+  uint8_t* const marks = m_marks.data();
+  const uint8_t openMark = uint8_t(m_search << kStateBits | kOpen);
+  const uint8_t closedMark = uint8_t(m_search << kStateBits | kClosed);
+  const uint32_t startIndex = Padded(sc, sr);
+  const uint32_t goalIndex = Padded(gc, gr);
+  Node& start = nodes[startIndex];
+  start.g = 0;
+  start.f = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
+  start.parent = TwoLevelOpenList::kNone;
+  marks[startIndex] = openMark;
+  TwoLevelOpenList::Cursor open = m_open.Take();
+  open.Push(startIndex, start.f);
+
+  const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
+  const int32_t* const clearance = kClassOne ? m_system.ClearanceData() : nullptr;
+  uint32_t best = TwoLevelOpenList::kNone;
+  float bestH = 0;  // best's f - g: a closed node keeps its values
+  size_t expanded = 0;
+  for (;;) {
+    const uint32_t ci = open.Pop();
+    if (ci == TwoLevelOpenList::kNone) {
+      m_open.Give(open);
+      m_expanded = expanded;
+      return best;
+    }
+    const Node current = nodes[ci];
+    const float h = current.f - current.g;
+    if (best == TwoLevelOpenList::kNone || h < bestH) {
+      best = ci;
+      bestH = h;
+    }
+    marks[ci] = closedMark;
+    ++expanded;
+    if (ci == goalIndex) {
+      m_open.Give(open);
+      m_expanded = expanded;
+      return ci;
+    }
+    const int32_t cc = static_cast<int32_t>(current.tile >> rowBits);
+    const int32_t cr = static_cast<int32_t>(current.tile & rowMask);
+    const int32_t* const clearanceHere = kClassOne ? clearance + cc + cr * columns : nullptr;
+    const int32_t hc[3] = {std::abs(cc - 1 - gc), std::abs(cc - gc), std::abs(cc + 1 - gc)};
+    const int32_t hr[3] = {std::abs(cr - 1 - gr), std::abs(cr - gr), std::abs(cr + 1 - gr)};
+    const float straight = current.g + 1.0f;
+    const float diagonal = straight + 0.1f;
+    // The neighbours in the reference's order: rows ascending, columns
+    // ascending in each. The border's mark passes for closed.
+    auto visit = [&](int32_t dc, int32_t dr, float g) __attribute__((always_inline)) {
+      const uint32_t ni = static_cast<uint32_t>(static_cast<int32_t>(ci) + dr * stride + dc);
+      const uint8_t mark = marks[ni];
+      if (mark >= closedMark) return;
+      if (kWindow) {
+        const int32_t w = actor.ClearanceIndex(cc + dc, cr + dr, sc, sr);
+        if (w != -1 && actor.GetClearanceAt(w) < need) return;
+      }
+      if (kClassOne && clearanceHere[dr * columns + dc] < need) return;
+      Node& n = nodes[ni];
+      // f grows with g for the same h: a g that is not lower cannot give a
+      // lower f, and most open neighbours fail here.
+      if (mark == openMark && !(g < n.g)) return;
+      const float f = g + float(std::max(hc[dc + 1], hr[dr + 1]));
+      if (mark == openMark) {
+        if (!(f < n.f)) return;
+        open.Remove(ni, n.f);
+      }
+      n.g = g;
+      n.f = f;
+      n.parent = ci;
+      marks[ni] = openMark;
+      open.Push(ni, f);
+    };
+    visit(-1, -1, diagonal);
+    visit(0, -1, straight);
+    visit(1, -1, diagonal);
+    visit(-1, 0, straight);
+    visit(1, 0, straight);
+    visit(-1, 1, diagonal);
+    visit(0, 1, straight);
+    visit(1, 1, diagonal);
+  }
 }

@@ -101,6 +101,15 @@ void FileDownloader::SetCacheFolder(const std::string& folder) {
   m_madeFolders.clear();
 }
 
+bool FileDownloader::ResetUntil(std::chrono::steady_clock::time_point deadline) {
+  while (!m_requests.empty()) {
+    m_requests.erase(m_requests.begin());
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+  Reset();
+  return true;
+}
+
 void FileDownloader::SetPartialFolder(const std::string& folder) {
   m_partialFolder = StringTool::AddBackslashToFileFolderPathStrEnd(folder);
   engine::FileUtils* files = engine::FileUtils::getInstance();

@@ -2,6 +2,7 @@
 // Fetches update files over the engine's HTTP client into the cache. Relies
 // on the client's verdict (success only for a completed 200), on delivery on
 // the main thread, and on each request keeping this downloader alive.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -82,6 +83,10 @@ class FileDownloader : public engine::Ref {
 
   void SetCallBackOnFileReceived(engine::Ref* target, SEL_FileReceived callback);
   void Reset();
+  // Reset spread over steps, for a table of many files whose phase is over:
+  // drops requests until `deadline` (at least one a call); true once the
+  // table is empty and the downloader reset.
+  bool ResetUntil(std::chrono::steady_clock::time_point deadline);
   // Requests still waiting for a transfer slot are dropped: an ended phase
   // sends nothing more.
   void CancelPending();

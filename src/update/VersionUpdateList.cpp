@@ -57,27 +57,60 @@ bool VersionUpdateList::Load() {
 }
 
 bool VersionUpdateList::SaveToFile() {
-  std::string content = std::to_string(version) + "\n";
-  char line[kWriteLineBuffer];
-  for (const auto& [path, info] : files) {
-    // Entries of an unknown type have no flag character; they are neither
-    // fetched nor deleted, so leaving them out loses nothing.
-    if (info.updateType != FileDelete && info.updateType != FileModify && info.updateType != FileAdd) continue;
-    int length = std::snprintf(line, sizeof line, "%c\t%c\t%d\t%" PRId64 "\t%s\t%s", ConvertDownloadedFlag(info.done),
-                               ConvertFileUpdateTypeFlag(info.updateType), info.fileVersion, info.size,
-                               info.md5.c_str(), path.c_str());
-    // Paths are bounded when read, so a line never needs cutting; one that
-    // would is left out rather than written under a wrong name.
-    if (length < 0 || static_cast<size_t>(length) >= sizeof line) continue;
-    content.append(line, static_cast<size_t>(length));
-    content += '\n';
+  ListSave save;
+  save.Start(*this);
+  bool written = false;
+  while (!save.Continue(*this, ListSave::Clock::time_point::max(), &written)) {
   }
+  return written;
+}
 
+void ListSave::Start(const VersionUpdateList& list) {
+  m_content = std::to_string(list.version) + "\n";
+  m_next.clear();
+  m_digest.clear();
+  m_running = true;
+  m_lined = false;
+}
+
+bool ListSave::Continue(const VersionUpdateList& list, Clock::time_point deadline, bool* written) {
+  if (!m_lined) {
+    char line[kWriteLineBuffer];
+    bool made = false;
+    for (auto it = list.files.lower_bound(m_next); it != list.files.end(); ++it) {
+      if (made && Clock::now() >= deadline) {
+        m_next = it->first;
+        return false;
+      }
+      made = true;
+      const auto& [path, info] = *it;
+      // Entries of an unknown type have no flag character; they are neither
+      // fetched nor deleted, so leaving them out loses nothing.
+      if (info.updateType != FileDelete && info.updateType != FileModify && info.updateType != FileAdd) continue;
+      int length = std::snprintf(line, sizeof line, "%c\t%c\t%d\t%" PRId64 "\t%s\t%s", ConvertDownloadedFlag(info.done),
+                                 ConvertFileUpdateTypeFlag(info.updateType), info.fileVersion, info.size,
+                                 info.md5.c_str(), path.c_str());
+      // Paths are bounded when read, so a line never needs cutting; one that
+      // would is left out rather than written under a wrong name.
+      if (length < 0 || static_cast<size_t>(length) >= sizeof line) continue;
+      m_content.append(line, static_cast<size_t>(length));
+      m_content += '\n';
+    }
+    m_lined = true;
+    // The digest and the writing take steps of their own when the clock says so.
+    if (made && Clock::now() >= deadline) return false;
+  }
+  if (m_digest.empty()) {
+    char digest[33];
+    CMd5().MDBuffer(m_content.data(), static_cast<uint32_t>(m_content.size()), digest);
+    m_digest.assign(digest, 32);
+    if (Clock::now() >= deadline) return false;
+  }
+  m_running = false;
   engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
-  if (!fileUtils->writeStringToFile(content, listPath)) return false;
-  char digest[33];
-  CMd5().MDBuffer(content.data(), static_cast<uint32_t>(content.size()), digest);
-  fileUtils->writeStringToFile(std::string(digest, 32), md5Path);
+  *written = fileUtils->writeStringToFile(m_content, list.listPath);
+  if (*written) fileUtils->writeStringToFile(m_digest, list.md5Path);
+  std::string().swap(m_content);
   return true;
 }
 
@@ -97,7 +130,9 @@ bool VersionUpdateList::IsUpdateCompleted() const {
 
 bool VersionPatchList::Load() {
   std::string content;
-  return readWholeFile(listPath, &content) && ParseText(content);
+  return ReadFile(&content) && ParseText(content);
 }
+
+bool VersionPatchList::ReadFile(std::string* content) const { return readWholeFile(listPath, content); }
 
 bool VersionPatchList::CheckMd5() const { return CompanionMatches(listPath, md5Path); }

@@ -4,6 +4,7 @@
 // Paths read from either are relative to the cache; one that could leave it
 // (absolute, a "." or ".." segment, a backslash, a NUL) or that names one of
 // the update's own files in any segment makes the whole list unreadable.
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -62,6 +63,30 @@ class VersionUpdateList {
   bool loaded = false;
 };
 
+// A save of the local list spread over steps: the lines are made a slice at a
+// time, then the content's digest, then both files are written as
+// SaveToFile writes them. The entries
+// may change between steps; each line is made from its entry as it is when
+// the line is made.
+class ListSave {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void Start(const VersionUpdateList& list);
+  // Goes on until `deadline` (at least one line, the digest or the writing
+  // a step): true at the end, with *written false when the list file could
+  // not be written.
+  bool Continue(const VersionUpdateList& list, Clock::time_point deadline, bool* written);
+  bool IsRunning() const { return m_running; }
+
+ private:
+  std::string m_content;
+  std::string m_next;    // the path of the next line
+  std::string m_digest;  // of the content, once every line is made
+  bool m_running = false;
+  bool m_lined = false;  // every line is made
+};
+
 class VersionPatchList {
  public:
   struct PatchInfo {
@@ -77,8 +102,12 @@ class VersionPatchList {
   // into its fields, names an unsafe path or announces a size outside
   // 0..maxSize, or when the list holds more than maxEntries records.
   bool Load();
-  // Load's reading of the file's content: its first line.
+  // Load's reading of the file's content: its first line. Records are read
+  // into `patches` without clearing it, so a line cut after any '|' can be
+  // read piece by piece.
   bool ParseText(std::string_view content);
+  // Load's reading of the file.
+  bool ReadFile(std::string* content) const;
   bool CheckMd5() const;
 
   std::string listPath;

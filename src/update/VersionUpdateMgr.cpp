@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
@@ -172,6 +173,7 @@ void VersionUpdateMgr::LoadPackVerison() {
 void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::string& downloadPath) {
   integrityCheck.Cancel();
   listWalk = ListWalk();
+  listStep = ListStep();
   stateMonitor.ClearState(UpdateIdle);
   cacheFolder = StringTool::AddBackslashToFileFolderPathStrEnd(cachePath);
   downloadFolder = StringTool::AddBackslashToFileFolderPathStrEnd(downloadPath);
@@ -191,6 +193,7 @@ void VersionUpdateMgr::BeginUpdate() {
   if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
   integrityCheck.Cancel();
   listWalk = ListWalk();
+  listStep = ListStep();
   engine::Director::getInstance()->getScheduler()->schedule([this](float dt) { UpdatingSchedule(dt); }, this,
                                                           kScheduleKey, 0, engine::Scheduler::kRepeatForever, 0,
                                                           false);
@@ -218,6 +221,7 @@ void VersionUpdateMgr::UpdatingSchedule(float) {
   // A check left by a state that has ended (an error, a new run) is over.
   if (integrityCheck.IsRunning() && integrityCheckState != state) integrityCheck.Cancel();
   if (listWalk.state != state) listWalk = ListWalk();
+  if (listStep.state != state) listStep = ListStep();
   // A step that goes on with the check or a walk is the same visit of its
   // state: no second notification.
   const bool continuingCheck = integrityCheck.IsRunning() || listWalk.state == state;
@@ -266,6 +270,7 @@ void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset, const
   // The reset below empties the list the check and the walks go through.
   integrityCheck.Cancel();
   listWalk = ListWalk();
+  listStep = ListStep();
   if (downloader()) {
     downloader()->CancelPending();
     downloader()->Reset();
@@ -399,7 +404,6 @@ void VersionUpdateMgr::CheckWhetherNeedSkip() {
     ChangeState(FinishUpdate);
     return;
   }
-  MakeDirForNewResourceFiles();
   ChangeState(RequestResources);
 }
 
@@ -440,47 +444,102 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
 }
 
 void VersionUpdateMgr::CheckPatchlistsIntegrity() {
-  for (const auto& list : patchLists) {
+  const Clock::time_point deadline = Clock::now() + checkSliceBudget;
+  UpdateListStep(CheckPatchLists);
+  // Records read between looks at the clock.
+  constexpr size_t kRecordsPerLook = 16;
+  while (listStep.list < patchLists.size()) {
+    VersionPatchList& list = *patchLists[listStep.list];
     UpdateErrorType error = ErrorNone;
-    if (!list->CheckMd5())
-      error = ErrorPatchListDigest;
-    else if (!SignatureHolds(list->listPath, FileDownloader::GetServerFilePath(list->version, "patchlist.ver")))
-      error = ErrorSignature;
-    else if (!list->Load())
-      error = ErrorPatchListContent;
+    switch (listStep.phase++) {
+      case 0:
+        if (!list.CheckMd5()) error = ErrorPatchListDigest;
+        break;
+      case 1:
+        if (!SignatureHolds(list.listPath, FileDownloader::GetServerFilePath(list.version, "patchlist.ver")))
+          error = ErrorSignature;
+        break;
+      case 2:
+        if (!list.ReadFile(&listStep.content)) error = ErrorPatchListContent;
+        listStep.at = 0;
+        listStep.lineEnd = std::min(listStep.content.find('\n'), listStep.content.size());
+        break;
+      default: {
+        // A piece cut after a record's '|' reads as the records it holds.
+        size_t end = listStep.at;
+        for (size_t n = 0; n < kRecordsPerLook && end < listStep.lineEnd; ++n) {
+          const size_t bar = listStep.content.find('|', end);
+          end = bar < listStep.lineEnd ? bar + 1 : listStep.lineEnd;
+        }
+        if (!list.ParseText(std::string_view(listStep.content).substr(listStep.at, end - listStep.at)))
+          error = ErrorPatchListContent;
+        listStep.at = end;
+        if (end < listStep.lineEnd) {
+          --listStep.phase;
+        } else {
+          ++listStep.list;
+          listStep.phase = 0;
+          std::string().swap(listStep.content);
+        }
+        break;
+      }
+    }
     if (error != ErrorNone) {
       CleanPatchListFiles();
       // An unsigned list changes nothing: the local list stays as it was.
       ForceEndUpdating(error, error != ErrorSignature);
       return;
     }
+    if (Clock::now() >= deadline) return;
   }
   ChangeState(MergePatchLists);
 }
 
 void VersionUpdateMgr::CombineVersionPatchLists() {
-  for (const auto& list : patchLists) {
-    for (const auto& [path, patch] : list->patches) {
-      auto found = localList->files.find(path);
-      if (found != localList->files.end() && found->second.fileVersion >= list->version) continue;
-      VersionUpdateList::FileUpdateInfo& info = localList->files[path];
-      info.updateType = patch.updateType;
-      info.fileVersion = list->version;
-      info.md5 = patch.md5;
-      info.size = patch.size;
-      info.done = false;
+  const Clock::time_point deadline = Clock::now() + checkSliceBudget;
+  UpdateListStep(MergePatchLists);
+  if (!listStep.save.IsRunning()) {
+    bool merged = false;
+    while (listStep.list < patchLists.size()) {
+      const VersionPatchList& list = *patchLists[listStep.list];
+      for (auto it = list.patches.lower_bound(listStep.next); it != list.patches.end(); ++it) {
+        // At least one record a step.
+        if (merged && Clock::now() >= deadline) {
+          listStep.next = it->first;
+          return;
+        }
+        merged = true;
+        const auto& [path, patch] = *it;
+        auto found = localList->files.find(path);
+        if (found != localList->files.end() && found->second.fileVersion >= list.version) continue;
+        VersionUpdateList::FileUpdateInfo& info = localList->files[path];
+        info.updateType = patch.updateType;
+        info.fileVersion = list.version;
+        info.md5 = patch.md5;
+        info.size = patch.size;
+        info.done = false;
+      }
+      if (localList->version < list.version) localList->version = list.version;
+      if (localList->files.size() > m_limits.maxListEntries) {
+        engine::log("VersionUpdateMgr: the merged list holds more than %zu entries", m_limits.maxListEntries);
+        CleanPatchListFiles();
+        ForceEndUpdating(ErrorPatchListContent, true);
+        return;
+      }
+      ++listStep.list;
+      listStep.next.clear();
     }
-    if (localList->version < list->version) localList->version = list->version;
-    if (localList->files.size() > m_limits.maxListEntries) {
-      engine::log("VersionUpdateMgr: the merged list holds more than %zu entries", m_limits.maxListEntries);
-      CleanPatchListFiles();
-      ForceEndUpdating(ErrorPatchListContent, true);
-      return;
-    }
+    // Freeing the lists' records takes a while: a step of its own when
+    // records were merged in this one.
+    if (merged && Clock::now() >= deadline) return;
+    if (localList->version == -1) localList->version = serverNewestVersion;
+    CleanPatchListFiles();
+    listStep.save.Start(*localList);
+    if (Clock::now() >= deadline) return;
   }
-  if (localList->version == -1) localList->version = serverNewestVersion;
-  CleanPatchListFiles();
-  if (!localList->SaveToFile()) {
+  bool written = false;
+  if (!listStep.save.Continue(*localList, deadline, &written)) return;
+  if (!written) {
     ForceEndUpdating(ErrorSaveList, true);
     return;
   }
@@ -494,7 +553,7 @@ bool VersionUpdateMgr::WantsDownload(const VersionUpdateList::FileUpdateInfo& in
 template <class Visit>
 bool VersionUpdateMgr::WalkListSliced(Clock::time_point deadline, Visit&& visit) {
   auto& files = localList->files;
-  if (listWalk.state != GetCurState()) listWalk = ListWalk{GetCurState(), std::string()};
+  if (listWalk.state != GetCurState()) listWalk = ListWalk{GetCurState(), std::string(), false};
   bool visited = false;
   for (auto it = files.lower_bound(listWalk.next); it != files.end(); ++it) {
     // At least one entry a step, however long the step's other work took.
@@ -518,8 +577,14 @@ void VersionUpdateMgr::RequireResources() {
       ChangeState(FinishUpdate);
       return;
     }
+    listWalk = ListWalk{RequestResources, std::string(), false};
+    // The check's last slice may have used the step up: the requests start
+    // at the next.
+    if (Clock::now() >= deadline) return;
+  }
+  if (!listWalk.prepared) {
+    listWalk.prepared = true;
     files->Reset();
-    MakeDirForNewResourceFiles();
     files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnResFileReveived));
     receivedBytes = totalBytes = leftKBytes = 0;
     requestedFileCount = receivedFileCount = 0;
@@ -533,7 +598,9 @@ void VersionUpdateMgr::RequireResources() {
     FlashUpdateingPercent();
   }
   using Info = VersionUpdateList::FileUpdateInfo;
+  // Every listed file's folder is made as the walk passes it.
   const bool allSent = WalkListSliced(deadline, [&](const std::string& path, const Info& info) {
+    files->PrepareFileFolders(cacheFolder + path);
     if (!WantsDownload(info)) return false;
     int64_t announced = info.size < 0 ? 0 : std::min(info.size, m_limits.maxResourceBytes);
     files->RequireDataFromServer(info.fileVersion, path, cacheFolder, info.size,
@@ -567,14 +634,28 @@ void VersionUpdateMgr::ProcessToDeleteFile() {
 }
 
 void VersionUpdateMgr::UpdateClean() {
-  engine::FileUtils* files = engine::FileUtils::getInstance();
-  if (!versionFileLocal.empty() && canOpen(versionFileLocal)) files->removeFile(versionFileLocal);
-  if (!versionMd5FileLocal.empty() && canOpen(versionMd5FileLocal)) files->removeFile(versionMd5FileLocal);
-  if (!versionSigFileLocal.empty() && canOpen(versionSigFileLocal)) files->removeFile(versionSigFileLocal);
-  if (localList && !localList->SaveToFile()) {
-    engine::log("update failed with code %d while %s (step %d): cannot write %s", static_cast<int>(ErrorSaveList),
-                stepName(GetCurState()), static_cast<int>(GetCurState()), localList->listPath.c_str());
-    errorCode = ErrorSaveList;
+  const Clock::time_point deadline = Clock::now() + checkSliceBudget;
+  UpdateListStep(FinishUpdate);
+  if (listStep.phase == 0) {
+    // The run's requests are over: their table, an entry per file, would
+    // outlive the run among the freed blocks of its transfers.
+    if (downloader() && !downloader()->ResetUntil(deadline)) return;
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    if (!versionFileLocal.empty() && canOpen(versionFileLocal)) files->removeFile(versionFileLocal);
+    if (!versionMd5FileLocal.empty() && canOpen(versionMd5FileLocal)) files->removeFile(versionMd5FileLocal);
+    if (!versionSigFileLocal.empty() && canOpen(versionSigFileLocal)) files->removeFile(versionSigFileLocal);
+    if (localList) listStep.save.Start(*localList);
+    listStep.phase = 1;
+    if (Clock::now() >= deadline) return;
+  }
+  if (localList) {
+    bool written = false;
+    if (!listStep.save.Continue(*localList, deadline, &written)) return;
+    if (!written) {
+      engine::log("update failed with code %d while %s (step %d): cannot write %s", static_cast<int>(ErrorSaveList),
+                  stepName(GetCurState()), static_cast<int>(GetCurState()), localList->listPath.c_str());
+      errorCode = ErrorSaveList;
+    }
   }
   leftKBytes = 0;
   // Every file is in place: a kept partial body is of an older version.
@@ -584,6 +665,9 @@ void VersionUpdateMgr::UpdateClean() {
 
 void VersionUpdateMgr::EndUpdate() {
   engine::Director::getInstance()->getScheduler()->unschedule(kScheduleKey, this);
+  // The run's lists, requests and transfers are freed by now; their pages
+  // would stay with the process, held apart by the few blocks that live on.
+  engine::returnFreedPages();
   if (m_gameStarter) m_gameStarter();
 }
 
@@ -604,10 +688,6 @@ bool VersionUpdateMgr::ResDataIntegrityTesting(VersionUpdateList* list, bool che
 void VersionUpdateMgr::FlashUpdateingPercent() {
   int64_t left = (totalBytes - receivedBytes) / 1024;
   leftKBytes = left < 0 ? 0 : left;
-}
-
-void VersionUpdateMgr::MakeDirForNewResourceFiles() {
-  for (const auto& entry : localList->files) downloader()->PrepareFileFolders(cacheFolder + entry.first);
 }
 
 void VersionUpdateMgr::CleanPatchListFiles() {

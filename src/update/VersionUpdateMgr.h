@@ -117,8 +117,10 @@ class VersionUpdateMgr : public engine::Ref {
   int GetBaseVersion() const { return baseVersion; }
   int GetPackVersion() const { return packVersion; }
   const VersionUpdateList* GetLocalList() const { return localList.get(); }
-  // The integrity check of states 6, 11 and 14 works this long per step and
-  // goes on at the next step, so no frame waits for the whole cache.
+  // The long steps (the integrity check of states 6, 11 and 14, the check of
+  // the patch lists, their merge, the requests, the deletions and the saves
+  // of the local list) work this long per step and go on at the next step,
+  // so no frame waits for the whole cache.
   void SetCheckSliceBudget(IntegrityCheck::Duration budget) { checkSliceBudget = budget; }
 
  private:
@@ -155,7 +157,6 @@ class VersionUpdateMgr : public engine::Ref {
   // signature beside it for its place on the server.
   bool SignatureHolds(const std::string& localPath, const std::string& serverPath) const;
   void FlashUpdateingPercent();
-  void MakeDirForNewResourceFiles();
   void CleanPatchListFiles();
 
   std::unique_ptr<VersionUpdateList> localList;
@@ -187,12 +188,36 @@ class VersionUpdateMgr : public engine::Ref {
   bool m_keyUnreadable = false;
   IntegrityCheck integrityCheck;
   UpdateState integrityCheckState = UpdateIdle;  // the state whose step runs the check
-  IntegrityCheck::Duration checkSliceBudget = std::chrono::milliseconds(8);
+  // Half a frame of 60 fps, leaving the frame's other work room under 8 ms.
+  IntegrityCheck::Duration checkSliceBudget = std::chrono::milliseconds(4);
   // A walk through the local list spread over the steps of one state: the
   // requests of RequestResources, the deletions of DeleteFiles.
   struct ListWalk {
     UpdateState state = UpdateIdle;
-    std::string next;  // the path the next step starts at
+    std::string next;       // the path the next step starts at
+    bool prepared = false;  // RequestResources: the figures are made and the downloader is set
   };
   ListWalk listWalk;
+  // The check of the patch lists, their merge and the saves of the local
+  // list, spread over the steps of one state.
+  struct ListStep {
+    UpdateState state = UpdateIdle;
+    size_t list = 0;      // the patch list at hand
+    // CheckPatchLists: of the list's check, digest, signature, reading,
+    // records; FinishUpdate: the downloader's table and the version files,
+    // the save.
+    int phase = 0;
+    std::string content;  // its text while its records are read
+    size_t at = 0;        // where the next records start
+    size_t lineEnd = 0;   // the end of its records' line
+    std::string next;     // the path the merge goes on at
+    ListSave save;
+  };
+  ListStep listStep;
+  // The list step of `state` from its start, unless it is under way.
+  void UpdateListStep(UpdateState state) {
+    if (listStep.state == state) return;
+    listStep = ListStep();
+    listStep.state = state;
+  }
 };

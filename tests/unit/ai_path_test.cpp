@@ -235,46 +235,47 @@ void CheckOpenOrder() {
 TEST(OpenList, SortedListOrder) { CheckOpenOrder<SortedOpenList>(); }
 TEST(OpenList, HeapOrder) { CheckOpenOrder<HeapOpenList>(); }
 
-// The buckets against the sorted list on pushes and pops mixed at random:
-// values a float step apart in one bucket, drops of f (older entries go
-// stale), values far below the lowest bucket and far above it (the ring grows).
-TEST(OpenList, BucketsPopLikeTheSortedList) {
+// The two-level buckets against the sorted list on pushes and pops mixed at
+// random: values a float step apart, values far enough from their tenth to
+// wait beside its window, drops of f (the node leaves its old place), values
+// under the last one taken out and far above it (the ring grows).
+TEST(OpenList, TwoLevelBucketsPopLikeTheSortedList) {
   const float values[] = {5.f, 5.05f, std::nextafter(5.f, 6.f), 5.09999f, 0.f, 3.3f, 12.2f, 900.5f, 7000.f, 5.1f};
   std::mt19937 rng(7);
   std::vector<PathNode> nodes(64);
   for (int round = 0; round < 200; ++round) {
     SortedOpenList list;
-    BucketOpenList buckets;
+    TwoLevelOpenList open(nodes.size());
     for (PathNode& n : nodes) n = PathNode();
-    auto live = [&nodes](uint32_t i, float f) { return nodes[i].state == PathNode::kOpen && nodes[i].f == f; };
-    std::vector<uint32_t> listOrder, bucketOrder;
+    std::vector<uint32_t> listOrder, openOrder;
     for (int step = 0; step < 300; ++step) {
       const uint32_t i = rng() % nodes.size();
       PathNode& n = nodes[i];
       const float f = values[rng() % std::size(values)] + float(rng() % 4);
       if (rng() % 3 == 0) {
         PathNode* a = list.Pop();
-        const uint32_t b = buckets.Pop(live);
-        ASSERT_EQ(a ? uint32_t(a - nodes.data()) : BucketOpenList::kNone, b) << "round " << round;
+        const uint32_t b = open.Pop();
+        ASSERT_EQ(a ? uint32_t(a - nodes.data()) : TwoLevelOpenList::kNone, b) << "round " << round;
         if (a) a->state = PathNode::kClosed;
       } else if (n.state == PathNode::kUntouched) {
         n.f = f;
         n.state = PathNode::kOpen;
         list.Insert(&n);
-        buckets.Push(i, f);
+        open.Push(i, f);
       } else if (n.state == PathNode::kOpen && f < n.f) {
+        open.Remove(i, n.f);
         n.f = f;
         list.Reinsert(&n);
-        buckets.Push(i, f);
+        open.Push(i, f);
       }
     }
     while (PathNode* a = list.Pop()) {
-      ASSERT_EQ(uint32_t(a - nodes.data()), buckets.Pop(live));
+      ASSERT_EQ(uint32_t(a - nodes.data()), open.Pop());
       a->state = PathNode::kClosed;
     }
-    EXPECT_EQ(buckets.Pop(live), BucketOpenList::kNone);
-    buckets.Clear();
-    EXPECT_TRUE(buckets.Empty());
+    EXPECT_EQ(open.Pop(), TwoLevelOpenList::kNone);
+    open.Clear();
+    EXPECT_TRUE(open.Empty());
   }
 }
 

@@ -440,10 +440,12 @@ size_t OpenFiles() {
   return count;
 }
 
-// The integrity checks, the resource requests and the deletions spread over
-// many steps (a budget of nothing: one read or one entry per step) against
-// each done in one step: the same states, errors, notifications, counts and
-// list, from the same cache; the request count is whole from its first showing.
+// The integrity checks, the check and the merge of the patch lists, the
+// resource requests, the deletions and the saves of the local list spread
+// over many steps (a budget of nothing: one read, one piece of a list or one
+// entry per step) against each done in one step: the same states, errors,
+// notifications, counts and list, from the same cache; the request count is
+// whole from its first showing.
 TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
   engine::LuaEngine::getInstance()->reload();
   engine::LuaStack* stack = engine::LuaEngine::getInstance()->getLuaStack();
@@ -453,8 +455,10 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
             0);
   const std::string big(300 << 10, 'b'), other(200 << 10, 'o');
   ServerFolder server(m_server, 1);
-  server.publish(3, 1, {{2, {{"a.bin", big}, {"gone.bin", "g"}, {"dir/c.bin", other}}, {}},
-                        {3, {{"d.bin", other}}, {"gone.bin"}}});
+  // Enough records that a list is read and merged in many pieces.
+  std::map<std::string, std::string> first = {{"a.bin", big}, {"gone.bin", "g"}, {"dir/c.bin", other}};
+  for (int i = 0; i < 40; ++i) first["many/f" + std::to_string(i) + ".bin"] = std::to_string(i);
+  server.publish(3, 1, {{2, first, {}}, {3, {{"d.bin", other}, {"many/f7.bin", "seven"}}, {"gone.bin"}}});
   struct Case {
     const char* name;
     std::function<void()> prepare;  // the cache before the run
@@ -478,7 +482,7 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
     std::filesystem::copy(m_cache, saved, std::filesystem::copy_options::recursive);
     struct Outcome {
       States states;
-      int error, requested, checkFrames;
+      int error, requested, checkFrames, listFrames;
       bool skipped;
       std::string calls, list;
       std::set<int> requestCounts;  // shown while the requests go out and come in
@@ -491,7 +495,7 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
       m_manager->SetCheckSliceBudget(sliced ? IntegrityCheck::Duration::zero() : std::chrono::hours(1));
       ASSERT_EQ(stack->executeString("calls = ''"), 0);
       Outcome& o = outcome[sliced];
-      o.checkFrames = 0;
+      o.checkFrames = o.listFrames = 0;
       m_gameStarts = 0;
       m_manager->BeginUpdate();
       o.states.push_back(m_manager->GetCurState());
@@ -499,6 +503,7 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
         const int before = m_manager->GetCurState();
         Frame();
         if (m_manager->GetCurState() == before && (before == 6 || before == 11 || before == 14)) ++o.checkFrames;
+        if (m_manager->GetCurState() == before && (before == 9 || before == 10 || before == 15)) ++o.listFrames;
         if (o.states.back() != m_manager->GetCurState()) o.states.push_back(m_manager->GetCurState());
         if (m_manager->GetCurState() == 11 || m_manager->GetCurState() == 12)
           o.requestCounts.insert(m_manager->GetRequestedFileCount());
@@ -525,6 +530,8 @@ TEST_F(UpdateTest, ChecksSpreadOverStepsGiveTheSameRun) {
     }
     EXPECT_EQ(outcome[0].checkFrames, 0) << "a whole check fits one step";
     EXPECT_GT(outcome[1].checkFrames, 8) << "the checks should take many steps";
+    EXPECT_EQ(outcome[0].listFrames, 0) << "the lists' check, merge and save fit one step each";
+    EXPECT_GT(outcome[1].listFrames, 8) << "the lists' check, merge and saves should take many steps";
     ExpectCacheMatchesList();
   }
   CLuaFun::s_luaState = nullptr;
