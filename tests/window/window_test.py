@@ -233,7 +233,7 @@ def case_error(a, x, game, title):
         xdotool(x.display, "windowfocus", "--sync", window)
         xdotool(x.display, "key", "e")
         g.wait_for("broken on purpose", stream=g.stderr)
-        time.sleep(0.5)  # many frames fail meanwhile
+        time.sleep(0.5)  # many frames pass meanwhile
         after = rgb(None, x.display, window)
         changed = sum(1 for p, q in zip(before, after) if abs(p - q) > 16)
         print("%d of %d channel values changed by the error screen" % (changed, len(after)))
@@ -241,6 +241,8 @@ def case_error(a, x, game, title):
         errors = "\n".join(g.stderr)
         assert errors.count("broken on purpose") == 1, errors
         assert "stack traceback:" in errors, errors
+        # Nothing runs after the error, not even the rest of its own frame.
+        assert "a callback after the error ran" not in g.lines, g.lines
         # The game stands behind the screen: the back key does not reach it.
         xdotool(x.display, "key", "Escape")
         # A reload takes the error screen away.
