@@ -28,6 +28,7 @@
 #include "engine/sdk/DesktopUserPlugin.h"
 #include "host/ErrorScreen.h"
 #include "host/FileWatcher.h"
+#include "host/FrameLog.h"
 #include "host/InputScript.h"
 #include "host/StatsOverlay.h"
 #include "src/jni/RendererEntry.h"
@@ -388,12 +389,8 @@ int runRunCommand(const std::vector<std::string>& args) {
     if (!input.load(options.inputFile, &error)) return fail(error);
   }
   if (std::string error; !HostSetPaths(options.package, options.writable, &error)) return fail(error);
-  std::unique_ptr<FILE, int (*)(FILE*)> statsLog(nullptr, std::fclose);
-  if (!options.statsFile.empty()) {
-    statsLog.reset(std::fopen(options.statsFile.c_str(), "w"));
-    if (!statsLog) return fail("cannot write the --stats file '" + options.statsFile + "'");
-    std::fputs("frame,ms,draw_calls,nodes,lua_kib,texture_kib\n", statsLog.get());
-  }
+  FrameLog frameLog;
+  if (std::string error; !options.statsFile.empty() && !frameLog.open(options.statsFile, &error)) return fail(error);
 
   // The desktop's channel SDK, made ready the way the device's main activity
   // does it: before the renderer starts.
@@ -507,17 +504,17 @@ int runRunCommand(const std::vector<std::string>& args) {
       loop.touch(phaseOf(e.phase), e.id, e.x, e.y);
     }
     const Clock::time_point workStart = Clock::now();
+    const unsigned drawnBefore = director->getTotalFrames();
     RendererDrawFrame(dt);
     const double workMs = std::chrono::duration<double, std::milli>(Clock::now() - workStart).count();
     loop.frameDone(workMs,
                    frame == 1 ? workMs : std::chrono::duration<double, std::milli>(workStart - lastWorkStart).count());
     lastWorkStart = workStart;
-    if (statsLog) {
-      const FrameStats stats = collectFrameStats(workMs);
-      // Flushed per line: a run that is killed keeps what it measured.
-      std::fprintf(statsLog.get(), "%ld,%.3f,%u,%zu,%.1f,%.1f\n", frame, stats.ms, stats.drawCalls, stats.nodes,
-                   stats.luaKiB, stats.textureKiB);
-      std::fflush(statsLog.get());
+    if (frameLog.isOpen()) {
+      FrameStats stats = collectFrameStats(workMs);
+      // A frame in the background or taken by a reset drew nothing.
+      if (director->getTotalFrames() == drawnBefore) stats.drawCalls = 0;
+      frameLog.write(frame, stats);
     }
     // The mark that start-up measurements wait for.
     if (frame == 1) engine::logVerbose("vantor run: first frame presented");
