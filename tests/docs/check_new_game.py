@@ -2,8 +2,8 @@
 """What `vantor new` makes, and the annotation file it points a language
 server at: the new folder runs (a tap moves its picture, the back key ends
 it), its .luarc.json names a library folder that holds this vantor's
-annotations (left out of its package), a second `vantor new` of the same folder is refused, and the
-annotation file compiles as Lua and carries the page's optional parameters,
+annotations (left out of its package), a second `vantor new` of the same folder and names that would
+write elsewhere are refused, the folder's name is the game's title, and the annotation file compiles as Lua and carries the page's optional parameters,
 callback signatures, alternative forms and the tolua table.
 
     check_new_game.py --vantor VANTOR --annotations docs/vantor-api.lua --work DIR
@@ -64,6 +64,28 @@ def main():
     again = run("new", "tapper")
     if again.returncode != 2 or "already there" not in again.stderr:
         faults.append("a second vantor new of the folder: status %d: %s" % (again.returncode, again.stderr))
+
+    # Names that would write outside the folder named: refused, with nothing written.
+    os.makedirs(os.path.join(a.work, "elsewhere"))
+    os.symlink("elsewhere", os.path.join(a.work, "link"))
+    open(os.path.join(a.work, "a-file"), "w").close()
+    for name, reason in [("..", "goes up with '..'"), ("../vantor-new-escaped", "goes up with '..'"),
+                         ("games/tapper", "the folder 'games' for 'games/tapper' is not there"),
+                         ("link", "already there"), ("a-file", "already there")]:
+        refused = run("new", name)
+        if refused.returncode != 2 or reason not in refused.stderr:
+            faults.append("vantor new %s: status %d: %s" % (name, refused.returncode, refused.stderr))
+    left = sorted(os.listdir(a.work)) + os.listdir(os.path.join(a.work, "elsewhere"))
+    if left != ["a-file", "elsewhere", "link", "tapper"] or os.path.getsize(os.path.join(a.work, "a-file")) \
+            or os.path.exists(os.path.join(a.work, "..", "vantor-new-escaped")):
+        faults.append("refused names left files: %s" % left)
+
+    # The folder's name is the game's title, whatever its characters.
+    odd = "odd\x019"
+    run("new", odd)
+    odd_run = run("run", odd, "--writable", "w-odd", "--frames", "2")
+    if odd + ": started" not in odd_run.stdout.split("\n"):
+        faults.append("the title of %r: %r %s" % (odd, odd_run.stdout, odd_run.stderr))
 
     game = os.path.join(a.work, "tapper")
     with open(os.path.join(a.work, "taps.txt"), "w") as f:
