@@ -86,7 +86,8 @@ void printRunUsage(FILE* out) {
                "  --headless            no window even when a display is there (without a display: always)\n"
                "  --watch               reload the scripts when a file under the game folder changes\n"
                "  --stats FILE          one CSV line per frame: frame, ms, draw calls, nodes, Lua KiB, texture KiB\n"
-               "  --stop-on-error       end the run at the first script error, exit status 5\n"
+               "  --stop-on-error       end the run at the first script error, exit status 5; nothing of\n"
+               "                        the game runs after it, not even the rest of its frame\n"
                "  -v, --verbose         also the engine's set-up details on standard error\n"
                "In a window: the mouse is touch 0, Escape the back key, F5 reloads the scripts, F3 shows\n"
                "the frame statistics; a script error pauses the game (callbacks, actions, touches, keys)\n"
@@ -309,7 +310,7 @@ class DesktopLoop {
   }
 
   bool scriptErrorReported() const { return m_errorReported; }
-  // --stop-on-error heard an error: the run ends after this frame.
+  // --stop-on-error heard an error: the run ends with this frame.
   bool stopRequested() const { return m_stopOnError && m_errorReported; }
 
  private:
@@ -328,6 +329,9 @@ class DesktopLoop {
   void onScriptError(const engine::ScriptError& error) {
     m_errorReported = true;
     engine::Director* director = engine::Director::getInstance();
+    // --stop-on-error: nothing of the game runs after the error, not even the
+    // rest of its frame (a timer due next in it could save a broken state).
+    if (m_stopOnError) director->pause();
     // Headless, the run goes on to its end so that the log has every error;
     // the game's own exit then says that it failed, as the run's end does.
     if (!m_window) {
