@@ -305,9 +305,12 @@ class DesktopLoop {
 
   // After drawing, before the frame is presented or captured.
   void overFrame(engine::GLView* view) {
-    if (engine::Director::getInstance()->isStatsShown()) m_stats.draw(view, collectFrameStats(m_lastWorkMs));
+    if (engine::Director::getInstance()->isStatsShown()) m_stats.draw(view, frameStats(m_lastWorkMs));
     if (m_window) m_errorScreen.draw(view);
   }
+
+  // The game's numbers of the frame drawn last, the overlay's own left out.
+  FrameStats frameStats(double workMs) const { return collectFrameStats(workMs, m_stats.textureBytes()); }
 
   bool scriptErrorReported() const { return m_errorReported; }
   // --stop-on-error heard an error: the run ends with this frame.
@@ -515,7 +518,7 @@ int runRunCommand(const std::vector<std::string>& args) {
                    frame == 1 ? workMs : std::chrono::duration<double, std::milli>(workStart - lastWorkStart).count());
     lastWorkStart = workStart;
     if (frameLog.isOpen()) {
-      FrameStats stats = collectFrameStats(workMs);
+      FrameStats stats = loop.frameStats(workMs);
       // A frame in the background or taken by a reset drew nothing.
       if (director->getTotalFrames() == drawnBefore) stats.drawCalls = 0;
       frameLog.write(frame, stats);

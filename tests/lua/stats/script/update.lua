@@ -47,9 +47,10 @@ engine.scheduleScript(function()
     check.eq(tonumber(nodes), 7, "line " .. i .. " nodes")
     rows[i - 1] = {lua = tonumber(lua), textures = tonumber(textures)}
   end
+  -- The overlay, shown before frame 2 ran, draws its text from a texture of
+  -- its own, which is not the game's.
   check.eq(rows[1].textures, 4, "texture KiB before the overlay")
-  -- The overlay, shown before frame 2 ran, draws its text from a texture too.
-  check.truthy(rows[2].textures > 4, "texture KiB with the overlay's text")
+  check.eq(rows[2].textures, 4, "texture KiB with the overlay")
   check.truthy(rows[2].lua - rows[1].lua >= 2048, "Lua KiB grew by the held string")
   check.truthy(held, "the string is held")
   check.done()
