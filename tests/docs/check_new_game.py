@@ -2,13 +2,16 @@
 """What `vantor new` makes, and the annotation file it points a language
 server at: the new folder runs (a tap moves its picture, the back key ends
 it), its .luarc.json names a library folder that holds this vantor's
-annotations (left out of its package), a second `vantor new` of the same folder and names that would
-write elsewhere are refused, the folder's name is the game's title, and the annotation file compiles as Lua and carries the page's optional parameters,
-callback signatures, alternative forms and the tolua table.
+annotations (left out of its package), a second `vantor new` of the same
+folder and names that would write elsewhere are refused, the folder's name is
+the game's title, the annotation file compiles as Lua and carries the page's
+optional parameters, callback signatures, alternative forms and the tolua
+table, and the docs' examples and the samples call the engine as it allows.
 
     check_new_game.py --vantor VANTOR --annotations docs/vantor-api.lua --work DIR
 """
 import argparse
+import glob
 import json
 import os
 import re
@@ -16,6 +19,9 @@ import shutil
 import subprocess
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import annotated_calls  # noqa: E402
 
 # (function, a line that its annotation must hold): one case per rule of the generator.
 ANNOTATION_CASES = [
@@ -143,6 +149,10 @@ def main():
             faults.append("%s: no line %r in\n%s" % (name, line, block))
     if not re.search(r"^---@class tolua$", text, re.M):
         faults.append("the tolua table is not declared")
+    # The docs' examples and the samples call the engine as the annotations allow.
+    root = os.path.dirname(os.path.dirname(os.path.abspath(a.annotations)))
+    faults += annotated_calls.faults_of(text, sorted(glob.glob(os.path.join(root, "docs", "*.md"))) +
+                                        sorted(glob.glob(os.path.join(root, "samples", "**", "*.lua"), recursive=True)))
 
     for fault in faults:
         print("FAIL " + fault)

@@ -1,13 +1,8 @@
-#!/usr/bin/env python3
-"""The calls of the engine's functions that the docs' Lua examples and the
-samples make fit the annotation file: the count of their arguments lies
-between the required and all parameters of the function or of one of its
-overloads, so a language server flags none of these working calls.
-
-    check_calls.py ANNOTATIONS FILE...   (.lua files, and .md files for their lua blocks)
+"""Whether calls of the engine's functions fit the annotation file: the count
+of their arguments lies between the required and all parameters of the
+function or of one of its overloads, as a language server checks them.
 """
 import re
-import sys
 
 TOKEN = re.compile(r"--\[\[.*?\]\]|--[^\n]*|\[\[.*?\]\]|\"(?:\\.|[^\"\\])*\"|'(?:\\.|[^'\\])*'|[A-Za-z_]\w*|\S",
                    re.S)
@@ -75,14 +70,15 @@ def arguments(text, start):
     return None, False
 
 
-def main():
-    forms = forms_of(open(sys.argv[1], encoding="utf-8").read())
+def faults_of(annotations, paths):
+    """The calls in the files (.lua, and .md for their lua blocks) that the annotations refuse."""
+    forms = forms_of(annotations)
     methods = {}
     for name, f in forms.items():
         if ":" in name:
             methods.setdefault(name.split(":")[1], []).extend(f)
     faults = []
-    for path in sys.argv[2:]:
+    for path in paths:
         text = open(path, encoding="utf-8").read()
         if path.endswith(".md"):
             text = "\n".join(re.findall(r"```lua\n(.*?)```", text, re.S))
@@ -100,11 +96,4 @@ def main():
                 line = text[:m.start()].count("\n") + 1
                 faults.append("%s (lua line %d): %s%s%s with %d arguments; the annotations allow %s"
                               % (path, line, owner, sep, name, count, candidates))
-    for fault in faults:
-        print("FAIL " + fault)
-    print("PASS" if not faults else "%d faults" % len(faults))
-    return 1 if faults else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    return faults
