@@ -495,7 +495,8 @@ int runRunCommand(const std::vector<std::string>& args) {
     for (; nextInput < input.events().size() && input.events()[nextInput].frame <= frame; ++nextInput) {
       const InputEvent& e = input.events()[nextInput];
       if (e.kind == InputEvent::Kind::Key) {
-        if (e.pressed && e.key != engine::KeyCode::F5 && !engine::KeyboardDispatcher::getInstance()->hasDelegates())
+        const bool hostKey = e.key == engine::KeyCode::F5 || e.key == engine::KeyCode::F3;
+        if (e.pressed && !hostKey && !engine::KeyboardDispatcher::getInstance()->hasDelegates())
           std::fprintf(stderr,
                        "vantor run: %s:%d: key %s pressed at frame %ld before any key handler was registered; "
                        "nothing takes it\n",
