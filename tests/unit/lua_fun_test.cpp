@@ -202,8 +202,8 @@ TEST_F(LuaFunTest, ObjectParametersAndResults) {
   EXPECT_EQ(untouched.a, 7);
 }
 
-// Behind the host's error screen the game is called by name no more (list
-// views ask for their cells while the paused frame draws); a reset resumes.
+// Behind the host's error screen the game is called by name no more (the
+// update run's and the list views' calls); a reset resumes.
 TEST_F(LuaFunTest, APausedDirectorCallsNothingByName) {
   run("calls = 0 function count() calls = calls + 1 end");
   engine::Director* director = engine::Director::getInstance();
