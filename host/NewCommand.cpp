@@ -136,6 +136,7 @@ int runNewCommand(const std::vector<std::string>& args) {
   std::string title = folder.filename().string();
   if (title.empty() || title == ".") title = fs::absolute(folder).lexically_normal().filename();
   std::error_code ec;
+  bool madeFolder = false;
   const fs::file_status status = fs::symlink_status(folder, ec);
   if (fs::exists(status) || fs::is_symlink(status)) {
     if (!fs::is_directory(status) || !fs::is_empty(folder, ec) || ec)
@@ -144,11 +145,23 @@ int runNewCommand(const std::vector<std::string>& args) {
     const fs::path parent = folder.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec))
       return fail(kBadInput, "the folder '" + parent.string() + "' for '" + args[0] + "' is not there");
-    fs::create_directory(folder, ec);
+    madeFolder = fs::create_directory(folder, ec);
   }
+  // What a failure leaves half made goes again: a second try finds the place as it was.
+  auto undo = [&] {
+    std::error_code ignored;
+    if (madeFolder) {
+      fs::remove_all(folder, ignored);
+    } else {
+      for (const char* made : {"script", "pictures", ".vantor", ".luarc.json"}) fs::remove_all(folder / made, ignored);
+    }
+  };
   for (const char* sub : {"script", "pictures", ".vantor"})
     if (!ec) fs::create_directory(folder / sub, ec);
-  if (ec) return fail(kWriteFailed, "cannot make the folder '" + args[0] + "': " + ec.message());
+  if (ec) {
+    undo();
+    return fail(kWriteFailed, "cannot make the folder '" + args[0] + "': " + ec.message());
+  }
 
   const std::vector<unsigned char> ball = ballPixels();
   const bool written = writeText(folder / "script" / "update.lua", kUpdateScript) &&
@@ -157,7 +170,10 @@ int runNewCommand(const std::vector<std::string>& args) {
                        writeText(folder / ".vantor" / "vantor-api.lua", kScriptApiAnnotations) &&
                        engine::Image::writePNG((folder / "pictures" / "ball.png").string(), ball.data(),
                                                kPictureSize, kPictureSize, true);
-  if (!written) return fail(kWriteFailed, "cannot write the files of '" + args[0] + "'");
+  if (!written) {
+    undo();
+    return fail(kWriteFailed, "cannot write the files of '" + args[0] + "'");
+  }
   std::printf("made the game folder %s: run it with  vantor run %s\n", folder.c_str(), folder.c_str());
   return 0;
 }

@@ -3,8 +3,8 @@
 server at: the new folder runs (a tap moves its picture, the back key ends
 it), its .luarc.json names a library folder that holds this vantor's
 annotations (left out of its package), a second `vantor new` of the same
-folder and names that would write elsewhere are refused, the folder's name is
-the game's title, the annotation file compiles as Lua and carries the page's
+folder and names that would write elsewhere are refused, a write that fails
+leaves nothing behind, the folder's name is the game's title, the annotation file compiles as Lua and carries the page's
 optional parameters, callback signatures, alternative forms and the tolua
 table, and the docs' examples and the samples call the engine as it allows.
 
@@ -15,7 +15,9 @@ import glob
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import zipfile
@@ -81,6 +83,13 @@ def main():
         refused = run("new", name)
         if refused.returncode != 2 or reason not in refused.stderr:
             faults.append("vantor new %s: status %d: %s" % (name, refused.returncode, refused.stderr))
+    # A write that fails half way (here at a limit on the size of files) leaves nothing behind.
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))
+    cut = run("new", "cut", preexec_fn=small_files)
+    if cut.returncode != 1 or "cannot write the files of 'cut'" not in cut.stderr:
+        faults.append("vantor new at a file size limit: status %d: %s" % (cut.returncode, cut.stderr))
     left = sorted(os.listdir(a.work)) + os.listdir(os.path.join(a.work, "elsewhere"))
     if left != ["a-file", "elsewhere", "link", "tapper"] or os.path.getsize(os.path.join(a.work, "a-file")) \
             or os.path.exists(os.path.join(a.work, "..", "vantor-new-escaped")):
