@@ -4,7 +4,10 @@ sprites and a changing label) timed over 500 frames with the statistics off,
 with the --stats frame log, with the overlay (engine.showStats), and with
 both, in one run.
 
-    bench/stats_bench.py [--vantor build/host/vantor] [--runs 9]
+    bench/stats_bench.py [--vantor build/host/vantor] [--runs 9] [--before OTHER_VANTOR]
+
+--before adds the same game, statistics off, on another build (one made
+before the statistics were there), to show what they cost when off.
 
 Each run is timed between the game's marks at frames 100 and 600 (start-up
 left out); the kinds alternate, and the medians and their ratios to the run
@@ -37,6 +40,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--vantor", default=os.path.join(ROOT, "build", "host", "vantor"))
     p.add_argument("--runs", type=int, default=9)
+    p.add_argument("--before", help="another vantor, timed with the statistics off")
     a = p.parse_args()
     work = tempfile.mkdtemp(prefix="vantor-stats-bench-")
     game = os.path.join(HERE, "stats_game")
@@ -49,6 +53,8 @@ def main():
         "overlay (engine.showStats)": (base, {"STATS_OVERLAY": "1"}),
         "overlay and frame log": (base + log, {"STATS_OVERLAY": "1"}),
     }
+    if a.before:
+        kinds["off, the --before build"] = ([a.before] + base[1:], {})
     times = {kind: [] for kind in kinds}
     for _ in range(a.runs):
         for kind, (cmd, extra) in kinds.items():

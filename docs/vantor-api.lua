@@ -355,9 +355,9 @@ function Layer:isTouchEnabled() end
 
 --- one by one (default): `fn(phase, x, y, id)` for each touch, phases "began", "moved", "ended", "cancelled", points in design coordinates; true returned on "began" claims the touch (its moves and end then come here); a claimed touch is kept from later handlers unless `swallows` is false (true by default). All at once: `fn(phase, touches)`, `touches` a list of `{id, x, y}`, after every one-by-one handler. Lower priorities hear first (0 by default; menus and buttons use -128). Touches still need `setTouchEnabled(true)`
 ---@param fn fun(phase: string, x: number, y: number, id: integer)
----@param multiTouches boolean
----@param priority integer
----@param swallows boolean
+---@param multiTouches? boolean
+---@param priority? integer
+---@param swallows? boolean
 function Layer:registerScriptTouchHandler(fn, multiTouches, priority, swallows) end
 
 --- forgets the function
@@ -387,8 +387,8 @@ LayerColor = {}
 ---@param g integer
 ---@param b integer
 ---@param a integer
----@param width number
----@param height number
+---@param width? number
+---@param height? number
 ---@return LayerColor
 function LayerColor:create(r, g, b, a, width, height) end
 
@@ -639,9 +639,9 @@ function Node:unscheduleUpdate() end
 
 --- `fn(dt)` every `interval` seconds (0: every frame) while the node runs, `repeats` + 1 times when given, else until the cleanup, first after `delay`; returns its id
 ---@param fn fun(dt: number)
----@param interval number
+---@param interval? number
 ---@param repeats? integer
----@param delay number
+---@param delay? number
 ---@return integer
 function Node:schedule(fn, interval, repeats, delay) end
 
@@ -874,7 +874,7 @@ function Spawn:create(...) end
 Sprite = {}
 
 --- a sprite of the picture (nil when it cannot be loaded); without a file a plain white sprite of size 0 until `setTextureRect`
----@param file string
+---@param file? string
 ---@return Sprite|nil
 function Sprite:create(file) end
 
@@ -895,8 +895,8 @@ function Sprite:setSpriteFrame(frame) end
 
 --- the part of the picture shown, also the content size; also `(x, y, w, h, rotated)`; rotated: the picture lies turned a quarter clockwise there (`h` wide and `w` high from the rectangle's corner), as in a sheet's rotated frame, and shows upright
 ---@param rect Rect
----@param rotated boolean
----@overload fun(self: Sprite, x: number, y: number, w: number, h: number, rotated: boolean)
+---@param rotated? boolean
+---@overload fun(self: Sprite, x: number, y: number, w: number, h: number, rotated?: boolean)
 function Sprite:setTextureRect(rect, rotated) end
 
 --- mirrors horizontally
@@ -920,7 +920,7 @@ SpriteBatchNode = {}
 
 --- draws its sprite children, all of the file's picture, in one call (capacity: the quads it makes room for first, 29 by default); nil when the picture cannot be loaded
 ---@param file string
----@param capacity integer
+---@param capacity? integer
 ---@return SpriteBatchNode|nil
 function SpriteBatchNode:create(file, capacity) end
 
@@ -944,7 +944,7 @@ SpriteFrameCache = {}
 
 --- adds the frames of a JSON sprite sheet ("frames" an object of name to `{"frame": {x, y, w, h}}`, or a list of `{"filename", "frame"}`; the picture is `picture`, else "meta"."image" beside the sheet); trimmed frames ("trimmed", "spriteSourceSize", "sourceSize") show at their place in the untrimmed size; "rotated" frames, turned a quarter clockwise in the picture ("frame" gives the upright size), show upright; frames outside the picture are skipped and logged; returns how many were added, or nil and the reason
 ---@param sheet string
----@param picture string
+---@param picture? string
 ---@return integer|nil, string|nil
 function SpriteFrameCache:addSpriteFrames(sheet, picture) end
 
@@ -995,7 +995,7 @@ audio = {}
 
 --- plays the background music (looping unless loop is false), replacing the last
 ---@param path string
----@param loop boolean
+---@param loop? boolean
 function audio.playMusic(path, loop) end
 
 --- stops it
@@ -1021,7 +1021,7 @@ function audio.getMusicVolume() end
 
 --- plays an effect; returns its id
 ---@param path string
----@param loop boolean
+---@param loop? boolean
 ---@return integer
 function audio.playEffect(path, loop) end
 

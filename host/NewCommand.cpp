@@ -30,7 +30,10 @@ std::string luaQuoted(const std::string& text) {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7f) {
-      out += "\\" + std::to_string(c);
+      // Three digits: a digit after the escape stays a character of its own.
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%03u", static_cast<unsigned>(c));
+      out += escape;
     } else {
       out += static_cast<char>(c);
     }
@@ -123,16 +126,42 @@ int runNewCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: vantor new NAME   (a game folder NAME that runs, with a .luarc.json)\n");
     return kBadInput;
   }
-  const fs::path folder = fs::path(args[0]).lexically_normal();
+  // Only the folder named is written: no step up out of it, no link
+  // followed to another place, no missing parent made on the way.
+  const fs::path given(args[0]);
+  for (const fs::path& part : given)
+    if (part == "..") return fail(kBadInput, "'" + args[0] + "' goes up with '..'; name the new folder itself");
+  fs::path folder = given.lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();  // a trailing "/"
   std::string title = folder.filename().string();
-  if (title.empty() || title == "." || title == "..") title = fs::absolute(folder).lexically_normal().filename();
+  if (title.empty() || title == ".") title = fs::absolute(folder).lexically_normal().filename();
   std::error_code ec;
-  if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec)))
-    return fail(kBadInput, "'" + args[0] + "' is already there; give a new folder");
-  fs::create_directories(folder / "script", ec);
-  if (!ec) fs::create_directories(folder / "pictures", ec);
-  if (!ec) fs::create_directories(folder / ".vantor", ec);
-  if (ec) return fail(kWriteFailed, "cannot make the folder '" + args[0] + "': " + ec.message());
+  bool madeFolder = false;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (fs::exists(status) || fs::is_symlink(status)) {
+    if (!fs::is_directory(status) || !fs::is_empty(folder, ec) || ec)
+      return fail(kBadInput, "'" + args[0] + "' is already there; give a new folder");
+  } else {
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, ec))
+      return fail(kBadInput, "the folder '" + parent.string() + "' for '" + args[0] + "' is not there");
+    madeFolder = fs::create_directory(folder, ec);
+  }
+  // What a failure leaves half made goes again: a second try finds the place as it was.
+  auto undo = [&] {
+    std::error_code ignored;
+    if (madeFolder) {
+      fs::remove_all(folder, ignored);
+    } else {
+      for (const char* made : {"script", "pictures", ".vantor", ".luarc.json"}) fs::remove_all(folder / made, ignored);
+    }
+  };
+  for (const char* sub : {"script", "pictures", ".vantor"})
+    if (!ec) fs::create_directory(folder / sub, ec);
+  if (ec) {
+    undo();
+    return fail(kWriteFailed, "cannot make the folder '" + args[0] + "': " + ec.message());
+  }
 
   const std::vector<unsigned char> ball = ballPixels();
   const bool written = writeText(folder / "script" / "update.lua", kUpdateScript) &&
@@ -141,7 +170,10 @@ int runNewCommand(const std::vector<std::string>& args) {
                        writeText(folder / ".vantor" / "vantor-api.lua", kScriptApiAnnotations) &&
                        engine::Image::writePNG((folder / "pictures" / "ball.png").string(), ball.data(),
                                                kPictureSize, kPictureSize, true);
-  if (!written) return fail(kWriteFailed, "cannot write the files of '" + args[0] + "'");
+  if (!written) {
+    undo();
+    return fail(kWriteFailed, "cannot write the files of '" + args[0] + "'");
+  }
   std::printf("made the game folder %s: run it with  vantor run %s\n", folder.c_str(), folder.c_str());
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 // args are the words after "new". Returns the exit status: 0 when the folder
-// was made, 1 when a file could not be written, 2 for bad arguments or a
-// folder that is already there and not empty.
+// was made, 1 when a file could not be written (what was made goes again),
+// 2 for bad arguments, a name
+// that goes up with "..", a missing parent folder, or a name that is already
+// there as anything but an empty folder (a link included).
 int runNewCommand(const std::vector<std::string>& args);

@@ -28,6 +28,7 @@
 #include "engine/sdk/DesktopUserPlugin.h"
 #include "host/ErrorScreen.h"
 #include "host/FileWatcher.h"
+#include "host/FrameLog.h"
 #include "host/InputScript.h"
 #include "host/StatsOverlay.h"
 #include "src/jni/RendererEntry.h"
@@ -85,7 +86,8 @@ void printRunUsage(FILE* out) {
                "  --headless            no window even when a display is there (without a display: always)\n"
                "  --watch               reload the scripts when a file under the game folder changes\n"
                "  --stats FILE          one CSV line per frame: frame, ms, draw calls, nodes, Lua KiB, texture KiB\n"
-               "  --stop-on-error       end the run at the first script error, exit status 5\n"
+               "  --stop-on-error       end the run at the first script error, exit status 5; nothing of\n"
+               "                        the game runs after it, not even the rest of its frame\n"
                "  -v, --verbose         also the engine's set-up details on standard error\n"
                "In a window: the mouse is touch 0, Escape the back key, F5 reloads the scripts, F3 shows\n"
                "the frame statistics; a script error pauses the game (callbacks, actions, touches, keys)\n"
@@ -303,12 +305,15 @@ class DesktopLoop {
 
   // After drawing, before the frame is presented or captured.
   void overFrame(engine::GLView* view) {
-    if (engine::Director::getInstance()->isStatsShown()) m_stats.draw(view, collectFrameStats(m_lastWorkMs));
+    if (engine::Director::getInstance()->isStatsShown()) m_stats.draw(view, frameStats(m_lastWorkMs));
     if (m_window) m_errorScreen.draw(view);
   }
 
+  // The game's numbers of the frame drawn last, the overlay's own left out.
+  FrameStats frameStats(double workMs) const { return collectFrameStats(workMs, m_stats.textureBytes()); }
+
   bool scriptErrorReported() const { return m_errorReported; }
-  // --stop-on-error heard an error: the run ends after this frame.
+  // --stop-on-error heard an error: the run ends with this frame.
   bool stopRequested() const { return m_stopOnError && m_errorReported; }
 
  private:
@@ -327,6 +332,9 @@ class DesktopLoop {
   void onScriptError(const engine::ScriptError& error) {
     m_errorReported = true;
     engine::Director* director = engine::Director::getInstance();
+    // --stop-on-error: nothing of the game runs after the error, not even the
+    // rest of its frame (a timer due next in it could save a broken state).
+    if (m_stopOnError) director->pause();
     // Headless, the run goes on to its end so that the log has every error;
     // the game's own exit then says that it failed, as the run's end does.
     if (!m_window) {
@@ -389,12 +397,8 @@ int runRunCommand(const std::vector<std::string>& args) {
     if (!input.load(options.inputFile, &error)) return fail(error);
   }
   if (std::string error; !HostSetPaths(options.package, options.writable, &error)) return fail(error);
-  std::unique_ptr<FILE, int (*)(FILE*)> statsLog(nullptr, std::fclose);
-  if (!options.statsFile.empty()) {
-    statsLog.reset(std::fopen(options.statsFile.c_str(), "w"));
-    if (!statsLog) return fail("cannot write the --stats file '" + options.statsFile + "'");
-    std::fputs("frame,ms,draw_calls,nodes,lua_kib,texture_kib\n", statsLog.get());
-  }
+  FrameLog frameLog;
+  if (std::string error; !options.statsFile.empty() && !frameLog.open(options.statsFile, &error)) return fail(error);
 
   // The desktop's channel SDK, made ready the way the device's main activity
   // does it: before the renderer starts.
@@ -499,7 +503,8 @@ int runRunCommand(const std::vector<std::string>& args) {
     for (; nextInput < input.events().size() && input.events()[nextInput].frame <= frame; ++nextInput) {
       const InputEvent& e = input.events()[nextInput];
       if (e.kind == InputEvent::Kind::Key) {
-        if (e.pressed && e.key != engine::KeyCode::F5 && !engine::KeyboardDispatcher::getInstance()->hasDelegates())
+        const bool hostKey = e.key == engine::KeyCode::F5 || e.key == engine::KeyCode::F3;
+        if (e.pressed && !hostKey && !engine::KeyboardDispatcher::getInstance()->hasDelegates())
           std::fprintf(stderr,
                        "vantor run: %s:%d: key %s pressed at frame %ld before any key handler was registered; "
                        "nothing takes it\n",
@@ -515,17 +520,17 @@ int runRunCommand(const std::vector<std::string>& args) {
       loop.touch(phaseOf(e.phase), e.id, e.x, e.y);
     }
     const Clock::time_point workStart = Clock::now();
+    const unsigned drawnBefore = director->getTotalFrames();
     RendererDrawFrame(dt);
     const double workMs = std::chrono::duration<double, std::milli>(Clock::now() - workStart).count();
     loop.frameDone(workMs,
                    frame == 1 ? workMs : std::chrono::duration<double, std::milli>(workStart - lastWorkStart).count());
     lastWorkStart = workStart;
-    if (statsLog) {
-      const FrameStats stats = collectFrameStats(workMs);
-      // Flushed per line: a run that is killed keeps what it measured.
-      std::fprintf(statsLog.get(), "%ld,%.3f,%u,%zu,%.1f,%.1f\n", frame, stats.ms, stats.drawCalls, stats.nodes,
-                   stats.luaKiB, stats.textureKiB);
-      std::fflush(statsLog.get());
+    if (frameLog.isOpen()) {
+      FrameStats stats = loop.frameStats(workMs);
+      // A frame in the background or taken by a reset drew nothing.
+      if (director->getTotalFrames() == drawnBefore) stats.drawCalls = 0;
+      frameLog.write(frame, stats);
     }
     // The mark that start-up measurements wait for.
     if (frame == 1) engine::logVerbose("vantor run: first frame presented");

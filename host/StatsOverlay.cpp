@@ -70,7 +70,7 @@ class FrameGraph : public engine::Node {
   bool drawsThroughSpriteBatch() const override { return false; }
 };
 
-FrameStats collectFrameStats(double ms) {
+FrameStats collectFrameStats(double ms, size_t hostTextureBytes) {
   FrameStats stats;
   engine::Director* director = engine::Director::getInstance();
   stats.ms = ms;
@@ -80,8 +80,14 @@ FrameStats collectFrameStats(double ms) {
     lua_State* L = stack->getLuaState();
     stats.luaKiB = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
   }
-  stats.textureKiB = static_cast<double>(engine::Texture2D::getLiveBytes()) / 1024.0;
+  const size_t live = engine::Texture2D::getLiveBytes();
+  stats.textureKiB = static_cast<double>(live - std::min(live, hostTextureBytes)) / 1024.0;
   return stats;
+}
+
+size_t StatsOverlay::textureBytes() const {
+  const engine::Texture2D* texture = m_text ? m_text->getTexture() : nullptr;
+  return texture ? texture->getBytes() : 0;
 }
 
 StatsOverlay::~StatsOverlay() {

@@ -22,8 +22,9 @@ struct FrameStats {
   double textureKiB = 0;
 };
 
-// The numbers of the frame drawn last, with its work time.
-FrameStats collectFrameStats(double ms);
+// The numbers of the frame drawn last, with its work time; the host's own
+// textures (the overlay's text) are left out of the texture memory.
+FrameStats collectFrameStats(double ms, size_t hostTextureBytes);
 
 class StatsOverlay {
  public:
@@ -40,6 +41,8 @@ class StatsOverlay {
   double framesPerSecond() const;
   // Draws over the frame in the view's pixels, at the top left.
   void draw(engine::GLView* view, const FrameStats& now);
+  // The texture memory of the overlay's own text.
+  size_t textureBytes() const;
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -176,8 +176,9 @@ def callback_type(name, t, effect, classes):
     return "|".join(signature if part == "function" else part for part in t.split("|"))
 
 
-def overloads(effect, ps, classes):
-    """The alternative forms of an Effect cell ("also `(Point)`") as fun(...) types."""
+def overloads(effect, ps, classes, optionals=()):
+    """The alternative forms of an Effect cell ("also `(Point)`") as fun(...)
+    types; a parameter that the main form may leave out may be left out here too."""
     forms = []
     types = {p: t for p, t, _, _ in ps}
     for m in re.finditer(r"also `\(([^)]*)\)`", effect):
@@ -186,7 +187,8 @@ def overloads(effect, ps, classes):
             if item in classes:
                 parts.append("%s: %s" % (item[0].lower() + item[1:], item))
             else:
-                parts.append("%s: %s" % (item, types.get(item) or NAMED_TYPES.get(item, "any")))
+                parts.append("%s%s: %s" % (item, "?" if item in optionals else "",
+                                           types.get(item) or NAMED_TYPES.get(item, "any")))
         forms.append(parts)
     return forms
 
@@ -251,17 +253,20 @@ def generate():
             args = arguments[m.group(1)]
         ps = params(args, classes) or []
         out.append("--- " + lua_doc(effect))
+        optionals = set()
         for pname, t, vararg, kind in ps:
             if vararg:
                 out.append("---@param ... %s" % t)
                 continue
-            mark = "?" if optional(pname, kind, effect, name in checked, [p for p, _, _, _ in ps]) else ""
+            if optional(pname, kind, effect, name in checked, [p for p, _, _, _ in ps]):
+                optionals.add(pname)
+            mark = "?" if pname in optionals else ""
             out.append("---@param %s%s %s" % (pname, mark, callback_type(pname, t, effect, classes)))
         rs = results(res, classes)
         if rs:
             out.append("---@return " + ", ".join(rs))
         owner = name.split(":")[0] if ":" in name else None
-        for form in overloads(effect, ps, classes):
+        for form in overloads(effect, ps, classes, optionals):
             out.append("---@overload fun(%s)%s" % (", ".join((["self: " + owner] if owner else []) + form),
                                                    (": " + ", ".join(rs)) if rs else ""))
         out.append("function %s(%s) end" % (call, ", ".join("..." if v else p for p, _, v, _ in ps)))

@@ -41,8 +41,9 @@ class Director {
   void stopAnimation() { m_animating = false; }
   bool isAnimating() const { return m_animating; }
   // While paused (behind a host's error screen) frames still drain the
-  // queue, take a reset and draw, but the scheduler stands: no script
-  // callback and no action runs. A reset resumes.
+  // queue, take a reset and draw, but the scheduler stands and the script
+  // stack calls no function: no script callback and no action runs. A reset
+  // resumes.
   void pause() { m_paused = true; }
   bool isPaused() const { return m_paused; }
 

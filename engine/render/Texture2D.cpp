@@ -17,6 +17,8 @@ size_t bytesOf(int width, int height) { return static_cast<size_t>(width) * heig
 
 size_t Texture2D::getLiveBytes() { return g_liveBytes; }
 
+size_t Texture2D::getBytes() const { return m_name ? bytesOf(m_width, m_height) : 0; }
+
 Texture2D* Texture2D::create() {
   auto* texture = new Texture2D();
   texture->autorelease();

@@ -45,6 +45,8 @@ class Texture2D : public Ref {
   GLuint getName() const { return m_name; }
   int getPixelsWide() const { return m_width; }
   int getPixelsHigh() const { return m_height; }
+  // The memory this texture counts for in getLiveBytes.
+  size_t getBytes() const;
   // In points (pixels divided by the content scale factor of the director).
   Size getContentSize() const;
   Size getContentSizeInPixels() const { return Size(float(m_width), float(m_height)); }

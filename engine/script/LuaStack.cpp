@@ -6,6 +6,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/script/LuaBindings.h"
@@ -248,6 +249,14 @@ bool LuaStack::pushFunctionByHandler(int handler) {
 }
 
 int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
+  // A paused game (behind the host's error screen) hears nothing until the
+  // reset: not the timer after the failed one in the same frame, an answer
+  // from the network, a key let go when the window loses the focus, nor the
+  // trip to the background.
+  if (Director::getInstance()->isPaused()) {
+    lua_pop(m_state, numArgs);
+    return 0;
+  }
   if (!pushFunctionByHandler(handler)) {
     reportError("", "function handler " + std::to_string(handler) + " is not valid");
     lua_pop(m_state, numArgs);

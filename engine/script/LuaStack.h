@@ -63,7 +63,8 @@ class LuaStack : public Ref {
   bool pushFunctionByHandler(int handler);
   // Calls the function of `handler` with the `numArgs` values on top of the
   // stack (which it pops) and returns the function's first result as an
-  // integer, or 0 when it has none, fails or the handler is void.
+  // integer, or 0 when it has none, fails or the handler is void. While the
+  // director is paused it calls nothing (and pops the arguments).
   int executeFunctionByHandler(int handler, int numArgs);
 
   void pushInt(int value);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/Director.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 
@@ -35,6 +36,8 @@ void CLuaFun::CatchLuaError(const char*, const char*) {}
 bool CLuaFun::Call(const char* module, const char* name, CParamGroup* params, CParamGroup* results) {
   lua_State* L = s_luaState;
   if (!L || !name) return false;
+  // As for calls by handler: a paused game is called no more.
+  if (engine::Director::getInstance()->isPaused()) return false;
   int base = lua_gettop(L);
   if (module) {
     lua_getglobal(L, module);

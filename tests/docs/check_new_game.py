@@ -2,20 +2,28 @@
 """What `vantor new` makes, and the annotation file it points a language
 server at: the new folder runs (a tap moves its picture, the back key ends
 it), its .luarc.json names a library folder that holds this vantor's
-annotations (left out of its package), a second `vantor new` of the same folder is refused, and the
-annotation file compiles as Lua and carries the page's optional parameters,
-callback signatures, alternative forms and the tolua table.
+annotations (left out of its package), a second `vantor new` of the same
+folder and names that would write elsewhere are refused, a write that fails
+leaves nothing behind, the folder's name is the game's title, the annotation file compiles as Lua and carries the page's
+optional parameters, callback signatures, alternative forms and the tolua
+table, and the docs' examples and the samples call the engine as it allows.
 
     check_new_game.py --vantor VANTOR --annotations docs/vantor-api.lua --work DIR
 """
 import argparse
+import glob
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import annotated_calls  # noqa: E402
 
 # (function, a line that its annotation must hold): one case per rule of the generator.
 ANNOTATION_CASES = [
@@ -64,6 +72,35 @@ def main():
     again = run("new", "tapper")
     if again.returncode != 2 or "already there" not in again.stderr:
         faults.append("a second vantor new of the folder: status %d: %s" % (again.returncode, again.stderr))
+
+    # Names that would write outside the folder named: refused, with nothing written.
+    os.makedirs(os.path.join(a.work, "elsewhere"))
+    os.symlink("elsewhere", os.path.join(a.work, "link"))
+    open(os.path.join(a.work, "a-file"), "w").close()
+    for name, reason in [("..", "goes up with '..'"), ("../vantor-new-escaped", "goes up with '..'"),
+                         ("games/tapper", "the folder 'games' for 'games/tapper' is not there"),
+                         ("link", "already there"), ("a-file", "already there")]:
+        refused = run("new", name)
+        if refused.returncode != 2 or reason not in refused.stderr:
+            faults.append("vantor new %s: status %d: %s" % (name, refused.returncode, refused.stderr))
+    # A write that fails half way (here at a limit on the size of files) leaves nothing behind.
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))
+    cut = run("new", "cut", preexec_fn=small_files)
+    if cut.returncode != 1 or "cannot write the files of 'cut'" not in cut.stderr:
+        faults.append("vantor new at a file size limit: status %d: %s" % (cut.returncode, cut.stderr))
+    left = sorted(os.listdir(a.work)) + os.listdir(os.path.join(a.work, "elsewhere"))
+    if left != ["a-file", "elsewhere", "link", "tapper"] or os.path.getsize(os.path.join(a.work, "a-file")) \
+            or os.path.exists(os.path.join(a.work, "..", "vantor-new-escaped")):
+        faults.append("refused names left files: %s" % left)
+
+    # The folder's name is the game's title, whatever its characters.
+    odd = "odd\x019"
+    run("new", odd)
+    odd_run = run("run", odd, "--writable", "w-odd", "--frames", "2")
+    if odd + ": started" not in odd_run.stdout.split("\n"):
+        faults.append("the title of %r: %r %s" % (odd, odd_run.stdout, odd_run.stderr))
 
     game = os.path.join(a.work, "tapper")
     with open(os.path.join(a.work, "taps.txt"), "w") as f:
@@ -121,6 +158,10 @@ def main():
             faults.append("%s: no line %r in\n%s" % (name, line, block))
     if not re.search(r"^---@class tolua$", text, re.M):
         faults.append("the tolua table is not declared")
+    # The docs' examples and the samples call the engine as the annotations allow.
+    root = os.path.dirname(os.path.dirname(os.path.abspath(a.annotations)))
+    faults += annotated_calls.faults_of(text, sorted(glob.glob(os.path.join(root, "docs", "*.md"))) +
+                                        sorted(glob.glob(os.path.join(root, "samples", "**", "*.lua"), recursive=True)))
 
     for fault in faults:
         print("FAIL " + fault)

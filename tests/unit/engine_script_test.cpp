@@ -15,6 +15,7 @@
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/bindings/Bindings.h"
 #include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -263,4 +264,45 @@ TEST_F(ScriptTest, KeyAndTouchListenersHearTheDevicesAndEndWithTheState) {
   keys->dispatchKey(engine::KeyCode::Back, true);
   keys->dispatchKey(engine::KeyCode::Back, false);
   touch(4, 1, 1);
+}
+
+TEST_F(ScriptTest, APausedDirectorCallsNoScriptFunctionUntilTheReset) {
+  ASSERT_EQ(stack->executeString("heard = {}\n"
+                                 "local function hear(what) return function() heard[#heard + 1] = what end end\n"
+                                 "engine.onKey(hear('key'))\n"
+                                 "engine.onTouch(hear('touch'))\n"
+                                 "engine.onPause(hear('pause'))\n"
+                                 "engine.onResume(hear('resume'))\n"
+                                 "timer = hear('timer')"),
+            0);
+  lua_getglobal(L, "timer");
+  const int timer = stack->refFunction(-1);
+  lua_pop(L, 1);
+  engine::KeyboardDispatcher* keys = engine::KeyboardDispatcher::getInstance();
+  keys->dispatchKey(engine::KeyCode::A, true);
+  ASSERT_EQ(eval("#heard"), "1");
+
+  // Every way a callback comes: by its id (timers, actions, answers), the
+  // key let go when the window loses the focus, a touch, the background.
+  engine::Director* director = engine::Director::getInstance();
+  director->pause();
+  const int top = lua_gettop(L);
+  stack->pushInt(7);
+  EXPECT_EQ(stack->executeFunctionByHandler(timer, 1), 0);
+  EXPECT_EQ(lua_gettop(L), top);
+  keys->releaseAll();
+  auto* t = new engine::Touch(1, engine::Vec2(5, 5));
+  engine::TouchDispatcher::getInstance()->dispatch(engine::TouchPhase::Began, {t});
+  t->release();
+  engine::notifyScriptsOfBackground(true);
+  engine::notifyScriptsOfBackground(false);
+  director->requestReset();
+  director->mainLoop(0);
+  ASSERT_FALSE(director->isPaused());
+  EXPECT_EQ(eval("table.concat(heard, ' ')"), "key");
+
+  stack->executeFunctionByHandler(timer, 0);
+  engine::notifyScriptsOfBackground(true);
+  EXPECT_EQ(eval("table.concat(heard, ' ')"), "key timer pause");
+  engine::LuaEngine::getInstance()->reload();
 }

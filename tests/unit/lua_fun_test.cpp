@@ -9,6 +9,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "engine/base/Director.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "src/script/LuaFun.h"
@@ -199,6 +200,19 @@ TEST_F(LuaFunTest, ObjectParametersAndResults) {
   EXPECT_EQ(out.a, 3);
   EXPECT_EQ(out.b, 4);
   EXPECT_EQ(untouched.a, 7);
+}
+
+// Behind the host's error screen the game is called by name no more (the
+// update run's and the list views' calls); a reset resumes.
+TEST_F(LuaFunTest, APausedDirectorCallsNothingByName) {
+  run("calls = 0 function count() calls = calls + 1 end");
+  engine::Director* director = engine::Director::getInstance();
+  director->pause();
+  EXPECT_FALSE(CLuaFun::CallFileFn("count"));
+  director->requestReset();
+  director->mainLoop(0);
+  EXPECT_TRUE(CLuaFun::CallFileFn("count"));
+  EXPECT_EQ(global("calls"), "1");
 }
 
 }  // namespace

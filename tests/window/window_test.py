@@ -292,6 +292,8 @@ def case_error(a, x, game, title):
         errors = "\n".join(g.stderr)
         assert errors.count("broken on purpose") == 1, errors
         assert "stack traceback:" in errors, errors
+        # Nothing runs after the error, not even the rest of its own frame.
+        assert "a callback after the error ran" not in g.lines, g.lines
         # The game stands behind the screen: the back key does not reach it.
         xdotool(x.display, "key", "Escape")
         # A reload takes the error screen away.

@@ -24,6 +24,10 @@ elseif case == "stop" then
     if frames == 3 then error("first error at frame 3") end
     if frames > 3 then print("FAIL frame " .. frames .. " ran after the error") end
   end)
+  -- Due after the failing one in the same frame: it does not run either.
+  engine.scheduleScript(function()
+    if frames >= 3 then print("FAIL a callback ran after the error in its frame") end
+  end, 0)
 elseif case == "exit" then
   -- The game's own exit after an error says so too.
   everyFrame(function()

@@ -21,6 +21,10 @@ scene:addChild(group)
 
 engine.onKey(function(event, key) check.fail("the script heard " .. key .. " " .. event) end)
 
+-- Frames of the run that draw nothing (the application in the background).
+local undrawn = {}
+for frame in (os.getenv("STATS_UNDRAWN") or ""):gmatch("%d+") do undrawn[tonumber(frame)] = true end
+
 local frames = 0
 local held
 engine.scheduleScript(function()
@@ -37,15 +41,16 @@ engine.scheduleScript(function()
   for i = 2, 6 do
     local frame, ms, calls, nodes, lua, textures = lines[i]:match("^(%d+),([%d.]+),(%d+),(%d+),([%d.]+),([%d.]+)$")
     check.eq(tonumber(frame), i - 1, "line " .. i .. " frame")
-    check.truthy(tonumber(ms) > 0, "line " .. i .. " has a frame time")
+    check.truthy(tonumber(ms) > 0 or undrawn[i - 1], "line " .. i .. " has a frame time")
     -- The background, then the three sprites in one batch.
-    check.eq(tonumber(calls), 2, "line " .. i .. " draw calls")
+    check.eq(tonumber(calls), undrawn[i - 1] and 0 or 2, "line " .. i .. " draw calls")
     check.eq(tonumber(nodes), 7, "line " .. i .. " nodes")
     rows[i - 1] = {lua = tonumber(lua), textures = tonumber(textures)}
   end
+  -- The overlay, shown before frame 2 ran, draws its text from a texture of
+  -- its own, which is not the game's.
   check.eq(rows[1].textures, 4, "texture KiB before the overlay")
-  -- The overlay, shown before frame 2 ran, draws its text from a texture too.
-  check.truthy(rows[2].textures > 4, "texture KiB with the overlay's text")
+  check.eq(rows[2].textures, 4, "texture KiB with the overlay")
   check.truthy(rows[2].lua - rows[1].lua >= 2048, "Lua KiB grew by the held string")
   check.truthy(held, "the string is held")
   check.done()

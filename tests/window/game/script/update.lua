@@ -23,6 +23,8 @@ engine.onKey(function(event, key)
   print("key " .. event .. " " .. key)
   if event == "pressed" and key == "e" then
     engine.scheduleScript(function() error("broken on purpose") end, 0)
+    -- Due in the same frame as the failing one, after it.
+    engine.scheduleScript(function() print("a callback after the error ran") end, 0)
   end
 end)
 
