@@ -141,8 +141,8 @@ void StatsOverlay::draw(engine::GLView* view, const FrameStats& now) {
       m_shownText = text;
       if (m_text) {
         m_text->setString(m_shownText);
-      } else if ((m_text = engine::LabelTTF::create(m_shownText, engine::LabelTTF::kFallbackFont, kTextSize,
-                                                    engine::TextHAlignment::LEFT))) {
+      } else if ((m_text = engine::LabelTTF::createWithOwnTexture(m_shownText, engine::LabelTTF::kFallbackFont,
+                                                                  kTextSize, engine::TextHAlignment::LEFT))) {
         m_text->setAnchorPoint(engine::Vec2(0.f, 1.f));
         m_text->setPosition(kMargin, kPanelHeight - kMargin);
         m_panel->addChild(m_text);

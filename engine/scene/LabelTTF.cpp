@@ -95,7 +95,18 @@ int pixelsFor(float points, float scale, int most) {
 
 LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName, float fontSize,
                            TextHAlignment alignment) {
+  return make(true, text, fontName, fontSize, alignment);
+}
+
+LabelTTF* LabelTTF::createWithOwnTexture(const std::string& text, const std::string& fontName, float fontSize,
+                                         TextHAlignment alignment) {
+  return make(false, text, fontName, fontSize, alignment);
+}
+
+LabelTTF* LabelTTF::make(bool usesGlyphCache, const std::string& text, const std::string& fontName, float fontSize,
+                         TextHAlignment alignment) {
   auto* label = new LabelTTF();
+  label->m_usesGlyphCache = usesGlyphCache;
   if (!label->initWithString(text, fontName, fontSize, alignment)) {
     delete label;
     return nullptr;
@@ -193,7 +204,7 @@ bool LabelTTF::updateTexture() {
   if (!GlyphCache::setPixelSize(face, pixelSize)) return false;
   const int stroke = m_strokeEnabled ? pixelsFor(m_strokeSize, scale, 2 * int(kMaxStrokeSize)) : 0;
   const int side = std::min(Texture2D::getMaxTextureSize(), kMaxTextureSide);
-  GlyphCache* cache = GlyphCache::get(m_fontPath, pixelSize);
+  GlyphCache* cache = m_usesGlyphCache ? GlyphCache::get(m_fontPath, pixelSize) : nullptr;
   m_cacheGeneration = GlyphCache::generation();
   // Glyphs the cache cannot keep are rendered here, for this label alone; a
   // label with any of them paints its own texture before they go.

@@ -41,6 +41,11 @@ class LabelTTF : public Sprite {
   // font. fontSize in points. nullptr (logged) when no font can be opened.
   static LabelTTF* create(const std::string& text, const std::string& fontName, float fontSize,
                           TextHAlignment alignment = TextHAlignment::CENTER);
+  // The same label drawn always from its own texture, never from the shared
+  // glyph atlas: for text that must not add to what the game's labels hold
+  // (the statistics overlay, which counts texture memory).
+  static LabelTTF* createWithOwnTexture(const std::string& text, const std::string& fontName, float fontSize,
+                                        TextHAlignment alignment = TextHAlignment::CENTER);
   bool initWithString(const std::string& text, const std::string& fontName, float fontSize,
                       TextHAlignment alignment);
 
@@ -87,6 +92,8 @@ class LabelTTF : public Sprite {
   };
 
   LabelTTF() = default;
+  static LabelTTF* make(bool usesGlyphCache, const std::string& text, const std::string& fontName, float fontSize,
+                        TextHAlignment alignment);
   // Lays the text out; paints the label's own texture at once when some
   // glyph is not in the cache's atlas.
   bool updateTexture();
@@ -106,6 +113,7 @@ class LabelTTF : public Sprite {
   bool m_strokeEnabled = false;
   Color3B m_strokeColor{0, 0, 0};
   float m_strokeSize = 0.f;
+  bool m_usesGlyphCache = true;
 
   // The layout: its bitmaps in drawing order (outlines first), all in
   // m_cache's atlas when m_cache is set; the colours they were laid out in.
