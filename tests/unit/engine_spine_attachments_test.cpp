@@ -151,8 +151,8 @@ TEST(SpineSequence, EveryPlaybackModePicksItsFrame) {
 }
 
 TEST(SpineDeform, KeysOnPathAndClippingAttachmentsMoveTheirVertices) {
-  // A clipping triangle keyed in the older layout and a path whose third
-  // vertex is weighted on two bones keyed in the newer one; keys for a slot
+  // A clipping triangle and a path whose third vertex is weighted on two
+  // bones, keyed in the older layout and in the newer one; keys for a slot
   // the skeleton lacks are read past, their time still counted.
   const std::string skeleton = R"({ "skeleton": { "spine": "%V" },
     "bones": [ { "name": "root" }, { "name": "b", "parent": "root", "x": 10 } ],
