@@ -162,6 +162,21 @@ void SkeletonClipping::clip(const float* positions, const float* uvs, const unsi
 
 // Sutherland-Hodgman: the triangle cut by each edge's half-plane in turn.
 void SkeletonClipping::clipToPart(const std::vector<Point>& part, const Point* triangle) {
+  // Wholly outside one edge: nothing; inside every edge: the triangle as it is.
+  bool inside = true;
+  for (size_t e = 0; e < part.size(); ++e) {
+    const Point& p = part[e];
+    const Point& q = part[(e + 1) % part.size()];
+    int outside = 0;
+    for (int k = 0; k < 3; ++k) outside += turn(p, q, triangle[k]) < 0;
+    if (outside == 3) return;
+    inside = inside && outside == 0;
+  }
+  if (inside) {
+    m_pieceStarts.push_back(m_points.size());
+    m_points.insert(m_points.end(), triangle, triangle + 3);
+    return;
+  }
   std::vector<Point>* in = &m_scratchA;
   std::vector<Point>* out = &m_scratchB;
   in->assign(triangle, triangle + 3);

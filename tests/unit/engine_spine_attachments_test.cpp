@@ -151,8 +151,8 @@ TEST(SpineSequence, EveryPlaybackModePicksItsFrame) {
 }
 
 TEST(SpineDeform, KeysOnPathAndClippingAttachmentsMoveTheirVertices) {
-  // A clipping triangle keyed in the older layout and a path whose third
-  // vertex is weighted on two bones keyed in the newer one; keys for a slot
+  // A clipping triangle and a path whose third vertex is weighted on two
+  // bones, keyed in the older layout and in the newer one; keys for a slot
   // the skeleton lacks are read past, their time still counted.
   const std::string skeleton = R"({ "skeleton": { "spine": "%V" },
     "bones": [ { "name": "root" }, { "name": "b", "parent": "root", "x": 10 } ],
@@ -236,6 +236,21 @@ TEST(SpineReader, OneLineNamesWhatIsReadButNotApplied) {
     auto data = reader.readSkeletonData(c.json, "log.json");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     ASSERT_NE(data, nullptr) << reader.getError();
+  }
+  // A file full of unknown sections: the line names 24 and counts the rest.
+  std::string many = "{ ", names;
+  for (int i = 0; i < 30; ++i) {
+    many += (i ? ", \"" : "\"") + std::string("x") + std::to_string(i) + "\": 1";
+    if (i < 24) names += (i ? ", " : "") + std::string("section \"x") + std::to_string(i) + "\"";
+  }
+  {
+    SkeletonJson reader(nullptr);
+    testing::internal::CaptureStderr();
+    auto data = reader.readSkeletonData(many + " }", "log.json");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "D/vantor: skeleton log.json: read but not applied: " + names + " and 6 more\n");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->notApplied.size(), 30u);
   }
   // Keys read past count toward the animation's length.
   SkeletonJson reader(nullptr);
