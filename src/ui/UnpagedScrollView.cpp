@@ -456,19 +456,7 @@ void UnpagedScrollView::forEachItemInWorld(F&& f) const {
 
 void UnpagedScrollView::checkChildVisible() {
   if (!hasItemRules()) return;
-  const bool vertical = isVertical();
-  const Rect clip = m_clipRect;
-  const bool moveBack = m_moveBack;
-  forEachItemInWorld([&](int, Node* item, const Vec2& w) {
-    const Size s = item->getContentSize();
-    if (vertical)
-      item->setVisible(w.y >= clip.getMinY() && w.y - s.height < clip.getMaxY());
-    else if (w.x + s.width >= clip.getMinX() && w.x < clip.getMaxX())
-      item->setVisible(true);
-    else
-      item->setVisible(moveBack);
-    return true;
-  });
+  m_shown.apply(m_items, isVertical(), m_clipRect, !isVertical() && m_moveBack);
 }
 
 void UnpagedScrollView::checkChildTouchable() {
@@ -498,9 +486,7 @@ void UnpagedScrollView::checkChildAddUpdate() {
   const Rect clip = m_clipRect;
   int first = -1;
   forEachItemInWorld([&](int index, Node* item, const Vec2& w) {
-    const Size s = item->getContentSize();
-    const bool visible = vertical ? w.y >= clip.getMinY() && w.y - s.height < clip.getMaxY()
-                                  : w.x + s.width >= clip.getMinX() && w.x < clip.getMaxX();
+    const bool visible = list_view::insideClip(w, item->getContentSize(), vertical, clip);
     if (visible) first = index;
     return !visible;
   });
@@ -553,4 +539,4 @@ void UnpagedScrollView::ScrollBarDragging() {
     SetToPos(-fraction * (m_contentLength - m_viewSize.width));
 }
 
-void UnpagedScrollView::visit() { list_view::visitClipped(this, m_clipRect); }
+void UnpagedScrollView::visit() { list_view::visitClipped(this, m_clipRect, m_shown); }

@@ -11,6 +11,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "src/ui/ClipVisibility.h"
 #include "src/ui/ScrollViewTypes.h"
 
 class UnpagedScrollView : public engine::Layer {
@@ -114,6 +115,7 @@ class UnpagedScrollView : public engine::Layer {
   engine::Node* m_barBackground = nullptr;
   float m_barTop = 0, m_barBottom = 0;
   std::vector<engine::Node*> m_items;  // each retained
+  list_view::ClipVisibility m_shown;
   std::string m_luaModuleName;
   bool m_checkMoveOut = true;
   bool m_gliding = false;
