@@ -133,6 +133,36 @@ void ClipVisibility::apply(const std::vector<Node*>& items, bool vertical, const
   m_version = m_parent->getChildrenVersion();
 }
 
+int ClipVisibility::firstInside(const std::vector<Node*>& items, bool vertical, const Rect& clip) const {
+  const bool current = m_sorted && !items.empty() && items.front()->getParent() == m_parent &&
+                       m_parent->getChildrenVersion() == m_version && m_vertical == vertical;
+  const Mat4 toWorld = current ? m_parent->getNodeToWorldTransform() : Mat4();
+  if (current && keepsOrder(toWorld, vertical)) {
+    size_t first = 0, last = 0;
+    candidates(toWorld, vertical, clip, first, last);
+    size_t best = items.size();
+    for (size_t i = first; i < last; ++i) {
+      const Entry& e = m_order[i];
+      const Vec2 w = toWorld.transformPoint(e.position);
+      if (e.item < best && insideClip(w, items[e.item]->getContentSize(), vertical, clip)) best = e.item;
+    }
+    return best < items.size() ? static_cast<int>(best) : -1;
+  }
+  const Node* lastParent = nullptr;
+  Mat4 parentToWorld;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Node* parent = items[i]->getParent();
+    if (!parent) continue;
+    if (parent != lastParent) {
+      parentToWorld = parent->getNodeToWorldTransform();
+      lastParent = parent;
+    }
+    const Vec2 w = parentToWorld.transformPoint(items[i]->getPosition());
+    if (insideClip(w, items[i]->getContentSize(), vertical, clip)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 bool ClipVisibility::visitContent(Node* content) {
   if (!m_sorted || !m_rangeKnown || m_outside || !m_allChildren || content != m_parent ||
       content->getChildrenVersion() != m_version || typeid(*content) != typeid(Node))

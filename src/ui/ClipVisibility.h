@@ -27,6 +27,9 @@ class ClipVisibility {
   // Makes visible the items inside clip and gives the others `outside`;
   // items without a parent are left as they are.
   void apply(const std::vector<engine::Node*>& items, bool vertical, const engine::Rect& clip, bool outside);
+  // The first item in list order (from 0) with a parent that is inside
+  // clip; -1 for none. Changes nothing.
+  int firstInside(const std::vector<engine::Node*>& items, bool vertical, const engine::Rect& clip) const;
   // Visits the content node drawing only the items that may be inside the
   // clip, when it is their parent, holds nothing else, is a plain node and
   // nothing changed since apply(); false (and no drawing) otherwise.

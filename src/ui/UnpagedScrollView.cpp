@@ -482,16 +482,9 @@ void UnpagedScrollView::checkChildTouchable() {
 
 void UnpagedScrollView::checkChildAddUpdate() {
   if (!hasItemRules() || !m_itemCallbacks) return;
-  const bool vertical = isVertical();
-  const Rect clip = m_clipRect;
-  int first = -1;
-  forEachItemInWorld([&](int index, Node* item, const Vec2& w) {
-    const bool visible = list_view::insideClip(w, item->getContentSize(), vertical, clip);
-    if (visible) first = index;
-    return !visible;
-  });
+  const int first = m_shown.firstInside(m_items, isVertical(), m_clipRect);
   if (first < 0) return;
-  if (vertical) {
+  if (isVertical()) {
     if (first == m_lastVisibleItem) return;
     m_lastVisibleItem = first;
   }

@@ -660,6 +660,28 @@ TEST_F(UnpagedMotionTest, ItemsMovedByScriptsAreShownOrHiddenByTheNextCheck) {
   }
 }
 
+// The first item in the clip is found among the items as they stand, after
+// a script moved the first ones away and back, and after scrolling.
+TEST_F(UnpagedMotionTest, FirstVisibleItemFollowsItemsMovedByScripts) {
+  UnpagedScrollView* v = list();
+  v->SetLuaModuleName("list");
+  v->openCheckChildEnabled();
+  takeCalls();
+  const std::vector<Node*> items = v->getChildren()[0]->getChildren();
+  items[0]->setPosition(0, -700);
+  items[1]->setPosition(0, -750);
+  frame();
+  EXPECT_EQ(takeCalls(), std::vector<std::string>{"onCheckItemVisible 2"});
+  items[1]->setPosition(0, -50);
+  frame();
+  EXPECT_EQ(takeCalls(), std::vector<std::string>{"onCheckItemVisible 1"});
+  v->SetToPos(600);  // rows 12 .. 16 and row 0, moved to 700, come into the clip
+  frame();
+  std::vector<std::string> calls = takeCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "onCheckItemVisible 0");
+}
+
 }  // namespace
 
 namespace {
