@@ -80,25 +80,19 @@ void ClipVisibility::candidates(const Mat4& toWorld, bool vertical, const Rect& 
 }
 
 void ClipVisibility::testEach(const std::vector<Node*>& items, bool vertical, const Rect& clip, bool outside) {
-  // Items of one content node share its transform; work it out once.
-  const Node* lastParent = nullptr;
-  Mat4 toWorld;
-  for (Node* item : items) {
-    const Node* parent = item->getParent();
-    if (!parent) continue;
-    if (parent != lastParent) {
-      toWorld = parent->getNodeToWorldTransform();
-      lastParent = parent;
-    }
-    const Vec2 w = toWorld.transformPoint(item->getPosition());
+  forEachItemInWorld(items, [&](size_t, Node* item, const Vec2& w) {
     item->setVisible(insideClip(w, item->getContentSize(), vertical, clip) || outside);
-  }
+    return true;
+  });
+}
+
+bool ClipVisibility::noted(const std::vector<Node*>& items, bool vertical) const {
+  return m_parent && !items.empty() && items.front()->getParent() == m_parent &&
+         m_parent->getChildrenVersion() == m_version && m_vertical == vertical;
 }
 
 void ClipVisibility::apply(const std::vector<Node*>& items, bool vertical, const Rect& clip, bool outside) {
-  const bool current = m_tried && m_parent && !items.empty() && items.front()->getParent() == m_parent &&
-                       m_parent->getChildrenVersion() == m_version && m_vertical == vertical;
-  if (!current) {
+  if (!m_tried || !noted(items, vertical)) {
     m_sorted = sortItems(items, vertical);
     m_tried = true;
     m_rangeKnown = false;
@@ -134,8 +128,7 @@ void ClipVisibility::apply(const std::vector<Node*>& items, bool vertical, const
 }
 
 int ClipVisibility::firstInside(const std::vector<Node*>& items, bool vertical, const Rect& clip) const {
-  const bool current = m_sorted && !items.empty() && items.front()->getParent() == m_parent &&
-                       m_parent->getChildrenVersion() == m_version && m_vertical == vertical;
+  const bool current = m_sorted && noted(items, vertical);
   const Mat4 toWorld = current ? m_parent->getNodeToWorldTransform() : Mat4();
   if (current && keepsOrder(toWorld, vertical)) {
     size_t first = 0, last = 0;
@@ -148,19 +141,12 @@ int ClipVisibility::firstInside(const std::vector<Node*>& items, bool vertical, 
     }
     return best < items.size() ? static_cast<int>(best) : -1;
   }
-  const Node* lastParent = nullptr;
-  Mat4 parentToWorld;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const Node* parent = items[i]->getParent();
-    if (!parent) continue;
-    if (parent != lastParent) {
-      parentToWorld = parent->getNodeToWorldTransform();
-      lastParent = parent;
-    }
-    const Vec2 w = parentToWorld.transformPoint(items[i]->getPosition());
-    if (insideClip(w, items[i]->getContentSize(), vertical, clip)) return static_cast<int>(i);
-  }
-  return -1;
+  int first = -1;
+  forEachItemInWorld(items, [&](size_t i, Node* item, const Vec2& w) {
+    if (insideClip(w, item->getContentSize(), vertical, clip)) first = static_cast<int>(i);
+    return first < 0;
+  });
+  return first;
 }
 
 bool ClipVisibility::visitContent(Node* content) {

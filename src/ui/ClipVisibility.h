@@ -22,6 +22,24 @@ inline bool insideClip(const engine::Vec2& w, const engine::Size& s, bool vertic
                   : w.x + s.width >= clip.getMinX() && w.x < clip.getMaxX();
 }
 
+// f(index, item, world position) for each item with a parent, in list order,
+// until f says false; items of one content node share its transform, worked
+// out once.
+template <class F>
+void forEachItemInWorld(const std::vector<engine::Node*>& items, F&& f) {
+  const engine::Node* lastParent = nullptr;
+  engine::Mat4 toWorld;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const engine::Node* parent = items[i]->getParent();
+    if (!parent) continue;
+    if (parent != lastParent) {
+      toWorld = parent->getNodeToWorldTransform();
+      lastParent = parent;
+    }
+    if (!f(i, items[i], toWorld.transformPoint(items[i]->getPosition()))) return;
+  }
+}
+
 class ClipVisibility {
  public:
   // Makes visible the items inside clip and gives the others `outside`;
@@ -45,6 +63,8 @@ class ClipVisibility {
   // sizes; false otherwise. Either way notes the first item's parent and its
   // version, so that a failure is not retried until they change.
   bool sortItems(const std::vector<engine::Node*>& items, bool vertical);
+  // Nothing changed among the noted parent's children since it was noted.
+  bool noted(const std::vector<engine::Node*>& items, bool vertical) const;
   // The entries that may be inside the clip, [first, last).
   void candidates(const engine::Mat4& toWorld, bool vertical, const engine::Rect& clip, size_t& first,
                   size_t& last) const;

@@ -438,22 +438,6 @@ void UnpagedScrollView::CheckItemOutSideAndMove(int item, bool animate) {
   m_gliding = true;
 }
 
-template <class F>
-void UnpagedScrollView::forEachItemInWorld(F&& f) const {
-  const Node* lastParent = nullptr;
-  engine::Mat4 toWorld;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    Node* item = m_items[i];
-    const Node* parent = item->getParent();
-    if (!parent) continue;
-    if (parent != lastParent) {
-      toWorld = parent->getNodeToWorldTransform();
-      lastParent = parent;
-    }
-    if (!f(static_cast<int>(i), item, toWorld.transformPoint(item->getPosition()))) return;
-  }
-}
-
 void UnpagedScrollView::checkChildVisible() {
   if (!hasItemRules()) return;
   m_shown.apply(m_items, isVertical(), m_clipRect, !isVertical() && m_moveBack);
@@ -467,9 +451,9 @@ void UnpagedScrollView::checkChildTouchable() {
   std::vector<bool> inside;
   inside.reserve(m_items.size());
   std::vector<int> indices;
-  forEachItemInWorld([&](int index, Node* item, const Vec2& w) {
+  list_view::forEachItemInWorld(m_items, [&](size_t index, Node* item, const Vec2& w) {
     const Size s = item->getContentSize();
-    indices.push_back(index);
+    indices.push_back(static_cast<int>(index));
     if (vertical)
       inside.push_back(w.y >= area.getMinY() + s.height / 2.f && w.y - s.height / 2.f < area.getMaxY());
     else

@@ -87,9 +87,6 @@ class UnpagedScrollView : public engine::Layer {
   std::vector<int> itemsAt(const engine::Vec2& location, bool forSound = false) const;
   void call(const char* function);
   void call(const char* function, int parameter);
-  // The items' world positions, one transform per content node.
-  template <class F>
-  void forEachItemInWorld(F&& f) const;
 
   float m_spacing = 0;
   float m_itemLengthSum = 0;
