@@ -1,7 +1,8 @@
 // Frame time of a list widget that a finger drags up and down, holding
 // 10,000 items against one holding 10, on the headless GL view. Both show
 // the same rows; the items outside the clip are hidden, so both draw the
-// same number of GL calls. Prints the frame-time ratio and the draw calls.
+// same number of GL calls. Prints the frame-time and main-thread-time
+// ratios and the draw calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -98,13 +99,14 @@ BENCHMARK(BM_PagedScroll)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond)->R
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Figures {
-    double seconds = 0, draws = 0;
+    double seconds = 0, cpuSeconds = 0, draws = 0;
   };
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.aggregate_name != "median") continue;
       Figures& f = m_runs[run.run_name.function_name + "/" + run.run_name.args];
       f.seconds = run.GetAdjustedRealTime() / 1e6;
+      f.cpuSeconds = run.GetAdjustedCPUTime() / 1e6;
       auto draws = run.counters.find("draws/frame");
       if (draws != run.counters.end()) f.draws = draws->second;
     }
@@ -112,9 +114,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void ratio(const char* what, const std::string& name) const {
     auto small = m_runs.find(name + "/10"), large = m_runs.find(name + "/10000");
-    if (small == m_runs.end() || large == m_runs.end() || small->second.seconds <= 0) return;
-    std::printf("%s: frame time with 10,000 items / with 10: %.2f; draw calls per frame %.1f vs %.1f\n", what,
-                large->second.seconds / small->second.seconds, large->second.draws, small->second.draws);
+    if (small == m_runs.end() || large == m_runs.end() || small->second.seconds <= 0 ||
+        small->second.cpuSeconds <= 0)
+      return;
+    std::printf(
+        "%s: with 10,000 items / with 10: frame time %.2f, main-thread time %.2f; draw calls per frame %.1f vs "
+        "%.1f\n",
+        what, large->second.seconds / small->second.seconds, large->second.cpuSeconds / small->second.cpuSeconds,
+        large->second.draws, small->second.draws);
   }
 
  private:

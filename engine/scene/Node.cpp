@@ -53,6 +53,7 @@ unsigned s_nextArrival = 1;
 }
 
 void Node::insertChild(Node* child) {
+  m_childrenVersion = ++s_childChanges;
   auto before = [](const Node* a, const Node* b) {
     return a->m_localZOrder != b->m_localZOrder ? a->m_localZOrder < b->m_localZOrder
                                                 : a->m_orderOfArrival < b->m_orderOfArrival;
@@ -121,6 +122,7 @@ void Node::detachChild(size_t index, bool cleanup) {
     ++m_removedChildren;
   }
   child->m_parent = nullptr;
+  m_childrenVersion = ++s_childChanges;
   child->release();
 }
 
@@ -255,20 +257,33 @@ void Node::visitChild(Node* child) {
   child->visit();
 }
 
-void Node::visit() {
+void Node::visit() { visitChildren(nullptr); }
+
+void Node::visitOnlyChildrenAt(const std::vector<size_t>& places) { visitChildren(&places); }
+
+void Node::visitChildren(const std::vector<size_t>* places) {
   if (!m_visible) return;
   const bool batched = drawsThroughSpriteBatch();
   MatrixStack::push(MatrixMode::ModelView);
   MatrixStack::multiply(MatrixMode::ModelView, getNodeToParentTransform());
   compactChildren();
-  // A child that a visit removes leaves an empty place until the next walk.
+  // A child that a visit removes leaves an empty place (or none at the end)
+  // until the next walk.
+  auto count = [&] { return places ? places->size() : m_children.size(); };
+  auto childAt = [&](size_t k) -> Node* {
+    const size_t place = places ? (*places)[k] : k;
+    return place < m_children.size() ? m_children[place] : nullptr;
+  };
   size_t i = 0;
-  for (; i < m_children.size() && (!m_children[i] || m_children[i]->m_localZOrder < 0); ++i)
-    if (m_children[i]) visitChild(m_children[i]);
+  for (; i < count(); ++i) {
+    Node* child = childAt(i);
+    if (child && child->m_localZOrder >= 0) break;
+    if (child) visitChild(child);
+  }
   if (!batched) SpriteBatcher::flush();
   draw();
-  for (; i < m_children.size(); ++i)
-    if (m_children[i]) visitChild(m_children[i]);
+  for (; i < count(); ++i)
+    if (Node* child = childAt(i)) visitChild(child);
   // An overriding visit() may change GL state again once this returns.
   if (!batched) SpriteBatcher::flush();
   MatrixStack::pop(MatrixMode::ModelView);

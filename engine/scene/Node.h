@@ -36,6 +36,11 @@ class Node : public Ref {
   // The first child of that name (direct children only).
   Node* getChildByName(const std::string& name) const;
   size_t getChildrenCount() const { return m_children.size() - m_removedChildren; }
+  // Changes whenever a child comes, goes, is reordered, or changes its
+  // position, content size or visibility: a list that keeps facts about its
+  // children knows by it when they are stale. Values are never reused, not
+  // even by another node.
+  uint64_t getChildrenVersion() const { return m_childrenVersion; }
   Node* getParent() const { return m_parent; }
 
   void setTag(int tag) { m_tag = tag; }
@@ -52,10 +57,16 @@ class Node : public Ref {
   void setOrderOfArrival(unsigned arrival);
   unsigned getOrderOfArrival() const { return m_orderOfArrival; }
 
-  void setPosition(const Vec2& p) { m_position = p; }
-  void setPosition(float x, float y) { m_position = Vec2(x, y); }
+  void setPosition(const Vec2& p) {
+    m_position = p;
+    childChanged();
+  }
+  void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
   const Vec2& getPosition() const { return m_position; }
-  virtual void setContentSize(const Size& size) { m_contentSize = size; }
+  virtual void setContentSize(const Size& size) {
+    m_contentSize = size;
+    childChanged();
+  }
   const Size& getContentSize() const { return m_contentSize; }
   // Normalised (0..1) point of the content that sits at the position.
   void setAnchorPoint(const Vec2& anchor) { m_anchorPoint = anchor; }
@@ -72,7 +83,10 @@ class Node : public Ref {
   // Degrees, clockwise on screen.
   void setRotation(float degrees) { m_rotation = degrees; }
   float getRotation() const { return m_rotation; }
-  void setVisible(bool visible) { m_visible = visible; }
+  void setVisible(bool visible) {
+    m_visible = visible;
+    childChanged();
+  }
   bool isVisible() const { return m_visible; }
   // Kept by every node (fade actions use it); drawn nodes show them.
   virtual void setOpacity(uint8_t opacity) { m_opacity = opacity; }
@@ -98,6 +112,9 @@ class Node : public Ref {
   // transform, then draws children with z < 0, the node, the rest; pops.
   // Drawing must not change the tree.
   virtual void visit();
+  // visit() over the children at these places of getChildren() (ascending)
+  // alone: for a parent that knows every other child is hidden.
+  void visitOnlyChildrenAt(const std::vector<size_t>& places);
   virtual void draw();
   // True when draw() draws nothing or only queues quads into the sprite
   // batcher, so a batch runs on across this node; true only for the plain
@@ -140,10 +157,16 @@ class Node : public Ref {
   Node();
 
  private:
+  void childChanged() {
+    if (m_parent) m_parent->m_childrenVersion = ++s_childChanges;
+  }
+  static inline uint64_t s_childChanges = 0;
   void insertChild(Node* child);
   // After a change of the child's z order or arrival.
   void reinsertChild(Node* child);
   static void visitChild(Node* child);
+  // Null visits every child.
+  void visitChildren(const std::vector<size_t>* places);
   void detachChild(size_t index, bool cleanup);
   // Closes the places that removed children left empty (null).
   void compactChildren() const;
@@ -158,6 +181,7 @@ class Node : public Ref {
   // move the rest once for each.
   mutable std::vector<Node*> m_children;
   mutable size_t m_removedChildren = 0;
+  uint64_t m_childrenVersion = 0;
   size_t m_indexInParent = 0;  // a hint, checked before it is used
   int m_tag = -1;
   std::string m_name;

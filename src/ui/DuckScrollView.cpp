@@ -254,26 +254,7 @@ void DuckScrollView::update(float dt) {
 
 void DuckScrollView::checkChildVisible() {
   if (m_type != SCROLL_VIEW_NONE && m_type != SCROLL_VIEW_VERTICAL && m_type != SCROLL_VIEW_HORIZONTAL) return;
-  const bool vertical = isVertical();
-  const float minX = m_clipRect.getMinX(), maxX = m_clipRect.getMaxX();
-  const float minY = m_clipRect.getMinY(), maxY = m_clipRect.getMaxY();
-  // Items of one content node share its transform; work it out once.
-  const Node* lastParent = nullptr;
-  engine::Mat4 toWorld;
-  for (Node* item : m_items) {
-    const Node* parent = item->getParent();
-    if (!parent) continue;
-    if (parent != lastParent) {
-      toWorld = parent->getNodeToWorldTransform();
-      lastParent = parent;
-    }
-    const Vec2 w = toWorld.transformPoint(item->getPosition());
-    const engine::Size size = item->getContentSize();
-    if (vertical)
-      item->setVisible(w.y >= minY && w.y - size.height < maxY);
-    else
-      item->setVisible(w.x + size.width >= minX && w.x < maxX);
-  }
+  m_shown.apply(m_items, isVertical(), m_clipRect, false);
 }
 
 // The item takes the rectangle right of and below its position, in the
@@ -287,7 +268,7 @@ bool DuckScrollView::CheckTouchInLayer(Node* item, float x, float y) const {
   return p.x < q.x && q.x < p.x + s.width && p.y - s.height < q.y && q.y < p.y;
 }
 
-void DuckScrollView::visit() { list_view::visitClipped(this, m_clipRect); }
+void DuckScrollView::visit() { list_view::visitClipped(this, m_clipRect, m_shown); }
 
 void DuckScrollView::SetScrollBar(Node* bar, float top, float bottom) {
   if (!bar) {

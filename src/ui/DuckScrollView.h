@@ -10,6 +10,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "src/ui/ClipVisibility.h"
 #include "src/ui/ScrollViewTypes.h"
 
 class DuckScrollView : public engine::Layer {
@@ -92,6 +93,7 @@ class DuckScrollView : public engine::Layer {
   engine::Node* m_scrollBar = nullptr;
   float m_barTop = 0, m_barBottom = 0;
   std::vector<engine::Node*> m_items;  // each retained
+  list_view::ClipVisibility m_shown;
   float m_spacing = 0;
   std::string m_luaModuleName;
   bool m_checkMoveOut = true;

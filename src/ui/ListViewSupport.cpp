@@ -24,7 +24,7 @@ void adoptContent(engine::Node* view, engine::Node* content) {
   content->release();
 }
 
-void visitClipped(engine::Node* view, const engine::Rect& clip) {
+void visitClipped(engine::Node* view, const engine::Rect& clip, ClipVisibility& shown) {
   if (!view->isVisible()) return;
   engine::MatrixStack::push(engine::MatrixMode::ModelView);
   engine::MatrixStack::multiply(engine::MatrixMode::ModelView, view->getNodeToParentTransform());
@@ -33,9 +33,12 @@ void visitClipped(engine::Node* view, const engine::Rect& clip) {
                                      std::trunc(clip.size.width), std::trunc(clip.size.height)));
     const std::vector<engine::Node*>& children = view->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) children[i]->visit();
+    auto visit = [&shown](engine::Node* child) {
+      if (!shown.visitContent(child)) child->visit();
+    };
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) visit(children[i]);
     view->draw();
-    for (; i < children.size(); ++i) children[i]->visit();
+    for (; i < children.size(); ++i) visit(children[i]);
   }
   engine::MatrixStack::pop(engine::MatrixMode::ModelView);
 }

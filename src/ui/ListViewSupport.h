@@ -6,6 +6,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Node.h"
+#include "src/ui/ClipVisibility.h"
 
 namespace list_view {
 
@@ -18,8 +19,9 @@ float frameHeight();
 void adoptContent(engine::Node* view, engine::Node* content);
 
 // The view's visit with its drawing clipped to clip, each of x, y, width
-// and height cut to a whole number of points.
-void visitClipped(engine::Node* view, const engine::Rect& clip);
+// and height cut to a whole number of points; the content node draws only
+// the items that shown may show.
+void visitClipped(engine::Node* view, const engine::Rect& clip, ClipVisibility& shown);
 
 // module.function(parameter) when module is not empty. The script may let go
 // of the view; it stays alive to the frame's end.

@@ -438,37 +438,9 @@ void UnpagedScrollView::CheckItemOutSideAndMove(int item, bool animate) {
   m_gliding = true;
 }
 
-template <class F>
-void UnpagedScrollView::forEachItemInWorld(F&& f) const {
-  const Node* lastParent = nullptr;
-  engine::Mat4 toWorld;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    Node* item = m_items[i];
-    const Node* parent = item->getParent();
-    if (!parent) continue;
-    if (parent != lastParent) {
-      toWorld = parent->getNodeToWorldTransform();
-      lastParent = parent;
-    }
-    if (!f(static_cast<int>(i), item, toWorld.transformPoint(item->getPosition()))) return;
-  }
-}
-
 void UnpagedScrollView::checkChildVisible() {
   if (!hasItemRules()) return;
-  const bool vertical = isVertical();
-  const Rect clip = m_clipRect;
-  const bool moveBack = m_moveBack;
-  forEachItemInWorld([&](int, Node* item, const Vec2& w) {
-    const Size s = item->getContentSize();
-    if (vertical)
-      item->setVisible(w.y >= clip.getMinY() && w.y - s.height < clip.getMaxY());
-    else if (w.x + s.width >= clip.getMinX() && w.x < clip.getMaxX())
-      item->setVisible(true);
-    else
-      item->setVisible(moveBack);
-    return true;
-  });
+  m_shown.apply(m_items, isVertical(), m_clipRect, !isVertical() && m_moveBack);
 }
 
 void UnpagedScrollView::checkChildTouchable() {
@@ -479,9 +451,9 @@ void UnpagedScrollView::checkChildTouchable() {
   std::vector<bool> inside;
   inside.reserve(m_items.size());
   std::vector<int> indices;
-  forEachItemInWorld([&](int index, Node* item, const Vec2& w) {
+  list_view::forEachItemInWorld(m_items, [&](size_t index, Node* item, const Vec2& w) {
     const Size s = item->getContentSize();
-    indices.push_back(index);
+    indices.push_back(static_cast<int>(index));
     if (vertical)
       inside.push_back(w.y >= area.getMinY() + s.height / 2.f && w.y - s.height / 2.f < area.getMaxY());
     else
@@ -494,18 +466,9 @@ void UnpagedScrollView::checkChildTouchable() {
 
 void UnpagedScrollView::checkChildAddUpdate() {
   if (!hasItemRules() || !m_itemCallbacks) return;
-  const bool vertical = isVertical();
-  const Rect clip = m_clipRect;
-  int first = -1;
-  forEachItemInWorld([&](int index, Node* item, const Vec2& w) {
-    const Size s = item->getContentSize();
-    const bool visible = vertical ? w.y >= clip.getMinY() && w.y - s.height < clip.getMaxY()
-                                  : w.x + s.width >= clip.getMinX() && w.x < clip.getMaxX();
-    if (visible) first = index;
-    return !visible;
-  });
+  const int first = m_shown.firstInside(m_items, isVertical(), m_clipRect);
   if (first < 0) return;
-  if (vertical) {
+  if (isVertical()) {
     if (first == m_lastVisibleItem) return;
     m_lastVisibleItem = first;
   }
@@ -553,4 +516,4 @@ void UnpagedScrollView::ScrollBarDragging() {
     SetToPos(-fraction * (m_contentLength - m_viewSize.width));
 }
 
-void UnpagedScrollView::visit() { list_view::visitClipped(this, m_clipRect); }
+void UnpagedScrollView::visit() { list_view::visitClipped(this, m_clipRect, m_shown); }

@@ -11,6 +11,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "src/ui/ClipVisibility.h"
 #include "src/ui/ScrollViewTypes.h"
 
 class UnpagedScrollView : public engine::Layer {
@@ -86,9 +87,6 @@ class UnpagedScrollView : public engine::Layer {
   std::vector<int> itemsAt(const engine::Vec2& location, bool forSound = false) const;
   void call(const char* function);
   void call(const char* function, int parameter);
-  // The items' world positions, one transform per content node.
-  template <class F>
-  void forEachItemInWorld(F&& f) const;
 
   float m_spacing = 0;
   float m_itemLengthSum = 0;
@@ -114,6 +112,7 @@ class UnpagedScrollView : public engine::Layer {
   engine::Node* m_barBackground = nullptr;
   float m_barTop = 0, m_barBottom = 0;
   std::vector<engine::Node*> m_items;  // each retained
+  list_view::ClipVisibility m_shown;
   std::string m_luaModuleName;
   bool m_checkMoveOut = true;
   bool m_gliding = false;

@@ -860,3 +860,39 @@ TEST_F(RenderTest, ListsClipToTheirRectangleAndNestedListsToTheOverlap) {
   EXPECT_TRUE(near(f.at(10, 6), kRed));
   EXPECT_TRUE(near(f.at(61, 29), kGreen));
 }
+
+// A long list draws the rows its scroll position brings into the clip, and
+// a row that a script moves between frames is drawn where it now is, above
+// the rows that came before it.
+TEST_F(RenderTest, LongListsDrawTheRowsInTheClipAfterScrollsAndScriptMoves) {
+  auto solid = [&](Color4B c) { return texture(16, 8, pixels(16, 8, [c](int, int) { return c; })); };
+  Texture2D* red = solid(kRed);
+  Node* content = Node::create();
+  std::vector<Sprite*> rows;
+  for (int i = 0; i < 40; ++i) {
+    Sprite* row = Sprite::createWithTexture(i == 30 ? solid(kBlue) : i == 6 ? solid(kGreen) : red);
+    row->setIgnoreAnchorPointForPosition(false);
+    row->setAnchorPoint(Vec2(0, 1));
+    content->addChild(row);
+    rows.push_back(row);
+  }
+  UnpagedScrollView* list = UnpagedScrollView::CreateUnpagedScrollView(content, 1, 0, 32, 0, SCROLL_VIEW_VERTICAL, 0);
+  ASSERT_NE(list, nullptr);
+  list->SetClipTouchView(Rect(0, 0, 64, 32), Rect(0, 0, 64, 32));
+  scene->addChild(list);
+  Frame f = drawFrame();
+  EXPECT_TRUE(near(f.at(4, 28), kRed));
+  EXPECT_TRUE(near(f.at(20, 28), kBlack));
+
+  rows[30]->setPosition(rows[0]->getPosition());
+  list->SetToPos(0);
+  f = drawFrame();
+  EXPECT_TRUE(near(f.at(4, 28), kBlue));
+
+  rows[30]->setPosition(0, -200);
+  list->SetToPos(40);  // row 6 now covers y 16 .. 24
+  f = drawFrame();
+  EXPECT_TRUE(near(f.at(4, 20), kGreen));
+  EXPECT_TRUE(near(f.at(4, 28), kRed));
+  EXPECT_TRUE(near(f.at(4, 4), kRed));
+}

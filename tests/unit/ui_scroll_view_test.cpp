@@ -593,6 +593,95 @@ TEST_F(UnpagedMotionTest, ItemChecksReportVisibilityAndTouchability) {
   EXPECT_EQ(calls.back(), "onCheckItemVisible 2");
 }
 
+// Whatever a script does to the items between frames, the next check shows
+// exactly the items that reach into the clip (the rest hidden, or shown with
+// the rubber band on a horizontal list), and leaves removed items alone.
+TEST_F(UnpagedMotionTest, ItemsMovedByScriptsAreShownOrHiddenByTheNextCheck) {
+  for (ScrollViewType type : {SCROLL_VIEW_VERTICAL, SCROLL_VIEW_HORIZONTAL}) {
+    SCOPED_TRACE(type);
+    const bool vertical = IsVerticalScroll(type);
+    UnpagedScrollView* v = list(type);
+    const Rect clip = vertical ? Rect(0, -200, 100, 200) : Rect(0, -100, 200, 100);
+    Node* rows = v->getChildren()[0];
+    const std::vector<Node*> items = rows->getChildren();
+    bool rubberBand = false;
+    auto expectShown = [&](const char* when) {
+      SCOPED_TRACE(when);
+      const Mat4 toWorld = rows->getNodeToWorldTransform();
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i]->getParent() != rows) continue;
+        const Vec2 w = toWorld.transformPoint(items[i]->getPosition());
+        const Size s = items[i]->getContentSize();
+        const bool inside = vertical ? w.y >= clip.getMinY() && w.y - s.height < clip.getMaxY()
+                                     : w.x + s.width >= clip.getMinX() && w.x < clip.getMaxX();
+        EXPECT_EQ(items[i]->isVisible(), inside || (!vertical && rubberBand)) << "item " << i;
+      }
+    };
+    const float sign = vertical ? 1.f : -1.f;
+    auto scrollTo = [&](float along) {
+      v->SetToPos(sign * along);
+      frame();
+    };
+    auto at = [&](float along) { return vertical ? Vec2(0, -along) : Vec2(along, 0); };
+    scrollTo(0);
+    expectShown("at the start");
+    items[15]->setPosition(at(100));  // from far down into the clip
+    items[2]->setPosition(at(700));   // from the clip to far down
+    items[10]->setVisible(true);      // shown off screen
+    scrollTo(10);
+    expectShown("after moves");
+    EXPECT_TRUE(items[15]->isVisible());
+    EXPECT_FALSE(items[2]->isVisible());
+    EXPECT_FALSE(items[10]->isVisible());
+    // An item that grows reaches into the clip from before it.
+    scrollTo(400);
+    expectShown("scrolled on");
+    items[3]->setContentSize(vertical ? Size(100, 360) : Size(360, 100));
+    scrollTo(401);
+    expectShown("after growing");
+    EXPECT_TRUE(items[3]->isVisible());
+    // A removed item keeps what it had.
+    const bool shownWhenRemoved = items[8]->isVisible();
+    items[8]->removeFromParent();
+    for (float along = 0; along <= 800; along += 37) {
+      scrollTo(along);
+      expectShown("scrolling");
+    }
+    EXPECT_EQ(items[8]->isVisible(), shownWhenRemoved);
+    if (!vertical) {
+      rubberBand = true;
+      v->OpenMoveBack(true, 40);
+      expectShown("rubber band on");
+      rubberBand = false;
+      v->OpenMoveBack(false, 40);
+      expectShown("rubber band off");
+    }
+    scene->removeChild(v);
+  }
+}
+
+// The first item in the clip is found among the items as they stand, after
+// a script moved the first ones away and back, and after scrolling.
+TEST_F(UnpagedMotionTest, FirstVisibleItemFollowsItemsMovedByScripts) {
+  UnpagedScrollView* v = list();
+  v->SetLuaModuleName("list");
+  v->openCheckChildEnabled();
+  takeCalls();
+  const std::vector<Node*> items = v->getChildren()[0]->getChildren();
+  items[0]->setPosition(0, -700);
+  items[1]->setPosition(0, -750);
+  frame();
+  EXPECT_EQ(takeCalls(), std::vector<std::string>{"onCheckItemVisible 2"});
+  items[1]->setPosition(0, -50);
+  frame();
+  EXPECT_EQ(takeCalls(), std::vector<std::string>{"onCheckItemVisible 1"});
+  v->SetToPos(600);  // rows 12 .. 16 and row 0, moved to 700, come into the clip
+  frame();
+  std::vector<std::string> calls = takeCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "onCheckItemVisible 0");
+}
+
 }  // namespace
 
 namespace {
