@@ -73,7 +73,9 @@ void printRunUsage(FILE* out) {
                "  --frames N            stop after N frames, exit status 0\n"
                "  --dt SECONDS          fixed frame time; frames run back to back, faster than real time\n"
                "                        while extraction and update workers run in real time (see --wait-idle)\n"
-               "  --wait-idle           before each frame, wait until the extraction and HTTP workers are idle\n"
+               "  --wait-idle           before each frame, wait until the extraction and HTTP workers are idle;\n"
+               "                        the updater does each step whole, so frame numbers do not depend on\n"
+               "                        the machine's speed\n"
                "  --timeout SECONDS     stop after this much wall time, exit status 3\n"
                "  --screenshot N:FILE   write frame N as a PNG after it is drawn (repeatable)\n"
                "  --input FILE          touches and keys to inject, one per line: \"FRAME PHASE ID X Y\" a\n"
@@ -397,6 +399,7 @@ int runRunCommand(const std::vector<std::string>& args) {
     if (!input.load(options.inputFile, &error)) return fail(error);
   }
   if (std::string error; !HostSetPaths(options.package, options.writable, &error)) return fail(error);
+  HostSetReproducibleFrames(options.waitIdle);
   FrameLog frameLog;
   if (std::string error; !options.statsFile.empty() && !frameLog.open(options.statsFile, &error)) return fail(error);
 

@@ -53,6 +53,7 @@
 
 extern "C" int luaopen_cjson(lua_State* L);
 
+bool GameApp::s_wholeUpdateSteps = false;
 GameApp* GameApp::ms_pInstance = nullptr;
 
 namespace {
@@ -129,7 +130,11 @@ void GameApp::Initialize() {
   if (!CUDID::ms_pInstance) CUDID::ms_pInstance = new CUDID();
   if (!CIDAward::ms_pInstance) CIDAward::ms_pInstance = new CIDAward();
 
-  if (!VersionUpdateMgr::ms_pInstance) VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
+  if (!VersionUpdateMgr::ms_pInstance) {
+    VersionUpdateMgr::ms_pInstance = new VersionUpdateMgr();
+    // A budget no step reaches (a larger one would overflow the clock).
+    if (s_wholeUpdateSteps) VersionUpdateMgr::ms_pInstance->SetCheckSliceBudget(std::chrono::hours(24));
+  }
   VersionUpdateMgr::ms_pInstance->LoadPackVerison();
 
   char versions[32];

@@ -40,6 +40,10 @@ class GameApp {
   static std::string GetIpv6ByIpv4(const std::string& address);
   static std::string GetServerIDFromFile();
   static void PrepareChannelSdk();
+  // For reproducible runs: the updater does each of its steps whole instead
+  // of in slices of a time budget, so how many frames an update takes does
+  // not depend on the machine's speed. Read when the updater is made.
+  static bool s_wholeUpdateSteps;
 
   // Package extraction: the package zip's "assets/" entries copied into the
   // cache on a worker; "check.ver" records the base version they came from.

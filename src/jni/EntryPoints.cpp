@@ -79,6 +79,8 @@ bool HostWorkersBusy() {
          engine::HttpClient::unfinishedTransfers() > 0;
 }
 
+void HostSetReproducibleFrames(bool on) { GameApp::s_wholeUpdateSteps = on; }
+
 bool HostEntryScriptFailed() {
   return GameApp::ms_pInstance && GameApp::ms_pInstance->GetUpdateScriptStatus() != 0;
 }

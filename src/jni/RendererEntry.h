@@ -26,6 +26,10 @@ void RendererNativeInitWithView(engine::GLView* view);
 bool HostEntryScriptFailed();
 // True while the package extraction or an HTTP transfer is under way.
 bool HostWorkersBusy();
+// Reproducible frames (the desktop host's --wait-idle): the updater's steps
+// are done whole, so frame numbers mean the same on a fast machine and a
+// slow one. Before the renderer starts.
+void HostSetReproducibleFrames(bool on);
 // One frame of the engine's main loop.
 void RendererDrawFrame(float dt);
 void RendererOnPause();
