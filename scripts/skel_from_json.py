@@ -107,6 +107,9 @@ class Writer:
     def rgba(self, text, default="ffffffff"):
         self.out += colour_bytes(text, default)
 
+    def rgb(self, text, default):
+        self.out += colour_bytes(text, default)[:3]
+
 
 class Skeleton:
     """Name-to-index maps of the loaded JSON, with errors that name the missing element."""
@@ -335,15 +338,14 @@ def write_animation(w, sk, name, anim):
                 write_curved(body, keys, 4, lambda k: body.rgba(k.get("color")))
             elif kind == "rgb":
                 body.u8(2)
-                write_curved(body, keys, 3, lambda k: body.out.extend(colour_bytes(k.get("color"), "ffffff")[:3]))
+                write_curved(body, keys, 3, lambda k: body.rgb(k.get("color"), "ffffff"))
             elif kind == "rgba2":
                 body.u8(3)
-                write_curved(body, keys, 7, lambda k: (body.rgba(k.get("light")),
-                                                       body.out.extend(colour_bytes(k.get("dark"), "000000")[:3])))
+                write_curved(body, keys, 7, lambda k: (body.rgba(k.get("light")), body.rgb(k.get("dark"), "000000")))
             elif kind == "rgb2":
                 body.u8(4)
-                write_curved(body, keys, 6, lambda k: (body.out.extend(colour_bytes(k.get("light"), "ffffff")[:3]),
-                                                       body.out.extend(colour_bytes(k.get("dark"), "000000")[:3])))
+                write_curved(body, keys, 6, lambda k: (body.rgb(k.get("light"), "ffffff"),
+                                                       body.rgb(k.get("dark"), "000000")))
             elif kind == "alpha":
                 body.u8(5)
                 write_curved(body, keys, 1, lambda k: body.f32(k.get("value", 1)))
