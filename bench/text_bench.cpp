@@ -18,10 +18,10 @@
 #include "bench/LovePeer.h"
 #include "engine/base/AllocatorPolicy.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Scene.h"
 

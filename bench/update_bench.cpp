@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "engine/base/AllocatorPolicy.h"
-#include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
+#include "engine/scene/Director.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"
 #include "src/update/VersionUpdateMgr.h"

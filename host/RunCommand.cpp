@@ -14,13 +14,13 @@
 #include <thread>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Application.h"
 #include "engine/base/AllocatorPolicy.h"
-#include "engine/base/Director.h"
+#include "engine/base/Application.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
 #include "engine/render/WindowGLView.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/render/DrawPrimitives.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"

@@ -2,10 +2,10 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/SpriteBatcher.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 namespace DrawPrimitives {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 namespace SpriteBatcher {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/Image.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
 #include "engine/scene/BMFontConfiguration.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

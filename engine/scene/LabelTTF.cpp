@@ -9,7 +9,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLProgram.h"
@@ -18,6 +17,7 @@
 #include "engine/render/MatrixStack.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

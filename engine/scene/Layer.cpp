@@ -2,8 +2,8 @@
 
 #include <typeinfo>
 
-#include "engine/base/Director.h"
 #include "engine/render/DrawPrimitives.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLView.h"
 #include "engine/scene/Action.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

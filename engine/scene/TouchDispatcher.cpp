@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLView.h"
+#include "engine/scene/Director.h"
 
 namespace engine {
 

@@ -3,17 +3,12 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "engine/base/Director.h"
 #include "engine/base/ObjectRegistry.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
-#include "engine/script/InputBindings.h"
-#include "engine/script/LuaStack.h"
-#include "engine/script/ScriptArgs.h"
-#include "engine/script/bindings/BindingSupport.h"
-#include "engine/script/bindings/Bindings.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -22,6 +17,11 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/script/InputBindings.h"
+#include "engine/script/LuaStack.h"
+#include "engine/script/ScriptArgs.h"
+#include "engine/script/bindings/BindingSupport.h"
+#include "engine/script/bindings/Bindings.h"
 
 namespace engine {
 

@@ -6,9 +6,9 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/io/FileUtils.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaBindings.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/script/ScriptTestHelpers.h"

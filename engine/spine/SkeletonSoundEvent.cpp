@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include "engine/scene/Scene.h"
 #include "engine/script/ScriptArgs.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 #include "src/ai/AISystem.h"
 #include "src/script/LuaFun.h"
 

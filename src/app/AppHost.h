@@ -2,7 +2,7 @@
 // The engine application object of the program: receives the launch,
 // background and foreground events, and the director's reset event.
 #include "engine/base/Application.h"
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 
 class AppHost : public engine::Application, public engine::DirectorListener {
  public:

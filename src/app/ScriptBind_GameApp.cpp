@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/base/Director.h"
 #include "engine/jni/Device.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 #include "engine/script/ScriptArgs.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 #include "src/app/GameApp.h"
 #include "src/app/ScriptBind_Update.h"
 #include "src/platform/DeviceServices.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/scene/Director.h"
 
 using namespace engine;
 

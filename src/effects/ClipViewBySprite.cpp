@@ -2,7 +2,6 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
@@ -10,6 +9,7 @@
 #include "engine/render/MatrixStack.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 
 using namespace engine;
 

@@ -2,13 +2,13 @@
 
 #include <GLES2/gl2.h>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 
 using namespace engine;
 

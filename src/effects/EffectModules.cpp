@@ -3,12 +3,12 @@
 #include <cfloat>
 #include <cmath>
 
-#include "engine/base/Director.h"
 #include "engine/base/Mat4.h"
 #include "engine/base/ObjectRegistry.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "src/effects/MultiEffectSprite.h"
 

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
@@ -11,6 +10,7 @@
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureAtlas.h"
+#include "engine/scene/Director.h"
 #include "src/effects/EffectModules.h"
 
 using engine::GLProgram;

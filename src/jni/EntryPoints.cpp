@@ -4,7 +4,6 @@
 
 #include "engine/base/AllocatorPolicy.h"
 #include "engine/base/Application.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/io/FileUtils.h"
@@ -13,6 +12,7 @@
 #include "engine/jni/JniHelper.h"
 #include "engine/render/GLView.h"
 #include "engine/render/HostContextGLView.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/sdk/Plugin.h"

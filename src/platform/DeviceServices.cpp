@@ -2,7 +2,7 @@
 
 #include "engine/base/MainThreadQueue.h"
 #include "engine/jni/JniHelper.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 
 CUDID* CUDID::ms_pInstance = nullptr;
 CIDAward* CIDAward::ms_pInstance = nullptr;

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "engine/base/Application.h"
-#include "engine/base/Director.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/bindings/ScriptCallback.h"
-#include "engine/base/Log.h"
+#include "engine/script/ScriptCallback.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 

@@ -1,9 +1,9 @@
 #include "src/script/PowerManager.h"
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/jni/JniHelper.h"
+#include "engine/scene/Director.h"
 
 cPowerManager* cPowerManager::m_pInstance = nullptr;
 

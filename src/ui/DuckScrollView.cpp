@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 #include "src/ui/ListViewSupport.h"
 
 using engine::Node;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/scene/Director.h"
 #include "src/script/LuaFun.h"
 #include "src/ui/ScissorClip.h"
 

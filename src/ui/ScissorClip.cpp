@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLView.h"
 #include "engine/render/SpriteBatcher.h"
+#include "engine/scene/Director.h"
 
 ScissorClip::ScissorClip(const engine::Rect& clip) {
   engine::GLView* view = engine::Director::getInstance()->getOpenGLView();

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/Device.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/LabelTTF.h"
 #include "engine/scene/Layer.h"
@@ -19,7 +19,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/script/ScriptArgs.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/effects/ClipView.h"

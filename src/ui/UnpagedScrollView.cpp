@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
+#include "engine/scene/Director.h"
 #include "src/ui/ListViewSupport.h"
 
 using engine::Node;

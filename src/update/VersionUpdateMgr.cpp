@@ -13,10 +13,10 @@
 #include <string>
 
 #include "engine/base/AllocatorPolicy.h"
-#include "engine/base/Director.h"
 #include "engine/base/Log.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
+#include "engine/scene/Director.h"
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
 #include "src/update/Md5.h"

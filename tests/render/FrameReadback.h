@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/Geometry.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 
 // Pixels of the frame, bottom row first (GL's order).

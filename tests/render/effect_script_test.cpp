@@ -8,12 +8,12 @@
 #include <lua.hpp>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/ObjectRegistry.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/TextureCache.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/script/LuaEngine.h"
 #include "src/effects/EffectModules.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/render/SpriteBatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/spine/Atlas.h"
 #include "engine/spine/SkeletonAnimation.h"
 #include "engine/spine/SkeletonJson.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/Atlas.h"

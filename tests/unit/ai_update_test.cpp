@@ -11,7 +11,7 @@
 #include <lua.hpp>
 
 #include "engine/script/LuaEngine.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 #include "src/ai/AISystem.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Director.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/LocalStorage.h"
 #include "engine/jni/JniHelper.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaEngine.h"
 #include "src/script/LuaFun.h"
-#include "src/ui/Script_UIBind.h"
 #include "src/script/PowerManager.h"
 #include "src/script/RandomTable.h"
+#include "src/ui/Script_UIBind.h"
 #include "tests/unit/TestJavaVm.h"
 #include "tests/unit/TestSupport.h"
 

@@ -8,8 +8,8 @@
 
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Node.h"

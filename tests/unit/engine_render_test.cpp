@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/render/GLView.h"
+#include "engine/scene/Director.h"
 
 using namespace engine;
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/AnimationCache.h"
 #include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/ControlButton.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Layer.h"

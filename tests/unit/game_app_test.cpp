@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/audio/AudioEngine.h"
-#include "engine/base/Director.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLView.h"
+#include "engine/scene/Director.h"
 #include "src/app/AppHost.h"
 #include "src/app/GameApp.h"
 #include "src/script/LuaFun.h"

@@ -9,7 +9,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/LuaStack.h"
 #include "src/script/LuaFun.h"

@@ -15,21 +15,21 @@
 #include <lua.hpp>
 
 #include "engine/base/Application.h"
-#include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/FileUtils.h"
 #include "engine/jni/Device.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/sdk/Plugin.h"
 #include "src/platform/DeviceServices.h"
 #include "src/platform/GameSdkMgr.h"
 #include "src/platform/KYReport.h"
-#include "src/util/StringTool.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
+#include "src/util/StringTool.h"
 #include "tests/unit/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <lua.hpp>
 
 #include "engine/base/AutoreleasePool.h"
-#include "engine/base/Director.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Scheduler.h"
 #include "engine/base/ScriptEngineProtocol.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptArgs.h"

@@ -9,7 +9,7 @@
 
 #include "engine/jni/Device.h"
 #include "engine/script/LuaEngine.h"
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 #include "src/ai/AISystem.h"
 #include "src/ai/ScriptBind_AI.h"

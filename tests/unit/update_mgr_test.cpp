@@ -20,10 +20,10 @@
 
 #include <lua.hpp>
 
-#include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
+#include "engine/scene/Director.h"
 #include "engine/script/LuaEngine.h"
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"

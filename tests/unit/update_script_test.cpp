@@ -7,18 +7,18 @@
 
 #include <lua.hpp>
 
-#include "engine/base/Director.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
-#include "engine/script/LuaEngine.h"
 #include "engine/jni/Device.h"
+#include "engine/scene/Director.h"
+#include "engine/script/LuaEngine.h"
 #include "src/app/ScriptBind_GameApp.h"
 #include "src/app/ScriptBind_Update.h"
-#include "src/update/Md5.h"
 #include "src/script/LuaFun.h"
 #include "src/update/FileDownloader.h"
+#include "src/update/Md5.h"
 #include "src/update/VersionUpdateMgr.h"
 #include "tests/unit/TestSupport.h"
 

@@ -3,10 +3,10 @@
 // (engine.showStats).
 #include <lua.hpp>
 
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/script/bindings/Bindings.h"
-#include "engine/script/bindings/ScriptCallback.h"
 
 namespace engine {
 

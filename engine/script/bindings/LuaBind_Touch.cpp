@@ -5,9 +5,9 @@
 
 #include "engine/scene/Layer.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/script/bindings/BindingSupport.h"
 #include "engine/script/bindings/Bindings.h"
-#include "engine/script/bindings/ScriptCallback.h"
 
 namespace engine {
 

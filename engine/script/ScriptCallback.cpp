@@ -1,4 +1,4 @@
-#include "engine/script/bindings/ScriptCallback.h"
+#include "engine/script/ScriptCallback.h"
 
 #include "engine/base/ObjectRegistry.h"
 #include "engine/script/ScriptArgs.h"

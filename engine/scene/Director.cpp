@@ -1,4 +1,4 @@
-#include "engine/base/Director.h"
+#include "engine/scene/Director.h"
 
 #include <climits>
 
