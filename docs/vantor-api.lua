@@ -152,19 +152,19 @@ function Director:getAnimationInterval() end
 function Director:getContentScaleFactor() end
 
 --- `width`, `height` of the design resolution
----@return table
+---@return Size
 function Director:getWinSize() end
 
 --- `width`, `height` of the visible part
----@return table
+---@return Size
 function Director:getVisibleSize() end
 
 --- `width`, `height` of the frame in pixels
----@return table
+---@return Size
 function Director:getFrameSize() end
 
 --- the design size and the policy "showAll", "noBorder" or "exactFit"
----@return table, string
+---@return Size, string
 function Director:getDesignResolution() end
 
 --- frames drawn so far
@@ -208,9 +208,10 @@ EaseRate = {}
 ---@class EditBox : ControlButton
 EditBox = {}
 
---- a text box
+--- a text box; also `({width =, height =})` and `(width, height)`
 ---@param size Size
 ---@return EditBox
+---@overload fun(self: EditBox, {width =: any, height =}: any): EditBox
 function EditBox:create(size) end
 
 --- the text (cut at the maximum length)
@@ -299,7 +300,7 @@ function LabelTTF:getFontSize() end
 ---@param font string
 function LabelTTF:setFontName(font) end
 
---- the box: a width above 0 wraps lines at spaces and fixes the label's width, a height above 0 fixes its height (lines that do not fit are cut); 0 leaves a side to the text; also `(Size)`
+--- the box: a width above 0 wraps lines at spaces and fixes the label's width, a height above 0 fixes its height (lines that do not fit are cut); 0 leaves a side to the text; also `(Size)` and `({width =, height =})`
 ---@param width number
 ---@param height number
 ---@overload fun(self: LabelTTF, size: Size)
@@ -382,7 +383,7 @@ function Layer:isSwallowsTouches() end
 ---@class LayerColor : Layer
 LayerColor = {}
 
---- a layer filled with the colour; the window's size without width and height
+--- a layer filled with the colour; the window's size without width and height; the size also a Size or `{width =, height =}`
 ---@param r integer
 ---@param g integer
 ---@param b integer
@@ -444,7 +445,7 @@ function MenuItem:isSelected() end
 ---@class MoveBy : ActionInterval
 MoveBy = {}
 
---- moves by the offset; also `(duration, Point)`
+--- moves by the offset; also `(duration, Point)` and `(duration, {x =, y =})`
 ---@param duration number
 ---@param dx number
 ---@param dy number
@@ -455,7 +456,7 @@ function MoveBy:create(duration, dx, dy) end
 ---@class MoveTo : ActionInterval
 MoveTo = {}
 
---- moves to the point; also `(duration, Point)`
+--- moves to the point; also `(duration, Point)` and `(duration, {x =, y =})`
 ---@param duration number
 ---@param x number
 ---@param y number
@@ -538,16 +539,17 @@ function Node:setLocalZOrder(z) end
 ---@return integer
 function Node:getLocalZOrder() end
 
---- the position in the parent's space
+--- the position in the parent's space; also `(Point)` and `({x =, y =})`
 ---@param x number
 ---@param y number
+---@overload fun(self: Node, point: Point)
 function Node:setPosition(x, y) end
 
 --- x, y
 ---@return number, number
 function Node:getPosition() end
 
---- the normalised point of the content at the position; also `(Point)`
+--- the normalised point of the content at the position; also `(Point)` and `({x =, y =})`
 ---@param x number
 ---@param y number
 ---@overload fun(self: Node, point: Point)
@@ -557,14 +559,14 @@ function Node:setAnchorPoint(x, y) end
 ---@return number, number
 function Node:getAnchorPoint() end
 
---- the content size; also `(Size)`
+--- the content size; also `(Size)` and `({width =, height =})`
 ---@param width number
 ---@param height number
 ---@overload fun(self: Node, size: Size)
 function Node:setContentSize(width, height) end
 
 --- `width`, `height`
----@return table
+---@return Size
 function Node:getContentSize() end
 
 --- both scales
@@ -671,21 +673,21 @@ function Node:getBoundingBox() end
 ---@return Rect
 function Node:getWorldBoundingBox() end
 
---- a world point in the node's space; also `(Point)`
+--- a world point in the node's space; also `(Point)` and `({x =, y =})`
 ---@param x number
 ---@param y number
 ---@return number, number
 ---@overload fun(self: Node, point: Point): number, number
 function Node:convertToNodeSpace(x, y) end
 
---- a point of the node in world space; also `(Point)`
+--- a point of the node in world space; also `(Point)` and `({x =, y =})`
 ---@param x number
 ---@param y number
 ---@return number, number
 ---@overload fun(self: Node, point: Point): number, number
 function Node:convertToWorldSpace(x, y) end
 
---- whether the world point lies on the node's content, turned and scaled as drawn; also `(Point)`
+--- whether the world point lies on the node's content, turned and scaled as drawn; also `(Point)` and `({x =, y =})`
 ---@param x number
 ---@param y number
 ---@return boolean
@@ -743,10 +745,10 @@ Rect = {}
 ---@return Rect
 function Rect:new(x, y, width, height) end
 
---- whether the point is inside, edges included; also `(x, y)`
+--- whether the point is inside, edges included; also `({x =, y =})` and `(x, y)`
 ---@param point Point
 ---@return boolean
----@overload fun(self: Rect, x: number, y: number): boolean
+---@overload fun(self: Rect, {x =: any, y =}: any): boolean
 function Rect:containsPoint(point) end
 
 ---@class Repeat : ActionInterval
@@ -814,10 +816,11 @@ function Scene:create() end
 ---@class ScrollView : Layer
 ScrollView = {}
 
---- the engine's scroll view; touches drag the container once `setTouchEnabled(true)`
+--- the engine's scroll view; touches drag the container once `setTouchEnabled(true)`; the size also `({width =, height =}, container)` and `(width, height, container)`
 ---@param size Size
 ---@param container? Node|nil
 ---@return ScrollView
+---@overload fun(self: ScrollView, {width =: any, height =}: any, container?: Node|nil): ScrollView
 function ScrollView:create(size, container) end
 
 --- the scrolled node
@@ -829,10 +832,10 @@ function ScrollView:setContainer(container) end
 function ScrollView:getContainer() end
 
 --- `width`, `height`
----@return table
+---@return Size
 function ScrollView:getViewSize() end
 
---- the container's offset; also `(Point, animated)`
+--- the container's offset; also `(Point, animated)` and `({x =, y =}, animated)`
 ---@param x number
 ---@param y number
 ---@param animated boolean
@@ -893,10 +896,10 @@ function Sprite:createWithSpriteFrame(frame) end
 ---@return boolean
 function Sprite:setSpriteFrame(frame) end
 
---- the part of the picture shown, also the content size; also `(x, y, w, h, rotated)`; rotated: the picture lies turned a quarter clockwise there (`h` wide and `w` high from the rectangle's corner), as in a sheet's rotated frame, and shows upright
+--- the part of the picture shown, also the content size; also `({x =, y =, width =, height =}, rotated)` and `(x, y, w, h, rotated)`; rotated: the picture lies turned a quarter clockwise there (`h` wide and `w` high from the rectangle's corner), as in a sheet's rotated frame, and shows upright
 ---@param rect Rect
 ---@param rotated? boolean
----@overload fun(self: Sprite, x: number, y: number, w: number, h: number, rotated?: boolean)
+---@overload fun(self: Sprite, {x =: any, y =: any, width =: any, height =}: any, rotated?: boolean)
 function Sprite:setTextureRect(rect, rotated) end
 
 --- mirrors horizontally
@@ -964,7 +967,7 @@ function SpriteFrameCache:removeSpriteFrames() end
 Texture2D = {}
 
 --- width and height in points
----@return table
+---@return Size
 function Texture2D:getContentSize() end
 
 ---@class TintBy : ActionInterval

@@ -114,7 +114,7 @@ int engine_onTouch(lua_State* L) {
 }
 
 int engine_isKeyPressed(lua_State* L) {
-  lua_pushboolean(L, KeyboardDispatcher::getInstance()->isKeyPressed(keyFromName(luaL_checkstring(L, 1))));
+  lua_pushboolean(L, KeyboardDispatcher::getInstance()->isKeyPressed(keyFromName(script_args::checkText(L, 1))));
   return 1;
 }
 

@@ -41,45 +41,20 @@ T* checkSelf(lua_State* L, const char* className) {
   return checkObject<T>(L, 1, className);
 }
 
-void pushSize(lua_State* L, const Size& size) {
-  lua_createtable(L, 0, 2);
-  lua_pushnumber(L, size.width);
-  lua_setfield(L, -2, "width");
-  lua_pushnumber(L, size.height);
-  lua_setfield(L, -2, "height");
-}
-
 using bindings::pushNode;
+using script_args::optByte;
+using script_args::optColor;
+using script_args::optFloat;
+using script_args::optPoint;
+using script_args::optSize;
+using script_args::optText;
+using script_args::pushSize;
 
-float numberArg(lua_State* L, int index, float fallback = 0.f) {
-  return static_cast<float>(luaL_optnumber(L, index, fallback));
-}
-
-uint8_t toByte(double v) { return static_cast<uint8_t>(v < 0 || std::isnan(v) ? 0 : v > 255 ? 255 : v); }
-
-uint8_t byteArg(lua_State* L, int index, double fallback = 255) { return toByte(luaL_optnumber(L, index, fallback)); }
-
-// Colour from a Color3B argument or three numbers at index.
-Color3B colorArg(lua_State* L, int index) {
-  if (Color3B* c = value<Color3B>(L, index, "Color3B")) return *c;
-  return Color3B(byteArg(L, index), byteArg(L, index + 1), byteArg(L, index + 2));
-}
-
-// Point from a Point argument or two numbers at index.
-Vec2 pointArg(lua_State* L, int index) {
-  if (Vec2* p = value<Vec2>(L, index, "Point")) return *p;
-  return Vec2(numberArg(L, index), numberArg(L, index + 1));
-}
-
-Size sizeArg(lua_State* L, int index) {
-  if (Size* p = value<Size>(L, index, "Size")) return *p;
-  return Size(numberArg(L, index), numberArg(L, index + 1));
-}
-
+// A field of a value class: colour channels saturate into a byte.
 template <class Field>
 Field fieldValue(double v) {
   if constexpr (std::is_integral_v<Field>)
-    return toByte(v);
+    return script_args::saturate<Field>(v);
   else
     return static_cast<Field>(v);
 }
@@ -93,7 +68,7 @@ Field fieldValue(double v) {
   }                                                                      \
   int type##_set_##field(lua_State* L) {                                 \
     Type* v = checkValue<Type>(L, 1, name);                              \
-    v->member = fieldValue<decltype(v->member)>(luaL_checknumber(L, 2)); \
+    v->member = fieldValue<decltype(v->member)>(script_args::checkNumber(L, 2)); \
     return 0;                                                            \
   }
 
@@ -111,28 +86,28 @@ VALUE_FIELD(Color3B, color, "Color3B", b, b)
 #undef VALUE_FIELD
 
 int point_new(lua_State* L) {
-  pushValue(L, Vec2(numberArg(L, 2), numberArg(L, 3)), "Point");
+  pushValue(L, Vec2(optFloat(L, 2), optFloat(L, 3)), "Point");
   return 1;
 }
 
 int size_new(lua_State* L) {
-  pushValue(L, Size(numberArg(L, 2), numberArg(L, 3)), "Size");
+  pushValue(L, Size(optFloat(L, 2), optFloat(L, 3)), "Size");
   return 1;
 }
 
 int rect_new(lua_State* L) {
-  pushValue(L, Rect(numberArg(L, 2), numberArg(L, 3), numberArg(L, 4), numberArg(L, 5)), "Rect");
+  pushValue(L, Rect(optFloat(L, 2), optFloat(L, 3), optFloat(L, 4), optFloat(L, 5)), "Rect");
   return 1;
 }
 
 int rect_containsPoint(lua_State* L) {
   Rect* r = checkValue<Rect>(L, 1, "Rect");
-  lua_pushboolean(L, r->containsPoint(pointArg(L, 2)));
+  lua_pushboolean(L, r->containsPoint(optPoint(L, 2)));
   return 1;
 }
 
 int color_new(lua_State* L) {
-  pushValue(L, Color3B(byteArg(L, 2, 0), byteArg(L, 3, 0), byteArg(L, 4, 0)), "Color3B");
+  pushValue(L, Color3B(optByte(L, 2, 0), optByte(L, 3, 0), optByte(L, 4, 0)), "Color3B");
   return 1;
 }
 
@@ -285,8 +260,7 @@ int node_getTag(lua_State* L) {
 }
 
 int node_setPosition(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setPosition(static_cast<float>(luaL_checknumber(L, 2)),
-                                          static_cast<float>(luaL_checknumber(L, 3)));
+  checkSelf<Node>(L, "Node")->setPosition(script_args::checkPoint(L, 2));
   return 0;
 }
 
@@ -318,12 +292,12 @@ int node_setLocalZOrder(lua_State* L) {
 }
 
 int node_setAnchorPoint(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setAnchorPoint(pointArg(L, 2));
+  checkSelf<Node>(L, "Node")->setAnchorPoint(optPoint(L, 2));
   return 0;
 }
 
 int node_setContentSize(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setContentSize(sizeArg(L, 2));
+  checkSelf<Node>(L, "Node")->setContentSize(optSize(L, 2));
   return 0;
 }
 
@@ -333,7 +307,7 @@ int node_getContentSize(lua_State* L) {
 }
 
 int node_setScale(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setScale(numberArg(L, 2, 1.f));
+  checkSelf<Node>(L, "Node")->setScale(optFloat(L, 2, 1.f));
   return 0;
 }
 
@@ -343,7 +317,7 @@ int node_getScale(lua_State* L) {
 }
 
 int node_setRotation(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setRotation(numberArg(L, 2));
+  checkSelf<Node>(L, "Node")->setRotation(optFloat(L, 2));
   return 0;
 }
 
@@ -353,12 +327,12 @@ int node_getRotation(lua_State* L) {
 }
 
 int node_setColor(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setColor(colorArg(L, 2));
+  checkSelf<Node>(L, "Node")->setColor(optColor(L, 2));
   return 0;
 }
 
 int node_setOpacity(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setOpacity(byteArg(L, 2));
+  checkSelf<Node>(L, "Node")->setOpacity(optByte(L, 2));
   return 0;
 }
 
@@ -386,11 +360,13 @@ int layer_isTouchEnabled(lua_State* L) {
 
 // LayerColor:create(r, g, b, a[, width, height]): the window's size by default.
 int layerColor_create(lua_State* L) {
-  const Color4B c(byteArg(L, 2), byteArg(L, 3), byteArg(L, 4), byteArg(L, 5));
-  if (lua_isnumber(L, 6))
-    pushNode(L, LayerColor::create(c, numberArg(L, 6), numberArg(L, 7)));
-  else
+  const Color4B c(optByte(L, 2), optByte(L, 3), optByte(L, 4), optByte(L, 5));
+  if (!lua_isnumber(L, 6) && !lua_istable(L, 6) && !value<Size>(L, 6, "Size")) {
     pushNode(L, LayerColor::create(c));
+    return 1;
+  }
+  const Size size = optSize(L, 6);
+  pushNode(L, LayerColor::create(c, size.width, size.height));
   return 1;
 }
 
@@ -406,9 +382,9 @@ int sprite_create(lua_State* L) {
 // sprite:setTextureRect(rect[, rotated]) or (x, y, w, h[, rotated]).
 int sprite_setTextureRect(lua_State* L) {
   Sprite* self = checkSelf<Sprite>(L, "Sprite");
-  const Rect* given = value<Rect>(L, 2, "Rect");
-  const Rect rect = given ? *given : Rect(numberArg(L, 2), numberArg(L, 3), numberArg(L, 4), numberArg(L, 5));
-  self->setTextureRect(rect, lua_toboolean(L, given ? 3 : 6) != 0, rect.size, Vec2());
+  int next = 0;
+  const Rect rect = script_args::optRect(L, 2, &next);
+  self->setTextureRect(rect, lua_toboolean(L, next) != 0, rect.size, Vec2());
   return 0;
 }
 
@@ -441,7 +417,7 @@ int texture_getContentSize(lua_State* L) {
 // SpriteBatchNode:create(file[, capacity]): nil when the picture cannot be loaded.
 int spriteBatchNode_create(lua_State* L) {
   const char* file = lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr;
-  const double capacity = luaL_optnumber(L, 3, double(SpriteBatchNode::kDefaultCapacity));
+  const double capacity = script_args::optNumber(L, 3, double(SpriteBatchNode::kDefaultCapacity));
   const size_t bounded = capacity >= 1 && capacity <= 65536 ? size_t(capacity) : SpriteBatchNode::kDefaultCapacity;
   pushNode(L, file ? SpriteBatchNode::create(file, bounded) : nullptr);
   return 1;
@@ -454,12 +430,12 @@ int spriteBatchNode_getTexture(lua_State* L) {
 
 // LabelTTF:create(text, font, size): nil when no font opens.
 int label_create(lua_State* L) {
-  pushNode(L, LabelTTF::create(luaL_optstring(L, 2, ""), luaL_optstring(L, 3, ""), numberArg(L, 4, 12.f)));
+  pushNode(L, LabelTTF::create(optText(L, 2, ""), optText(L, 3, ""), optFloat(L, 4, 12.f)));
   return 1;
 }
 
 int label_setString(lua_State* L) {
-  checkSelf<LabelTTF>(L, "LabelTTF")->setString(luaL_optstring(L, 2, ""));
+  checkSelf<LabelTTF>(L, "LabelTTF")->setString(optText(L, 2, ""));
   return 0;
 }
 
@@ -471,10 +447,9 @@ int label_getString(lua_State* L) {
 // enableStroke(colour, size) with a Color3B, or (r, g, b, size).
 int label_enableStroke(lua_State* L) {
   LabelTTF* self = checkSelf<LabelTTF>(L, "LabelTTF");
-  if (Color3B* c = value<Color3B>(L, 2, "Color3B"))
-    self->enableStroke(*c, numberArg(L, 3, 1.f));
-  else
-    self->enableStroke(colorArg(L, 2), numberArg(L, 5, 1.f));
+  int next = 0;
+  const Color3B colour = optColor(L, 2, &next);
+  self->enableStroke(colour, optFloat(L, next, 1.f));
   return 0;
 }
 
@@ -484,19 +459,19 @@ int label_disableStroke(lua_State* L) {
 }
 
 int label_setFontFillColor(lua_State* L) {
-  checkSelf<LabelTTF>(L, "LabelTTF")->setFontFillColor(colorArg(L, 2));
+  checkSelf<LabelTTF>(L, "LabelTTF")->setFontFillColor(optColor(L, 2));
   return 0;
 }
 
 // Edit box and scroll view
 
 int editBox_create(lua_State* L) {
-  pushNode(L, EditBox::create(sizeArg(L, 2)));
+  pushNode(L, EditBox::create(optSize(L, 2)));
   return 1;
 }
 
 int editBox_setText(lua_State* L) {
-  checkSelf<EditBox>(L, "EditBox")->setText(luaL_optstring(L, 2, ""));
+  checkSelf<EditBox>(L, "EditBox")->setText(optText(L, 2, ""));
   return 0;
 }
 
@@ -506,8 +481,9 @@ int editBox_getText(lua_State* L) {
 }
 
 int scrollView_create(lua_State* L) {
-  const int containerIndex = value<Size>(L, 2, "Size") ? 3 : 4;
-  pushNode(L, ScrollView::create(sizeArg(L, 2), object<Node>(L, containerIndex)));
+  int next = 0;
+  const Size size = optSize(L, 2, &next);
+  pushNode(L, ScrollView::create(size, object<Node>(L, next)));
   return 1;
 }
 
@@ -528,8 +504,9 @@ int scrollView_getViewSize(lua_State* L) {
 
 int scrollView_setContentOffset(lua_State* L) {
   ScrollView* self = checkSelf<ScrollView>(L, "ScrollView");
-  const bool pointGiven = value<Vec2>(L, 2, "Point") != nullptr;
-  self->setContentOffset(pointArg(L, 2), lua_toboolean(L, pointGiven ? 3 : 4) != 0);
+  int next = 0;
+  const Vec2 offset = optPoint(L, 2, &next);
+  self->setContentOffset(offset, lua_toboolean(L, next) != 0);
   return 0;
 }
 
@@ -543,8 +520,8 @@ int scrollView_getContentOffset(lua_State* L) {
 // engine table
 
 int engine_scheduleScript(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TFUNCTION);
-  float interval = static_cast<float>(luaL_optnumber(L, 2, 0));
+  script_args::checkFunction(L, 1);
+  float interval = optFloat(L, 2);
   int handler = script_args::functionRef(L, 1);
   unsigned id = Director::getInstance()->getScheduler()->scheduleScriptFunc(handler, interval, false);
   lua_pushnumber(L, id);
@@ -553,7 +530,7 @@ int engine_scheduleScript(lua_State* L) {
 
 int engine_unscheduleScript(lua_State* L) {
   const int handler = Director::getInstance()->getScheduler()->unscheduleScriptEntry(
-      script_args::saturate<unsigned>(luaL_checknumber(L, 1)));
+      script_args::saturate<unsigned>(script_args::checkNumber(L, 1)));
   // The entry held the only reference the engine keeps to the function.
   if (LuaStack* stack = LuaStack::fromState(L)) stack->removeScriptHandler(handler);
   return 0;
@@ -715,7 +692,7 @@ int tolua_objectOnly(lua_State* L) {
 
 int tolua_cast(lua_State* L) {
   if (!lua_isuserdata(L, 1) && !lua_isnil(L, 1)) return script_args::typeError(L, 1, "engine object");
-  luaL_checkstring(L, 2);
+  script_args::checkText(L, 2);
   return callOriginal(L);
 }
 

@@ -57,7 +57,7 @@ int luaPrint(lua_State* L) {
 // Module searcher over the file utilities, so that modules load from the
 // cache folder and from inside a zip package alike.
 int searchThroughFileUtils(lua_State* L) {
-  std::string name = luaL_checkstring(L, 1);
+  std::string name = script_args::checkText(L, 1);
   for (char& c : name)
     if (c == '.') c = '/';
   lua_getglobal(L, "package");

@@ -65,6 +65,88 @@ int functionRef(lua_State* L, int index) {
   return stack ? stack->refFunction(L, index) : 0;
 }
 
+namespace {
+
+// One number of a value given as numbers: missing is 0 unless `required`.
+float numberOf(lua_State* L, int index, bool required, const char* forms) {
+  if (lua_isnumber(L, index)) return static_cast<float>(lua_tonumber(L, index));
+  if (!required && lua_isnoneornil(L, index)) return 0.f;
+  valueTypeError(L, index, forms);
+  return 0.f;
+}
+
+// One field of a value given as a table at `index`.
+float fieldOf(lua_State* L, int index, const char* field, bool required, const char* forms) {
+  lua_getfield(L, index, field);
+  const bool missing = lua_isnil(L, -1);
+  if (!lua_isnumber(L, -1) && (required || !missing)) {
+    const char* got = typeName(L, -1);
+    luaL_argerror(L, index, lua_pushfstring(L, "%s expected, field '%s' is %s", forms, field, got));
+  }
+  const float v = static_cast<float>(lua_tonumber(L, -1));
+  lua_pop(L, 1);
+  return v;
+}
+
+// Reads a value of class `type` at `index` in any of its forms: the value,
+// a table of `fields`, or one number per field. The numbers go to `out`.
+template <class T, size_t N>
+const T* readValue(lua_State* L, int index, const char* type, const char* const (&fields)[N], bool required,
+                   const char* forms, float (&out)[N], int* next) {
+  if (const T* v = value<T>(L, index, type)) {
+    if (next) *next = index + 1;
+    return v;
+  }
+  if (lua_istable(L, index)) {
+    for (size_t i = 0; i < N; ++i) out[i] = fieldOf(L, index, fields[i], required, forms);
+    if (next) *next = index + 1;
+    return nullptr;
+  }
+  for (size_t i = 0; i < N; ++i) out[i] = numberOf(L, index + static_cast<int>(i), required, forms);
+  if (next) *next = index + static_cast<int>(N);
+  return nullptr;
+}
+
+const char* const kPointFields[] = {"x", "y"};
+const char* const kSizeFields[] = {"width", "height"};
+const char* const kRectFields[] = {"x", "y", "width", "height"};
+
+engine::Vec2 pointAt(lua_State* L, int index, int* next, bool required) {
+  float n[2];
+  const engine::Vec2* v = readValue<engine::Vec2>(L, index, "Point", kPointFields, required, "Point, {x, y} or number", n, next);
+  return v ? *v : engine::Vec2(n[0], n[1]);
+}
+
+engine::Size sizeAt(lua_State* L, int index, int* next, bool required) {
+  float n[2];
+  const engine::Size* v =
+      readValue<engine::Size>(L, index, "Size", kSizeFields, required, "Size, {width, height} or number", n, next);
+  return v ? *v : engine::Size(n[0], n[1]);
+}
+
+}  // namespace
+
+engine::Vec2 optPoint(lua_State* L, int index, int* next) { return pointAt(L, index, next, false); }
+engine::Vec2 checkPoint(lua_State* L, int index, int* next) { return pointAt(L, index, next, true); }
+engine::Size optSize(lua_State* L, int index, int* next) { return sizeAt(L, index, next, false); }
+engine::Size checkSize(lua_State* L, int index, int* next) { return sizeAt(L, index, next, true); }
+
+engine::Rect optRect(lua_State* L, int index, int* next) {
+  float n[4];
+  const engine::Rect* v =
+      readValue<engine::Rect>(L, index, "Rect", kRectFields, false, "Rect, {x, y, width, height} or number", n, next);
+  return v ? *v : engine::Rect(n[0], n[1], n[2], n[3]);
+}
+
+engine::Color3B optColor(lua_State* L, int index, int* next) {
+  if (const engine::Color3B* c = value<engine::Color3B>(L, index, "Color3B")) {
+    if (next) *next = index + 1;
+    return *c;
+  }
+  if (next) *next = index + 3;
+  return engine::Color3B(optByte(L, index), optByte(L, index + 1), optByte(L, index + 2));
+}
+
 void StackGuard::verify(int change) {
   const int top = lua_gettop(m_state);
   if (top == m_base + change) return;

@@ -19,6 +19,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include "engine/base/Geometry.h"
 #include "engine/base/Log.h"
 #include "engine/base/ObjectRegistry.h"
 
@@ -138,6 +139,12 @@ inline const char* typeName(lua_State* L, int index) {
   return luaL_typename(L, index);
 }
 
+// Raises "bad argument #n to 'f' (T expected, got U)" for a plain value
+// (number, text, function, table form), counting as the script does.
+inline int valueTypeError(lua_State* L, int index, const char* expected) {
+  return luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", expected, typeName(L, index)));
+}
+
 // Raises "bad argument #n to 'f' (T expected, got U)", counting as the
 // script does (a method's self is "self", not argument 1). An engine object
 // that is no longer alive gets the rule that released it, the usual surprise.
@@ -153,7 +160,7 @@ inline int typeError(lua_State* L, int index, const char* expected) {
                                                     "retain it)"
                                                   : ""));
   }
-  return luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", expected, got));
+  return valueTypeError(L, index, expected);
 }
 
 // Strict forms for the engine's class bindings: a script error instead of nil.
@@ -171,12 +178,72 @@ T* checkValue(lua_State* L, int index, const char* type) {
   return found;
 }
 
-inline double checkNumber(lua_State* L, int index) { return luaL_checknumber(L, index); }
-inline double optNumber(lua_State* L, int index, double fallback) { return luaL_optnumber(L, index, fallback); }
-inline int32_t checkInteger(lua_State* L, int index) { return truncateToInt32(luaL_checknumber(L, index)); }
-inline int32_t optInteger(lua_State* L, int index, int32_t fallback) {
-  return truncateToInt32(luaL_optnumber(L, index, fallback));
+// A number (or a text that reads as one, as Lua converts).
+inline double checkNumber(lua_State* L, int index) {
+  if (!lua_isnumber(L, index)) valueTypeError(L, index, "number");
+  return lua_tonumber(L, index);
 }
+// A number, or `fallback` when missing or nil.
+inline double optNumber(lua_State* L, int index, double fallback) {
+  return lua_isnoneornil(L, index) ? fallback : checkNumber(L, index);
+}
+inline float checkFloat(lua_State* L, int index) { return static_cast<float>(checkNumber(L, index)); }
+inline float optFloat(lua_State* L, int index, float fallback = 0.f) {
+  return static_cast<float>(optNumber(L, index, fallback));
+}
+inline int32_t checkInteger(lua_State* L, int index) { return truncateToInt32(checkNumber(L, index)); }
+inline int32_t optInteger(lua_State* L, int index, int32_t fallback) {
+  return truncateToInt32(optNumber(L, index, fallback));
+}
+// A colour channel or opacity: 0 .. 255, saturating.
+inline uint8_t optByte(lua_State* L, int index, double fallback = 255) {
+  return saturate<uint8_t>(optNumber(L, index, fallback));
+}
+
+// A text (numbers convert, as Lua does); its length in *length when given.
+inline const char* checkText(lua_State* L, int index, size_t* length = nullptr) {
+  if (!lua_isstring(L, index)) valueTypeError(L, index, "string");
+  return lua_tolstring(L, index, length);
+}
+// A text, or `fallback` when missing or nil.
+inline const char* optText(lua_State* L, int index, const char* fallback) {
+  return lua_isnoneornil(L, index) ? fallback : checkText(L, index);
+}
+
+inline void checkTable(lua_State* L, int index) {
+  if (!lua_istable(L, index)) valueTypeError(L, index, "table");
+}
+
+// A function argument: a script error "function expected, got T" otherwise.
+inline void checkFunction(lua_State* L, int index) {
+  if (!lua_isfunction(L, index)) valueTypeError(L, index, "function");
+}
+// A function or nil; false for nil.
+inline bool optFunction(lua_State* L, int index) {
+  if (lua_isnoneornil(L, index)) return false;
+  if (!lua_isfunction(L, index)) valueTypeError(L, index, "function or nil");
+  return true;
+}
+
+// The plain values of the engine, each in every form a script may give it
+// from `index`: the value itself, a table with its fields, or its numbers
+// one per argument. *next gets the index after what was read. The opt forms
+// read missing numbers and fields as 0 (a colour's as 255); the check forms
+// require them. Anything else is a script error naming the forms.
+engine::Vec2 optPoint(lua_State* L, int index, int* next = nullptr);
+engine::Vec2 checkPoint(lua_State* L, int index, int* next = nullptr);
+engine::Size optSize(lua_State* L, int index, int* next = nullptr);
+engine::Size checkSize(lua_State* L, int index, int* next = nullptr);
+engine::Rect optRect(lua_State* L, int index, int* next = nullptr);
+// A Color3B value or three numbers.
+engine::Color3B optColor(lua_State* L, int index, int* next = nullptr);
+
+// The values as script values of their classes ("Point", "Size", "Rect",
+// "Color3B"), owned by the script state.
+inline void pushPoint(lua_State* L, const engine::Vec2& p) { pushValue(L, p, "Point"); }
+inline void pushSize(lua_State* L, const engine::Size& s) { pushValue(L, s, "Size"); }
+inline void pushRect(lua_State* L, const engine::Rect& r) { pushValue(L, r, "Rect"); }
+inline void pushColor(lua_State* L, const engine::Color3B& c) { pushValue(L, c, "Color3B"); }
 
 // A handler id for the function at `index` of the calling thread (a
 // coroutine's own stack included); 0 when the value there is no function.

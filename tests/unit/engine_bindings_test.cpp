@@ -9,6 +9,9 @@
 #include "engine/audio/AudioEngine.h"
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/RefPtr.h"
+#include "engine/render/GLProgramCache.h"
+#include "engine/render/GLView.h"
+#include "engine/render/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/Layer.h"
@@ -38,6 +41,20 @@ class BindingsTest : public ::testing::Test {
     engine::AudioEngine::end();
     engine::LuaEngine::destroyInstance();
     engine::AutoreleasePool::getInstance()->clear();
+    if (withView) {
+      engine::TextureCache::destroyInstance();
+      engine::GLProgramCache::destroyInstance();
+      engine::Director::getInstance()->setOpenGLView(nullptr);
+    }
+  }
+
+  // Labels draw their text into a texture: they need a GL context.
+  bool withGL() {
+    engine::GLView* view = engine::GLView::createHeadless(64, 48);
+    if (!view) return false;
+    engine::Director::getInstance()->setOpenGLView(view);  // the director holds it
+    withView = true;
+    return true;
   }
 
   void run(const std::string& code) { ASSERT_EQ(stack->executeString(code), 0) << code; }
@@ -60,6 +77,7 @@ class BindingsTest : public ::testing::Test {
   engine::LuaStack* stack = nullptr;
   lua_State* L = nullptr;
   engine::Scene* scene = nullptr;
+  bool withView = false;
 };
 
 TEST_F(BindingsTest, SoundRequestsReachTheAudioEngineInOrder) {
@@ -219,6 +237,119 @@ TEST_F(BindingsTest, EveryBindingSurvivesWrongArguments) {
   EXPECT_GT(std::stoi(eval("calls")), 150 * 14 * 14) << "the walk reached the engine's functions";
   frame();
   EXPECT_EQ(script_args::StackGuard::faultCount(), faults);
+}
+
+// A size, point or rectangle argument takes the value, a table of its fields
+// or its numbers, whichever the caller has at hand; a size getter's result
+// goes straight back into a setter.
+TEST_F(BindingsTest, SizePointAndRectArgumentsTakeEveryForm) {
+  ASSERT_TRUE(withGL()) << "no headless EGL context";
+  run(R"(
+    function size(s) return s.width .. "x" .. s.height end
+    function pair(a, b) return a .. "," .. b end
+    node = Node:create()
+    scene:addChild(node)
+    label = LabelTTF:create("hi", "", 12)
+    sprite = Sprite:create()
+    view = ScrollView:create(Size:new(10, 10), Node:create())
+    scene:addChild(label) scene:addChild(sprite) scene:addChild(view)  -- kept across the frames below
+    function moved(action) node:setPosition(0, 0) node:runAction(action) end
+  )");
+  struct Case {
+    const char* expression;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Sizes.
+      {"(function() node:setContentSize(30, 40) return size(node:getContentSize()) end)()", "30x40"},
+      {"(function() node:setContentSize(Size:new(31, 41)) return size(node:getContentSize()) end)()", "31x41"},
+      {"(function() node:setContentSize({width = 32, height = 42}) return size(node:getContentSize()) end)()",
+       "32x42"},
+      {"(function() node:setContentSize(node:getContentSize()) return size(node:getContentSize()) end)()",
+       "32x42"},
+      {"(function() label:setDimensions(node:getContentSize()) return size(label:getDimensions()) end)()",
+       "32x42"},
+      {"(function() label:setDimensions(60, 0) return size(label:getDimensions()) end)()", "60x0"},
+      {"(function() label:setDimensions({width = 61, height = 5}) return size(label:getDimensions()) end)()",
+       "61x5"},
+      {"(function() label:setDimensions(Size:new(62, 6)) return size(label:getDimensions()) end)()", "62x6"},
+      {"size(EditBox:create(Size:new(50, 20)):getContentSize())", "50x20"},
+      {"size(EditBox:create({width = 51, height = 21}):getContentSize())", "51x21"},
+      {"size(EditBox:create(52, 22):getContentSize())", "52x22"},
+      {"size(EditBox:create(node:getContentSize()):getContentSize())", "32x42"},
+      {"size(ScrollView:create(Size:new(70, 30), Node:create()):getViewSize())", "70x30"},
+      {"size(ScrollView:create({width = 71, height = 31}, Node:create()):getViewSize())", "71x31"},
+      {"size(ScrollView:create(72, 32, Node:create()):getViewSize())", "72x32"},
+      {"tolua.type(ScrollView:create({width = 1, height = 1}, Node:create()):getContainer())", "Node"},
+      {"size(LayerColor:create(1, 2, 3, 4, 80, 60):getContentSize())", "80x60"},
+      {"size(LayerColor:create(1, 2, 3, 4, Size:new(81, 61)):getContentSize())", "81x61"},
+      {"size(LayerColor:create(1, 2, 3, 4, {width = 82, height = 62}):getContentSize())", "82x62"},
+      {"size(LayerColor:create(1, 2, 3, 4):getContentSize()) == size(Director:getInstance():getWinSize())",
+       "true"},
+      // Points.
+      {"(function() node:setAnchorPoint(0.25, 0.75) return pair(node:getAnchorPoint()) end)()", "0.25,0.75"},
+      {"(function() node:setAnchorPoint(Point:new(0.5, 1)) return pair(node:getAnchorPoint()) end)()", "0.5,1"},
+      {"(function() node:setAnchorPoint({x = 1, y = 0}) return pair(node:getAnchorPoint()) end)()", "1,0"},
+      {"(function() node:setPosition(3, 4) return pair(node:getPosition()) end)()", "3,4"},
+      {"(function() node:setPosition(Point:new(5, 6)) return pair(node:getPosition()) end)()", "5,6"},
+      {"(function() node:setPosition({x = 7, y = 8}) return pair(node:getPosition()) end)()", "7,8"},
+      {"(function() view:setContentOffset(-3, -4, false) return pair(view:getContentOffset()) end)()", "-3,-4"},
+      {"(function() view:setContentOffset(Point:new(-5, -6), false) return pair(view:getContentOffset()) end)()",
+       "-5,-6"},
+      {"(function() view:setContentOffset({x = -7, y = -8}, false) return pair(view:getContentOffset()) end)()",
+       "-7,-8"},
+      {"Rect:new(0, 0, 10, 10):containsPoint(5, 5)", "true"},
+      {"Rect:new(0, 0, 10, 10):containsPoint(Point:new(11, 5))", "false"},
+      {"Rect:new(0, 0, 10, 10):containsPoint({x = 10, y = 10})", "true"},
+      {"(function() node:setAnchorPoint(0, 0) node:setPosition(0, 0) return pair(node:convertToWorldSpace(2, 3)) "
+       "end)()",
+       "2,3"},
+      {"pair(node:convertToWorldSpace(Point:new(4, 5)))", "4,5"},
+      {"pair(node:convertToNodeSpace({x = 6, y = 7}))", "6,7"},
+      {"node:hitTest({x = 1, y = 1})", "true"},
+      {"node:hitTest(Point:new(-1, 1))", "false"},
+      // Rectangles, the rotated flag after each form.
+      {"(function() sprite:setTextureRect(0, 0, 8, 6) return size(sprite:getContentSize()) end)()", "8x6"},
+      {"(function() sprite:setTextureRect(Rect:new(0, 0, 9, 7), true) return size(sprite:getContentSize()) end)()",
+       "9x7"},
+      {"(function() sprite:setTextureRect({x = 0, y = 0, width = 10, height = 8}) "
+       "return size(sprite:getContentSize()) end)()",
+       "10x8"},
+      // Every size getter gives a Size value.
+      {"tolua.type(node:getContentSize())", "Size"},
+      {"tolua.type(label:getDimensions())", "Size"},
+      {"tolua.type(view:getViewSize())", "Size"},
+      {"tolua.type(Director:getInstance():getWinSize())", "Size"},
+      {"tolua.type(Director:getInstance():getVisibleSize())", "Size"},
+      {"tolua.type(Director:getInstance():getFrameSize())", "Size"},
+      {"tolua.type((Director:getInstance():getDesignResolution()))", "Size"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.expected) << c.expression;
+  run("node:setPosition(0, 0) node:runAction(MoveTo:create(0.1, {x = 9, y = 4}))");
+  frame();
+  frame();
+  EXPECT_EQ(eval("pair(node:getPosition())"), "9,4");
+  run("node:runAction(MoveBy:create(0.1, Point:new(1, 1)))");
+  frame();
+  frame();
+  EXPECT_EQ(eval("pair(node:getPosition())"), "10,5");
+
+  // Wrong forms name what was expected.
+  const Case errors[] = {
+      {"node:setContentSize(true)", "Size, {width, height} or number expected, got boolean"},
+      {"node:setContentSize({width = 'wide'})", "field 'width' is string"},
+      {"label:setDimensions(10)", "#2 to 'setDimensions' (Size, {width, height} or number expected, got no value)"},
+      {"label:setDimensions({width = 10})", "field 'height' is nil"},
+      {"node:setPosition(1)", "Point, {x, y} or number expected, got no value"},
+      {"MoveTo:create(1, {x = 1})", "field 'y' is nil"},
+      {"node:convertToNodeSpace(Size:new(1, 1))", "Point, {x, y} or number expected, got Size"},
+      {"sprite:setTextureRect({x = 0, y = 0, width = 'w'})", "field 'width' is string"},
+  };
+  for (const Case& c : errors) {
+    run(std::string("ok, message = pcall(function() ") + c.expression + " end)");
+    EXPECT_EQ(eval("ok"), "false") << c.expression;
+    EXPECT_NE(eval("message").find(c.expected), std::string::npos) << c.expression << ": " << eval("message");
+  }
 }
 
 // The layout loader and the crypto module are opened by the script host at

@@ -71,40 +71,40 @@ void pushAction(lua_State* L, Action* action) {
 }
 
 double duration(lua_State* L) {
-  const double d = luaL_checknumber(L, 2);
+  const double d = script_args::checkNumber(L, 2);
   return d > 0 ? d : 0;
 }
 
 int moveTo_create(lua_State* L) {
-  pushAction(L, MoveTo::create(static_cast<float>(duration(L)), checkPointArg(L, 3)));
+  pushAction(L, MoveTo::create(static_cast<float>(duration(L)), script_args::checkPoint(L, 3)));
   return 1;
 }
 
 int moveBy_create(lua_State* L) {
-  pushAction(L, MoveBy::create(static_cast<float>(duration(L)), checkPointArg(L, 3)));
+  pushAction(L, MoveBy::create(static_cast<float>(duration(L)), script_args::checkPoint(L, 3)));
   return 1;
 }
 
 // (duration, scale) or (duration, scaleX, scaleY)
 int scaleTo_create(lua_State* L) {
-  const float sx = static_cast<float>(luaL_checknumber(L, 3));
-  pushAction(L, ScaleTo::create(static_cast<float>(duration(L)), sx, numberArg(L, 4, sx)));
+  const float sx = script_args::checkFloat(L, 3);
+  pushAction(L, ScaleTo::create(static_cast<float>(duration(L)), sx, script_args::optFloat(L, 4, sx)));
   return 1;
 }
 
 int scaleBy_create(lua_State* L) {
-  const float sx = static_cast<float>(luaL_checknumber(L, 3));
-  pushAction(L, ScaleBy::create(static_cast<float>(duration(L)), sx, numberArg(L, 4, sx)));
+  const float sx = script_args::checkFloat(L, 3);
+  pushAction(L, ScaleBy::create(static_cast<float>(duration(L)), sx, script_args::optFloat(L, 4, sx)));
   return 1;
 }
 
 int rotateTo_create(lua_State* L) {
-  pushAction(L, RotateTo::create(static_cast<float>(duration(L)), static_cast<float>(luaL_checknumber(L, 3))));
+  pushAction(L, RotateTo::create(static_cast<float>(duration(L)), script_args::checkFloat(L, 3)));
   return 1;
 }
 
 int rotateBy_create(lua_State* L) {
-  pushAction(L, RotateBy::create(static_cast<float>(duration(L)), static_cast<float>(luaL_checknumber(L, 3))));
+  pushAction(L, RotateBy::create(static_cast<float>(duration(L)), script_args::checkFloat(L, 3)));
   return 1;
 }
 
@@ -119,18 +119,18 @@ int fadeOut_create(lua_State* L) {
 }
 
 int fadeTo_create(lua_State* L) {
-  pushAction(L, FadeTo::create(static_cast<float>(duration(L)), toByte(luaL_checknumber(L, 3))));
+  pushAction(L, FadeTo::create(static_cast<float>(duration(L)), script_args::saturate<uint8_t>(script_args::checkNumber(L, 3))));
   return 1;
 }
 
 // (duration, r, g, b) or (duration, Color3B)
 int tintTo_create(lua_State* L) {
-  pushAction(L, TintTo::create(static_cast<float>(duration(L)), colorArg(L, 3)));
+  pushAction(L, TintTo::create(static_cast<float>(duration(L)), script_args::optColor(L, 3)));
   return 1;
 }
 
 int tintBy_create(lua_State* L) {
-  auto channel = [L](int i) { return script_args::truncateToInt32(luaL_checknumber(L, i)) % 512; };
+  auto channel = [L](int i) { return script_args::truncateToInt32(script_args::checkNumber(L, i)) % 512; };
   pushAction(L, TintTo::createBy(static_cast<float>(duration(L)), channel(3), channel(4), channel(5)));
   return 1;
 }
@@ -141,7 +141,7 @@ int delayTime_create(lua_State* L) {
 }
 
 int callFunc_create(lua_State* L) {
-  checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   pushAction(L, ScriptCallFunc::create(L, 2));
   return 1;
 }
@@ -187,7 +187,7 @@ int spawn_create(lua_State* L) {
 
 int repeat_create(lua_State* L) {
   ActionInterval* inner = checkObject<ActionInterval>(L, 2, "ActionInterval");
-  const double times = luaL_checknumber(L, 3);
+  const double times = script_args::checkNumber(L, 3);
   if (!(times >= 1 && times <= Repeat::kMaxTimes)) return luaL_argerror(L, 3, "at least 1 and at most 1000000 expected");
   pushAction(L, Repeat::create(inner, script_args::saturate<unsigned>(times)));
   return 1;
@@ -203,7 +203,7 @@ int repeatForever_create(lua_State* L) {
 template <EaseRate::Mode M>
 int ease_create(lua_State* L) {
   ActionInterval* inner = checkObject<ActionInterval>(L, 2, "ActionInterval");
-  const double rate = luaL_optnumber(L, 3, 2);
+  const double rate = script_args::optNumber(L, 3, 2);
   if (!(rate > 0 && rate <= 100)) return luaL_argerror(L, 3, "a rate above 0 and at most 100 expected");
   pushAction(L, EaseRate::create(inner, M, static_cast<float>(rate)));
   return 1;

@@ -14,7 +14,7 @@ using script_args::guarded;
 AudioEngine* audio() { return AudioEngine::getInstance(); }
 
 int audio_playMusic(lua_State* L) {
-  audio()->playBackgroundMusic(luaL_checkstring(L, 1), script_args::boolean(L, 2, true));
+  audio()->playBackgroundMusic(script_args::checkText(L, 1), script_args::boolean(L, 2, true));
   return 0;
 }
 
@@ -39,7 +39,7 @@ int audio_isMusicPlaying(lua_State* L) {
 }
 
 int audio_setMusicVolume(lua_State* L) {
-  audio()->setBackgroundMusicVolume(static_cast<float>(luaL_checknumber(L, 1)));
+  audio()->setBackgroundMusicVolume(script_args::checkFloat(L, 1));
   return 0;
 }
 
@@ -49,12 +49,12 @@ int audio_getMusicVolume(lua_State* L) {
 }
 
 int audio_playEffect(lua_State* L) {
-  lua_pushnumber(L, audio()->playEffect(luaL_checkstring(L, 1), script_args::boolean(L, 2)));
+  lua_pushnumber(L, audio()->playEffect(script_args::checkText(L, 1), script_args::boolean(L, 2)));
   return 1;
 }
 
 int audio_stopEffect(lua_State* L) {
-  audio()->stopEffect(script_args::saturate<unsigned>(luaL_checknumber(L, 1)));
+  audio()->stopEffect(script_args::saturate<unsigned>(script_args::checkNumber(L, 1)));
   return 0;
 }
 
@@ -74,7 +74,7 @@ int audio_stopAllEffects(lua_State*) {
 }
 
 int audio_setEffectsVolume(lua_State* L) {
-  audio()->setEffectsVolume(static_cast<float>(luaL_checknumber(L, 1)));
+  audio()->setEffectsVolume(script_args::checkFloat(L, 1));
   return 0;
 }
 
@@ -84,12 +84,12 @@ int audio_getEffectsVolume(lua_State* L) {
 }
 
 int audio_preloadEffect(lua_State* L) {
-  audio()->preloadEffect(luaL_checkstring(L, 1));
+  audio()->preloadEffect(script_args::checkText(L, 1));
   return 0;
 }
 
 int audio_unloadEffect(lua_State* L) {
-  audio()->unloadEffect(luaL_checkstring(L, 1));
+  audio()->unloadEffect(script_args::checkText(L, 1));
   return 0;
 }
 

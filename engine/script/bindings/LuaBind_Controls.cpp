@@ -52,14 +52,14 @@ MenuItem::Callback tapCallback(lua_State* L, int index) {
 // MenuItem:create([fn]): an item of the size given by setContentSize, its
 // looks from its children; fn(item) when it is tapped.
 int menuItem_create(lua_State* L) {
-  const bool hasFunction = checkOptFunction(L, 2);
+  const bool hasFunction = script_args::optFunction(L, 2);
   pushNode(L, MenuItem::create(hasFunction ? tapCallback(L, 2) : nullptr));
   return 1;
 }
 
 int menuItem_registerScriptTapHandler(lua_State* L) {
   MenuItem* item = checkObject<MenuItem>(L, 1, "MenuItem");
-  checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   item->setCallback(tapCallback(L, 2));
   return 0;
 }
@@ -140,7 +140,7 @@ int controlButton_create(lua_State* L) {
 // button:addHandleOfControlEvent(fn, events): fn(button, event name).
 int controlButton_addHandleOfControlEvent(lua_State* L) {
   ControlButton* button = checkObject<ControlButton>(L, 1, "ControlButton");
-  checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   const unsigned events = eventsArg(L, 3);
   auto callback = std::make_shared<ScriptCallback>(L, 2);
   button->addHandler(events, [callback](ControlButton* b, ControlEvent event) {
@@ -194,7 +194,7 @@ class ScriptEditBoxDelegate : public EditBoxDelegate {
 
 int editBox_registerScriptEditBoxHandler(lua_State* L) {
   EditBox* box = checkObject<EditBox>(L, 1, "EditBox");
-  checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   box->setDelegate(std::make_shared<ScriptEditBoxDelegate>(L, 2));
   return 0;
 }
@@ -205,12 +205,12 @@ int editBox_unregisterScriptEditBoxHandler(lua_State* L) {
 }
 
 int editBox_freshText(lua_State* L) {
-  checkObject<EditBox>(L, 1, "EditBox")->freshText(luaL_checkstring(L, 2));
+  checkObject<EditBox>(L, 1, "EditBox")->freshText(script_args::checkText(L, 2));
   return 0;
 }
 
 int editBox_setPlaceHolder(lua_State* L) {
-  checkObject<EditBox>(L, 1, "EditBox")->setPlaceHolder(luaL_checkstring(L, 2));
+  checkObject<EditBox>(L, 1, "EditBox")->setPlaceHolder(script_args::checkText(L, 2));
   return 0;
 }
 
@@ -227,7 +227,7 @@ int editBox_setMaxLength(lua_State* L) {
 // Labels
 
 TextHAlignment hAlignArg(lua_State* L, int index) {
-  const char* name = luaL_checkstring(L, index);
+  const char* name = script_args::checkText(L, index);
   if (std::strcmp(name, "left") == 0) return TextHAlignment::LEFT;
   if (std::strcmp(name, "center") == 0) return TextHAlignment::CENTER;
   if (std::strcmp(name, "right") == 0) return TextHAlignment::RIGHT;
@@ -236,7 +236,7 @@ TextHAlignment hAlignArg(lua_State* L, int index) {
 }
 
 TextVAlignment vAlignArg(lua_State* L, int index) {
-  const char* name = luaL_checkstring(L, index);
+  const char* name = script_args::checkText(L, index);
   if (std::strcmp(name, "top") == 0) return TextVAlignment::TOP;
   if (std::strcmp(name, "center") == 0) return TextVAlignment::CENTER;
   if (std::strcmp(name, "bottom") == 0) return TextVAlignment::BOTTOM;
@@ -246,19 +246,16 @@ TextVAlignment vAlignArg(lua_State* L, int index) {
 
 LabelTTF* label(lua_State* L) { return checkObject<LabelTTF>(L, 1, "LabelTTF"); }
 
-// label:setDimensions(width, height) or (Size): the box; 0 for a free side.
+// label:setDimensions(width, height), (Size) or ({width =, height =}): the box;
+// 0 for a free side.
 int label_setDimensions(lua_State* L) {
   LabelTTF* self = label(L);
-  if (!script_args::value<Size>(L, 2, "Size")) {
-    luaL_checknumber(L, 2);
-    luaL_checknumber(L, 3);
-  }
-  self->setDimensions(sizeArg(L, 2));
+  self->setDimensions(script_args::checkSize(L, 2));
   return 0;
 }
 
 int label_getDimensions(lua_State* L) {
-  pushSize(L, label(L)->getDimensions());
+  script_args::pushSize(L, label(L)->getDimensions());
   return 1;
 }
 
@@ -273,7 +270,7 @@ int label_setVerticalAlignment(lua_State* L) {
 }
 
 int label_setFontSize(lua_State* L) {
-  const double size = luaL_checknumber(L, 2);
+  const double size = script_args::checkNumber(L, 2);
   if (!(size > 0)) return luaL_argerror(L, 2, "a size above 0 expected");
   label(L)->setFontSize(static_cast<float>(size));
   return 0;
@@ -285,7 +282,7 @@ int label_getFontSize(lua_State* L) {
 }
 
 int label_setFontName(lua_State* L) {
-  label(L)->setFontName(luaL_checkstring(L, 2));
+  label(L)->setFontName(script_args::checkText(L, 2));
   return 0;
 }
 

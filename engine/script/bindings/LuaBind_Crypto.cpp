@@ -17,7 +17,7 @@ using script_args::guarded;
 
 std::string textArg(lua_State* L, int index) {
   size_t length = 0;
-  const char* s = luaL_checklstring(L, index, &length);
+  const char* s = script_args::checkText(L, index, &length);
   return std::string(s, length);
 }
 
@@ -31,7 +31,7 @@ int crypto_digest(lua_State* L) {
 // when it cannot be read.
 template <crypto::Digest D>
 int crypto_digestFile(lua_State* L) {
-  const char* name = luaL_checkstring(L, 1);
+  const char* name = script_args::checkText(L, 1);
   const std::string path = FileUtils::getInstance()->fullPathForFilename(name);
   std::string hex;
   if (path.empty() || !crypto::hexDigestOfFile(D, path, &hex)) {
@@ -46,7 +46,7 @@ int crypto_digestFile(lua_State* L) {
 // crypto.hmac(algorithm, key, text): algorithm "md5", "sha1" or "sha256".
 int crypto_hmac(lua_State* L) {
   crypto::Digest digest;
-  if (!crypto::digestFromName(luaL_checkstring(L, 1), &digest))
+  if (!crypto::digestFromName(script_args::checkText(L, 1), &digest))
     return luaL_argerror(L, 1, "\"md5\", \"sha1\" or \"sha256\" expected");
   script_args::pushText(L, crypto::hmacHex(digest, textArg(L, 2), textArg(L, 3)));
   return 1;

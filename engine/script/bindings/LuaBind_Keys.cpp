@@ -35,7 +35,7 @@ class ScriptKeyHandler : public LayerKeyHandler {
 
 int layer_registerScriptKeyHandler(lua_State* L) {
   Layer* self = checkObject<Layer>(L, 1, "Layer");
-  bindings::checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   self->setKeyHandler(std::make_shared<ScriptKeyHandler>(L, 2));
   return 0;
 }

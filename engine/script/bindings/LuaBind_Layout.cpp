@@ -19,7 +19,7 @@ using script_args::guarded;
 // The root node, or nil and the reason.
 int layout_load(lua_State* L) {
   std::string error;
-  Node* root = LayoutReader::load(luaL_checkstring(L, 2), &error);
+  Node* root = LayoutReader::load(script_args::checkText(L, 2), &error);
   if (!root) {
     lua_pushnil(L);
     script_args::pushText(L, error);
@@ -31,7 +31,7 @@ int layout_load(lua_State* L) {
 
 int layout_findByName(lua_State* L) {
   Node* root = script_args::checkObject<Node>(L, 2, "Node");
-  bindings::pushNode(L, LayoutReader::findByName(root, luaL_checkstring(L, 3)));
+  bindings::pushNode(L, LayoutReader::findByName(root, script_args::checkText(L, 3)));
   return 1;
 }
 

@@ -42,7 +42,7 @@ int node_removeAllChildren(lua_State* L) {
 }
 
 int node_getChildByName(lua_State* L) {
-  pushNode(L, self(L)->getChildByName(luaL_checkstring(L, 2)));
+  pushNode(L, self(L)->getChildByName(script_args::checkText(L, 2)));
   return 1;
 }
 
@@ -58,7 +58,7 @@ int node_getChildren(lua_State* L) {
 }
 
 int node_setName(lua_State* L) {
-  self(L)->setName(luaL_checkstring(L, 2));
+  self(L)->setName(script_args::checkText(L, 2));
   return 0;
 }
 
@@ -73,17 +73,17 @@ int node_getLocalZOrder(lua_State* L) {
 }
 
 int node_getColor(lua_State* L) {
-  pushColor(L, self(L)->getColor());
+  script_args::pushColor(L, self(L)->getColor());
   return 1;
 }
 
 int node_setScaleX(lua_State* L) {
-  self(L)->setScaleX(static_cast<float>(luaL_checknumber(L, 2)));
+  self(L)->setScaleX(script_args::checkFloat(L, 2));
   return 0;
 }
 
 int node_setScaleY(lua_State* L) {
-  self(L)->setScaleY(static_cast<float>(luaL_checknumber(L, 2)));
+  self(L)->setScaleY(script_args::checkFloat(L, 2));
   return 0;
 }
 
@@ -124,7 +124,7 @@ void scheduleScript(Node* node, lua_State* L, int index, const std::string& key,
 // function replaces the last.
 int node_scheduleUpdate(lua_State* L) {
   Node* node = self(L);
-  checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   node->unschedule(kUpdateKey);
   scheduleScript(node, L, 2, kUpdateKey, 0.f, Scheduler::kRepeatForever, 0.f);
   return 0;
@@ -139,11 +139,11 @@ int node_unscheduleUpdate(lua_State* L) {
 // interval seconds (0: every frame), repeats + 1 times when repeats is given.
 int node_schedule(lua_State* L) {
   Node* node = self(L);
-  checkFunction(L, 2);
-  const double interval = luaL_optnumber(L, 3, 0);
+  script_args::checkFunction(L, 2);
+  const double interval = script_args::optNumber(L, 3, 0);
   const unsigned repeat =
-      lua_isnoneornil(L, 4) ? Scheduler::kRepeatForever : script_args::saturate<unsigned>(luaL_checknumber(L, 4));
-  const float delay = static_cast<float>(luaL_optnumber(L, 5, 0));
+      lua_isnoneornil(L, 4) ? Scheduler::kRepeatForever : script_args::saturate<unsigned>(script_args::checkNumber(L, 4));
+  const float delay = static_cast<float>(script_args::optNumber(L, 5, 0));
   static unsigned s_next = 0;
   const unsigned id = ++s_next;
   scheduleScript(node, L, 2, "script " + std::to_string(id), static_cast<float>(interval > 0 ? interval : 0),
@@ -153,14 +153,14 @@ int node_schedule(lua_State* L) {
 }
 
 int node_unschedule(lua_State* L) {
-  self(L)->unschedule("script " + std::to_string(script_args::saturate<unsigned>(luaL_checknumber(L, 2))));
+  self(L)->unschedule("script " + std::to_string(script_args::saturate<unsigned>(script_args::checkNumber(L, 2))));
   return 0;
 }
 
 int node_isScheduled(lua_State* L) {
   Node* node = self(L);
   const std::string key =
-      lua_isnoneornil(L, 2) ? kUpdateKey : "script " + std::to_string(script_args::saturate<unsigned>(luaL_checknumber(L, 2)));
+      lua_isnoneornil(L, 2) ? kUpdateKey : "script " + std::to_string(script_args::saturate<unsigned>(script_args::checkNumber(L, 2)));
   lua_pushboolean(L, node->isScheduled(key));
   return 1;
 }

@@ -29,7 +29,7 @@ SpriteFrame* frameArg(lua_State* L, int index) {
 
 // SpriteFrameCache:addSpriteFrames(sheet[, picture]) -> count, or nil and the reason.
 int frameCache_addSpriteFrames(lua_State* L) {
-  const char* sheet = luaL_checkstring(L, 2);
+  const char* sheet = script_args::checkText(L, 2);
   std::string error;
   const int added =
       SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet, script_args::textOr(L, 3), &error);
@@ -43,12 +43,12 @@ int frameCache_addSpriteFrames(lua_State* L) {
 }
 
 int frameCache_getSpriteFrame(lua_State* L) {
-  pushObject(L, SpriteFrameCache::getInstance()->getSpriteFrameByName(luaL_checkstring(L, 2)), "SpriteFrame");
+  pushObject(L, SpriteFrameCache::getInstance()->getSpriteFrameByName(script_args::checkText(L, 2)), "SpriteFrame");
   return 1;
 }
 
 int frameCache_removeSpriteFrameByName(lua_State* L) {
-  SpriteFrameCache::getInstance()->removeSpriteFrameByName(luaL_checkstring(L, 2));
+  SpriteFrameCache::getInstance()->removeSpriteFrameByName(script_args::checkText(L, 2));
   return 0;
 }
 
@@ -58,7 +58,7 @@ int frameCache_removeSpriteFrames(lua_State*) {
 }
 
 int spriteFrame_getRect(lua_State* L) {
-  pushRect(L, checkObject<SpriteFrame>(L, 1, "SpriteFrame")->getRect());
+  script_args::pushRect(L, checkObject<SpriteFrame>(L, 1, "SpriteFrame")->getRect());
   return 1;
 }
 
@@ -69,7 +69,7 @@ int spriteFrame_isRotated(lua_State* L) {
 
 int sprite_createWithSpriteFrameName(lua_State* L) {
   pushNode(L, Sprite::createWithSpriteFrame(SpriteFrameCache::getInstance()->needSpriteFrame(
-                  luaL_checkstring(L, 2), "Sprite:createWithSpriteFrameName")));
+                  script_args::checkText(L, 2), "Sprite:createWithSpriteFrameName")));
   return 1;
 }
 
@@ -92,8 +92,8 @@ int sprite_setSpriteFrame(lua_State* L) {
 // Animation:create(frames, delay): frames a list of SpriteFrame objects or
 // cached frame names; nil and the first missing name when one is missing.
 int animation_create(lua_State* L) {
-  luaL_checktype(L, 2, LUA_TTABLE);
-  const double delay = luaL_checknumber(L, 3);
+  script_args::checkTable(L, 2);
+  const double delay = script_args::checkNumber(L, 3);
   if (!(delay > 0 && delay < 3600)) return luaL_argerror(L, 3, "a delay above 0 seconds expected");
   std::vector<SpriteFrame*> frames;
   const int n = static_cast<int>(lua_objlen(L, 2));
@@ -128,17 +128,17 @@ int animation_getFrameCount(lua_State* L) {
 }
 
 int animationCache_addAnimation(lua_State* L) {
-  AnimationCache::getInstance()->addAnimation(checkObject<Animation>(L, 2, "Animation"), luaL_checkstring(L, 3));
+  AnimationCache::getInstance()->addAnimation(checkObject<Animation>(L, 2, "Animation"), script_args::checkText(L, 3));
   return 0;
 }
 
 int animationCache_getAnimation(lua_State* L) {
-  pushObject(L, AnimationCache::getInstance()->getAnimation(luaL_checkstring(L, 2)), "Animation");
+  pushObject(L, AnimationCache::getInstance()->getAnimation(script_args::checkText(L, 2)), "Animation");
   return 1;
 }
 
 int animationCache_removeAnimation(lua_State* L) {
-  AnimationCache::getInstance()->removeAnimation(luaL_checkstring(L, 2));
+  AnimationCache::getInstance()->removeAnimation(script_args::checkText(L, 2));
   return 0;
 }
 

@@ -81,7 +81,7 @@ class ScriptTouchHandler : public LayerTouchHandler {
 // layer:registerScriptTouchHandler(fn[, multiTouches[, priority[, swallows]]])
 int layer_registerScriptTouchHandler(lua_State* L) {
   Layer* self = checkObject<Layer>(L, 1, "Layer");
-  checkFunction(L, 2);
+  script_args::checkFunction(L, 2);
   const bool multi = script_args::boolean(L, 3);
   self->setTouchHandler(std::make_shared<ScriptTouchHandler>(L, 2, multi));
   self->setTouchMode(multi ? TouchMode::AllAtOnce : TouchMode::OneByOne);
@@ -118,7 +118,7 @@ int layer_isSwallowsTouches(lua_State* L) {
 // Hit tests
 
 int node_getBoundingBox(lua_State* L) {
-  pushRect(L, checkObject<Node>(L, 1, "Node")->getBoundingBox());
+  script_args::pushRect(L, checkObject<Node>(L, 1, "Node")->getBoundingBox());
   return 1;
 }
 
@@ -139,13 +139,13 @@ Rect worldBox(Node* node) {
 }
 
 int node_getWorldBoundingBox(lua_State* L) {
-  pushRect(L, worldBox(checkObject<Node>(L, 1, "Node")));
+  script_args::pushRect(L, worldBox(checkObject<Node>(L, 1, "Node")));
   return 1;
 }
 
 int node_convertToNodeSpace(lua_State* L) {
   Node* self = checkObject<Node>(L, 1, "Node");
-  const Vec2 p = self->convertToNodeSpace(checkPointArg(L, 2));
+  const Vec2 p = self->convertToNodeSpace(script_args::checkPoint(L, 2));
   lua_pushnumber(L, p.x);
   lua_pushnumber(L, p.y);
   return 2;
@@ -153,7 +153,7 @@ int node_convertToNodeSpace(lua_State* L) {
 
 int node_convertToWorldSpace(lua_State* L) {
   Node* self = checkObject<Node>(L, 1, "Node");
-  const Vec2 p = self->convertToWorldSpace(checkPointArg(L, 2));
+  const Vec2 p = self->convertToWorldSpace(script_args::checkPoint(L, 2));
   lua_pushnumber(L, p.x);
   lua_pushnumber(L, p.y);
   return 2;
@@ -162,7 +162,7 @@ int node_convertToWorldSpace(lua_State* L) {
 // Whether a world point falls on the node's content, turned and scaled as drawn.
 int node_hitTest(lua_State* L) {
   Node* self = checkObject<Node>(L, 1, "Node");
-  const Vec2 local = self->convertToNodeSpace(checkPointArg(L, 2));
+  const Vec2 local = self->convertToNodeSpace(script_args::checkPoint(L, 2));
   const Size s = self->getContentSize();
   lua_pushboolean(L, local.x >= 0 && local.y >= 0 && local.x <= s.width && local.y <= s.height);
   return 1;

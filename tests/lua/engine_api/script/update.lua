@@ -264,7 +264,7 @@ local function badArguments()
   fails("tap handler", function() return item:registerScriptTapHandler(nil) end, "function expected, got nil")
   fails("control event", function() return button:addHandleOfControlEvent(print, "press") end, "unknown control event")
   fails("duration", function() return MoveTo:create("soon", 1, 1) end, "number expected")
-  fails("point", function() return MoveTo:create(1, "here") end, "Point or number expected")
+  fails("point", function() return MoveTo:create(1, "here") end, "Point, {x, y} or number expected")
   fails("sequence item", function() return Sequence:create(idleAction, 3) end, "ActionInterval expected")
   fails("forever in a sequence", function() return Sequence:create(MoveBy:create(1, 1, 1), forever) end,
         "ActionInterval expected")
