@@ -27,12 +27,10 @@ namespace engine {
 
 namespace {
 
-using script_args::checkInteger;
 using script_args::checkObject;
 using script_args::checkValue;
 using script_args::guarded;
 using script_args::object;
-using script_args::optInteger;
 using script_args::pushValue;
 using script_args::value;
 
@@ -207,137 +205,10 @@ int director_isAnimating(lua_State* L) {
   return 1;
 }
 
-// Node and Scene
-
-int node_create(lua_State* L) {
-  pushNode(L, Node::create());
-  return 1;
-}
+// Scene
 
 int scene_create(lua_State* L) {
   pushNode(L, Scene::create());
-  return 1;
-}
-
-int node_addChild(lua_State* L) {
-  Node* self = checkSelf<Node>(L, "Node");
-  Node* child = checkObject<Node>(L, 2, "Node");
-  if (child->getParent()) return luaL_argerror(L, 2, "the node has a parent already");
-  for (Node* n = self; n; n = n->getParent())
-    if (n == child) return luaL_argerror(L, 2, "a node cannot contain itself or its own ancestor");
-  self->addChild(child, optInteger(L, 3, 0), optInteger(L, 4, -1));
-  return 0;
-}
-
-int node_removeFromParent(lua_State* L) {
-  checkSelf<Node>(L, "Node")->removeFromParent();
-  return 0;
-}
-
-int node_getParent(lua_State* L) {
-  pushNode(L, checkSelf<Node>(L, "Node")->getParent());
-  return 1;
-}
-
-int node_getChildrenCount(lua_State* L) {
-  lua_pushnumber(L, static_cast<lua_Number>(checkSelf<Node>(L, "Node")->getChildrenCount()));
-  return 1;
-}
-
-int node_getChildByTag(lua_State* L) {
-  pushNode(L, checkSelf<Node>(L, "Node")->getChildByTag(checkInteger(L, 2)));
-  return 1;
-}
-
-int node_setTag(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setTag(checkInteger(L, 2));
-  return 0;
-}
-
-int node_getTag(lua_State* L) {
-  lua_pushnumber(L, checkSelf<Node>(L, "Node")->getTag());
-  return 1;
-}
-
-int node_setPosition(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setPosition(script_args::checkPoint(L, 2));
-  return 0;
-}
-
-int node_getPosition(lua_State* L) {
-  Vec2 p = checkSelf<Node>(L, "Node")->getPosition();
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
-}
-
-int node_setVisible(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setVisible(lua_toboolean(L, 2) != 0);
-  return 0;
-}
-
-int node_isVisible(lua_State* L) {
-  lua_pushboolean(L, checkSelf<Node>(L, "Node")->isVisible());
-  return 1;
-}
-
-int node_isRunning(lua_State* L) {
-  lua_pushboolean(L, checkSelf<Node>(L, "Node")->isRunning());
-  return 1;
-}
-
-int node_setLocalZOrder(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setLocalZOrder(checkInteger(L, 2));
-  return 0;
-}
-
-int node_setAnchorPoint(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setAnchorPoint(optPoint(L, 2));
-  return 0;
-}
-
-int node_setContentSize(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setContentSize(optSize(L, 2));
-  return 0;
-}
-
-int node_getContentSize(lua_State* L) {
-  pushSize(L, checkSelf<Node>(L, "Node")->getContentSize());
-  return 1;
-}
-
-int node_setScale(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setScale(optFloat(L, 2, 1.f));
-  return 0;
-}
-
-int node_getScale(lua_State* L) {
-  lua_pushnumber(L, checkSelf<Node>(L, "Node")->getScaleX());
-  return 1;
-}
-
-int node_setRotation(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setRotation(optFloat(L, 2));
-  return 0;
-}
-
-int node_getRotation(lua_State* L) {
-  lua_pushnumber(L, checkSelf<Node>(L, "Node")->getRotation());
-  return 1;
-}
-
-int node_setColor(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setColor(optColor(L, 2));
-  return 0;
-}
-
-int node_setOpacity(lua_State* L) {
-  checkSelf<Node>(L, "Node")->setOpacity(optByte(L, 2));
-  return 0;
-}
-
-int node_getOpacity(lua_State* L) {
-  lua_pushnumber(L, checkSelf<Node>(L, "Node")->getOpacity());
   return 1;
 }
 
@@ -560,32 +431,7 @@ void registerClasses(lua_State* L) {
                {"getDesignResolution", guarded<director_getDesignResolution>},
                {"getTotalFrames", guarded<director_getTotalFrames>},
                {"isAnimating", guarded<director_isAnimating>}}},
-             {"Node",
-              "",
-              {{"create", guarded<node_create>},
-               {"addChild", guarded<node_addChild>},
-               {"removeFromParent", guarded<node_removeFromParent>},
-               {"getParent", guarded<node_getParent>},
-               {"getChildrenCount", guarded<node_getChildrenCount>},
-               {"getChildByTag", guarded<node_getChildByTag>},
-               {"setTag", guarded<node_setTag>},
-               {"getTag", guarded<node_getTag>},
-               {"setPosition", guarded<node_setPosition>},
-               {"getPosition", guarded<node_getPosition>},
-               {"setVisible", guarded<node_setVisible>},
-               {"isVisible", guarded<node_isVisible>},
-               {"isRunning", guarded<node_isRunning>},
-               {"setLocalZOrder", guarded<node_setLocalZOrder>},
-               {"setAnchorPoint", guarded<node_setAnchorPoint>},
-               {"setContentSize", guarded<node_setContentSize>},
-               {"getContentSize", guarded<node_getContentSize>},
-               {"setScale", guarded<node_setScale>},
-               {"getScale", guarded<node_getScale>},
-               {"setRotation", guarded<node_setRotation>},
-               {"getRotation", guarded<node_getRotation>},
-               {"setColor", guarded<node_setColor>},
-               {"setOpacity", guarded<node_setOpacity>},
-               {"getOpacity", guarded<node_getOpacity>}}},
+             {"Node", "", {}},  // its methods: registerNodeBindings
              {"Scene", "Node", {{"create", guarded<scene_create>}}},
              {"Layer",
               "Node",

@@ -1,10 +1,11 @@
 #pragma once
 // What the engine's class bindings share beyond script_args: engine objects
-// pushed as their most specific bound class.
+// and actions pushed as their most specific bound class.
 #include <lua.hpp>
 
 namespace engine {
 
+class Action;
 class Node;
 class Ref;
 
@@ -16,6 +17,8 @@ const char* classOf(Node* node);
 void pushNode(lua_State* L, Node* node);
 // An engine object as a script object of `className`; nil for nullptr.
 void pushObject(lua_State* L, Ref* object, const char* className);
+// An action as its most specific bound class; nil for nullptr.
+void pushAction(lua_State* L, Action* action);
 
 }  // namespace bindings
 }  // namespace engine

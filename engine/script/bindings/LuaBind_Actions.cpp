@@ -66,10 +66,6 @@ const char* classOfAction(Action* action) {
   return "Action";
 }
 
-void pushAction(lua_State* L, Action* action) {
-  pushObject(L, action, action ? classOfAction(action) : "Action");
-}
-
 double duration(lua_State* L) {
   const double d = script_args::checkNumber(L, 2);
   return d > 0 ? d : 0;
@@ -237,43 +233,13 @@ int action_getDuration(lua_State* L) {
 
 // Node side
 
-int node_runAction(lua_State* L) {
-  Node* node = checkObject<Node>(L, 1, "Node");
-  Action* action = checkObject<Action>(L, 2, "Action");
-  if (action->getTarget()) return luaL_argerror(L, 2, "the action is running already");
-  node->runAction(action);
-  lua_pushvalue(L, 2);
-  return 1;
-}
-
-int node_stopAction(lua_State* L) {
-  Node* node = checkObject<Node>(L, 1, "Node");
-  Action* action = checkObject<Action>(L, 2, "Action");
-  if (action->getTarget() == node) node->stopAction(action);
-  return 0;
-}
-
-int node_stopActionByTag(lua_State* L) {
-  checkObject<Node>(L, 1, "Node")->stopActionByTag(script_args::checkInteger(L, 2));
-  return 0;
-}
-
-int node_stopAllActions(lua_State* L) {
-  checkObject<Node>(L, 1, "Node")->stopAllActions();
-  return 0;
-}
-
-int node_getActionByTag(lua_State* L) {
-  pushAction(L, checkObject<Node>(L, 1, "Node")->getActionByTag(script_args::checkInteger(L, 2)));
-  return 1;
-}
-
-int node_getNumberOfRunningActions(lua_State* L) {
-  lua_pushinteger(L, static_cast<lua_Integer>(checkObject<Node>(L, 1, "Node")->getNumberOfRunningActions()));
-  return 1;
-}
-
 }  // namespace
+
+namespace bindings {
+void pushAction(lua_State* L, Action* action) {
+  pushObject(L, action, action ? classOfAction(action) : "Action");
+}
+}  // namespace bindings
 
 void registerActionBindings(lua_State* L) {
   using E = EaseRate::Mode;
@@ -308,13 +274,6 @@ void registerActionBindings(lua_State* L) {
              {"EaseInOut", "EaseRate", {{"create", guarded<ease_create<E::InOut>>}}},
              {"Animate", "ActionInterval", {{"create", guarded<animate_create>}}},
          });
-  script_args::addMethods(L, "Node",
-                          {{"runAction", guarded<node_runAction>},
-                           {"stopAction", guarded<node_stopAction>},
-                           {"stopActionByTag", guarded<node_stopActionByTag>},
-                           {"stopAllActions", guarded<node_stopAllActions>},
-                           {"getActionByTag", guarded<node_getActionByTag>},
-                           {"getNumberOfRunningActions", guarded<node_getNumberOfRunningActions>}});
 }
 
 }  // namespace engine

@@ -1,11 +1,14 @@
-// Node operations for scripts beyond building a scene: removal, lookup by
-// tag and name, z order, colour, scale, and the node's own scheduled script
-// functions (they pause with the node and end with its cleanup).
+// Every method of Node for scripts: building and walking the tree, removal,
+// lookup by tag and name, placement, z order, colour, scale, hit tests,
+// running actions, and the node's own scheduled script functions (they
+// pause with the node and end with its cleanup).
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include <lua.hpp>
 
+#include "engine/scene/Action.h"
 #include "engine/scene/Node.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/script/ScriptCallback.h"
@@ -17,8 +20,15 @@ namespace engine {
 namespace {
 
 using namespace bindings;
+using script_args::checkInteger;
 using script_args::checkObject;
 using script_args::guarded;
+using script_args::optByte;
+using script_args::optColor;
+using script_args::optFloat;
+using script_args::optInteger;
+using script_args::optPoint;
+using script_args::optSize;
 
 Node* self(lua_State* L) { return checkObject<Node>(L, 1, "Node"); }
 
@@ -180,11 +190,266 @@ int node_cleanup(lua_State* L) {
   return 0;
 }
 
+// Scene building
+
+int node_create(lua_State* L) {
+  pushNode(L, Node::create());
+  return 1;
+}
+
+int node_addChild(lua_State* L) {
+  Node* node = self(L);
+  Node* child = checkObject<Node>(L, 2, "Node");
+  if (child->getParent()) return luaL_argerror(L, 2, "the node has a parent already");
+  for (Node* n = node; n; n = n->getParent())
+    if (n == child) return luaL_argerror(L, 2, "a node cannot contain itself or its own ancestor");
+  node->addChild(child, optInteger(L, 3, 0), optInteger(L, 4, -1));
+  return 0;
+}
+
+int node_removeFromParent(lua_State* L) {
+  self(L)->removeFromParent();
+  return 0;
+}
+
+int node_getParent(lua_State* L) {
+  pushNode(L, self(L)->getParent());
+  return 1;
+}
+
+int node_getChildrenCount(lua_State* L) {
+  lua_pushnumber(L, static_cast<lua_Number>(self(L)->getChildrenCount()));
+  return 1;
+}
+
+int node_getChildByTag(lua_State* L) {
+  pushNode(L, self(L)->getChildByTag(checkInteger(L, 2)));
+  return 1;
+}
+
+int node_setTag(lua_State* L) {
+  self(L)->setTag(checkInteger(L, 2));
+  return 0;
+}
+
+int node_getTag(lua_State* L) {
+  lua_pushnumber(L, self(L)->getTag());
+  return 1;
+}
+
+int node_setPosition(lua_State* L) {
+  self(L)->setPosition(script_args::checkPoint(L, 2));
+  return 0;
+}
+
+int node_getPosition(lua_State* L) {
+  Vec2 p = self(L)->getPosition();
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  return 2;
+}
+
+int node_setVisible(lua_State* L) {
+  self(L)->setVisible(lua_toboolean(L, 2) != 0);
+  return 0;
+}
+
+int node_isVisible(lua_State* L) {
+  lua_pushboolean(L, self(L)->isVisible());
+  return 1;
+}
+
+int node_isRunning(lua_State* L) {
+  lua_pushboolean(L, self(L)->isRunning());
+  return 1;
+}
+
+int node_setLocalZOrder(lua_State* L) {
+  self(L)->setLocalZOrder(checkInteger(L, 2));
+  return 0;
+}
+
+int node_setAnchorPoint(lua_State* L) {
+  self(L)->setAnchorPoint(optPoint(L, 2));
+  return 0;
+}
+
+int node_setContentSize(lua_State* L) {
+  self(L)->setContentSize(optSize(L, 2));
+  return 0;
+}
+
+int node_getContentSize(lua_State* L) {
+  script_args::pushSize(L, self(L)->getContentSize());
+  return 1;
+}
+
+int node_setScale(lua_State* L) {
+  self(L)->setScale(optFloat(L, 2, 1.f));
+  return 0;
+}
+
+int node_getScale(lua_State* L) {
+  lua_pushnumber(L, self(L)->getScaleX());
+  return 1;
+}
+
+int node_setRotation(lua_State* L) {
+  self(L)->setRotation(optFloat(L, 2));
+  return 0;
+}
+
+int node_getRotation(lua_State* L) {
+  lua_pushnumber(L, self(L)->getRotation());
+  return 1;
+}
+
+int node_setColor(lua_State* L) {
+  self(L)->setColor(optColor(L, 2));
+  return 0;
+}
+
+int node_setOpacity(lua_State* L) {
+  self(L)->setOpacity(optByte(L, 2));
+  return 0;
+}
+
+int node_getOpacity(lua_State* L) {
+  lua_pushnumber(L, self(L)->getOpacity());
+  return 1;
+}
+
+// Hit tests
+
+int node_getBoundingBox(lua_State* L) {
+  script_args::pushRect(L, self(L)->getBoundingBox());
+  return 1;
+}
+
+// The content rectangle's bounds in world space (design points).
+Rect worldBox(Node* node) {
+  const Size s = node->getContentSize();
+  const Vec2 corners[4] = {node->convertToWorldSpace(Vec2(0, 0)), node->convertToWorldSpace(Vec2(s.width, 0)),
+                           node->convertToWorldSpace(Vec2(0, s.height)),
+                           node->convertToWorldSpace(Vec2(s.width, s.height))};
+  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+  for (const Vec2& c : corners) {
+    minX = std::min(minX, c.x);
+    maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y);
+    maxY = std::max(maxY, c.y);
+  }
+  return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+int node_getWorldBoundingBox(lua_State* L) {
+  script_args::pushRect(L, worldBox(self(L)));
+  return 1;
+}
+
+int node_convertToNodeSpace(lua_State* L) {
+  Node* node = self(L);
+  const Vec2 p = node->convertToNodeSpace(script_args::checkPoint(L, 2));
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  return 2;
+}
+
+int node_convertToWorldSpace(lua_State* L) {
+  Node* node = self(L);
+  const Vec2 p = node->convertToWorldSpace(script_args::checkPoint(L, 2));
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  return 2;
+}
+
+// Whether a world point falls on the node's content, turned and scaled as drawn.
+int node_hitTest(lua_State* L) {
+  Node* node = self(L);
+  const Vec2 local = node->convertToNodeSpace(script_args::checkPoint(L, 2));
+  const Size s = node->getContentSize();
+  lua_pushboolean(L, local.x >= 0 && local.y >= 0 && local.x <= s.width && local.y <= s.height);
+  return 1;
+}
+
+// Actions
+
+int node_runAction(lua_State* L) {
+  Node* node = self(L);
+  Action* action = checkObject<Action>(L, 2, "Action");
+  if (action->getTarget()) return luaL_argerror(L, 2, "the action is running already");
+  node->runAction(action);
+  lua_pushvalue(L, 2);
+  return 1;
+}
+
+int node_stopAction(lua_State* L) {
+  Node* node = self(L);
+  Action* action = checkObject<Action>(L, 2, "Action");
+  if (action->getTarget() == node) node->stopAction(action);
+  return 0;
+}
+
+int node_stopActionByTag(lua_State* L) {
+  self(L)->stopActionByTag(script_args::checkInteger(L, 2));
+  return 0;
+}
+
+int node_stopAllActions(lua_State* L) {
+  self(L)->stopAllActions();
+  return 0;
+}
+
+int node_getActionByTag(lua_State* L) {
+  pushAction(L, self(L)->getActionByTag(script_args::checkInteger(L, 2)));
+  return 1;
+}
+
+int node_getNumberOfRunningActions(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(self(L)->getNumberOfRunningActions()));
+  return 1;
+}
+
 }  // namespace
 
 void registerNodeBindings(lua_State* L) {
   script_args::addMethods(L, "Node",
-                          {{"removeChild", guarded<node_removeChild>},
+                          {{"create", guarded<node_create>},
+                           {"addChild", guarded<node_addChild>},
+                           {"removeFromParent", guarded<node_removeFromParent>},
+                           {"getParent", guarded<node_getParent>},
+                           {"getChildrenCount", guarded<node_getChildrenCount>},
+                           {"getChildByTag", guarded<node_getChildByTag>},
+                           {"setTag", guarded<node_setTag>},
+                           {"getTag", guarded<node_getTag>},
+                           {"setPosition", guarded<node_setPosition>},
+                           {"getPosition", guarded<node_getPosition>},
+                           {"setVisible", guarded<node_setVisible>},
+                           {"isVisible", guarded<node_isVisible>},
+                           {"isRunning", guarded<node_isRunning>},
+                           {"setLocalZOrder", guarded<node_setLocalZOrder>},
+                           {"setAnchorPoint", guarded<node_setAnchorPoint>},
+                           {"setContentSize", guarded<node_setContentSize>},
+                           {"getContentSize", guarded<node_getContentSize>},
+                           {"setScale", guarded<node_setScale>},
+                           {"getScale", guarded<node_getScale>},
+                           {"setRotation", guarded<node_setRotation>},
+                           {"getRotation", guarded<node_getRotation>},
+                           {"setColor", guarded<node_setColor>},
+                           {"setOpacity", guarded<node_setOpacity>},
+                           {"getOpacity", guarded<node_getOpacity>},
+                           {"getBoundingBox", guarded<node_getBoundingBox>},
+                           {"getWorldBoundingBox", guarded<node_getWorldBoundingBox>},
+                           {"convertToNodeSpace", guarded<node_convertToNodeSpace>},
+                           {"convertToWorldSpace", guarded<node_convertToWorldSpace>},
+                           {"hitTest", guarded<node_hitTest>},
+                           {"runAction", guarded<node_runAction>},
+                           {"stopAction", guarded<node_stopAction>},
+                           {"stopActionByTag", guarded<node_stopActionByTag>},
+                           {"stopAllActions", guarded<node_stopAllActions>},
+                           {"getActionByTag", guarded<node_getActionByTag>},
+                           {"getNumberOfRunningActions", guarded<node_getNumberOfRunningActions>},
+                           {"removeChild", guarded<node_removeChild>},
                            {"removeFromParentAndCleanup", guarded<node_removeFromParentAndCleanup>},
                            {"removeAllChildren", guarded<node_removeAllChildren>},
                            {"getChildByName", guarded<node_getChildByName>},

@@ -1,4 +1,4 @@
-// Touch handlers of layers for scripts, and the hit-test helpers of nodes.
+// Touch handlers of layers for scripts.
 #include <memory>
 
 #include <lua.hpp>
@@ -115,59 +115,6 @@ int layer_isSwallowsTouches(lua_State* L) {
   return 1;
 }
 
-// Hit tests
-
-int node_getBoundingBox(lua_State* L) {
-  script_args::pushRect(L, checkObject<Node>(L, 1, "Node")->getBoundingBox());
-  return 1;
-}
-
-// The content rectangle's bounds in world space (design points).
-Rect worldBox(Node* node) {
-  const Size s = node->getContentSize();
-  const Vec2 corners[4] = {node->convertToWorldSpace(Vec2(0, 0)), node->convertToWorldSpace(Vec2(s.width, 0)),
-                           node->convertToWorldSpace(Vec2(0, s.height)),
-                           node->convertToWorldSpace(Vec2(s.width, s.height))};
-  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-  for (const Vec2& c : corners) {
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-  }
-  return Rect(minX, minY, maxX - minX, maxY - minY);
-}
-
-int node_getWorldBoundingBox(lua_State* L) {
-  script_args::pushRect(L, worldBox(checkObject<Node>(L, 1, "Node")));
-  return 1;
-}
-
-int node_convertToNodeSpace(lua_State* L) {
-  Node* self = checkObject<Node>(L, 1, "Node");
-  const Vec2 p = self->convertToNodeSpace(script_args::checkPoint(L, 2));
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
-}
-
-int node_convertToWorldSpace(lua_State* L) {
-  Node* self = checkObject<Node>(L, 1, "Node");
-  const Vec2 p = self->convertToWorldSpace(script_args::checkPoint(L, 2));
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
-}
-
-// Whether a world point falls on the node's content, turned and scaled as drawn.
-int node_hitTest(lua_State* L) {
-  Node* self = checkObject<Node>(L, 1, "Node");
-  const Vec2 local = self->convertToNodeSpace(script_args::checkPoint(L, 2));
-  const Size s = self->getContentSize();
-  lua_pushboolean(L, local.x >= 0 && local.y >= 0 && local.x <= s.width && local.y <= s.height);
-  return 1;
-}
-
 }  // namespace
 
 void registerTouchBindings(lua_State* L) {
@@ -178,12 +125,6 @@ void registerTouchBindings(lua_State* L) {
                            {"getTouchPriority", guarded<layer_getTouchPriority>},
                            {"setSwallowsTouches", guarded<layer_setSwallowsTouches>},
                            {"isSwallowsTouches", guarded<layer_isSwallowsTouches>}});
-  script_args::addMethods(L, "Node",
-                          {{"getBoundingBox", guarded<node_getBoundingBox>},
-                           {"getWorldBoundingBox", guarded<node_getWorldBoundingBox>},
-                           {"convertToNodeSpace", guarded<node_convertToNodeSpace>},
-                           {"convertToWorldSpace", guarded<node_convertToWorldSpace>},
-                           {"hitTest", guarded<node_hitTest>}});
 }
 
 }  // namespace engine
