@@ -212,35 +212,6 @@ int scene_create(lua_State* L) {
   return 1;
 }
 
-// Layers
-
-int layer_create(lua_State* L) {
-  pushNode(L, Layer::create());
-  return 1;
-}
-
-int layer_setTouchEnabled(lua_State* L) {
-  checkSelf<Layer>(L, "Layer")->setTouchEnabled(lua_toboolean(L, 2) != 0);
-  return 0;
-}
-
-int layer_isTouchEnabled(lua_State* L) {
-  lua_pushboolean(L, checkSelf<Layer>(L, "Layer")->isTouchEnabled());
-  return 1;
-}
-
-// LayerColor:create(r, g, b, a[, width, height]): the window's size by default.
-int layerColor_create(lua_State* L) {
-  const Color4B c(optByte(L, 2), optByte(L, 3), optByte(L, 4), optByte(L, 5));
-  if (!lua_isnumber(L, 6) && !lua_istable(L, 6) && !value<Size>(L, 6, "Size")) {
-    pushNode(L, LayerColor::create(c));
-    return 1;
-  }
-  const Size size = optSize(L, 6);
-  pushNode(L, LayerColor::create(c, size.width, size.height));
-  return 1;
-}
-
 // Sprites and labels
 
 // Sprite:create([file]): nil when the picture cannot be loaded.
@@ -433,12 +404,8 @@ void registerClasses(lua_State* L) {
                {"isAnimating", guarded<director_isAnimating>}}},
              {"Node", "", {}},  // its methods: registerNodeBindings
              {"Scene", "Node", {{"create", guarded<scene_create>}}},
-             {"Layer",
-              "Node",
-              {{"create", guarded<layer_create>},
-               {"setTouchEnabled", guarded<layer_setTouchEnabled>},
-               {"isTouchEnabled", guarded<layer_isTouchEnabled>}}},
-             {"LayerColor", "Layer", {{"create", guarded<layerColor_create>}}},
+             {"Layer", "Node", {}},  // its methods and LayerColor's: registerLayerBindings
+             {"LayerColor", "Layer", {}},
              {"Sprite",
               "Node",
               {{"create", guarded<sprite_create>},
@@ -580,8 +547,7 @@ void registerEngineBindings(lua_State* L) {
                                  {"writablePath", guarded<engine_writablePath>},
                              });
   registerInputBindings(L);
-  registerTouchBindings(L);
-  registerKeyBindings(L);
+  registerLayerBindings(L);
   registerNodeBindings(L);
   registerActionBindings(L);
   registerSpriteFrameBindings(L);

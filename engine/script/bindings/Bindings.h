@@ -7,8 +7,7 @@ struct lua_State;
 
 namespace engine {
 
-void registerTouchBindings(lua_State* L);
-void registerKeyBindings(lua_State* L);
+void registerLayerBindings(lua_State* L);
 void registerNodeBindings(lua_State* L);
 void registerActionBindings(lua_State* L);
 void registerSpriteFrameBindings(lua_State* L);

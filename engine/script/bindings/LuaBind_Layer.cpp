@@ -1,4 +1,7 @@
-// Touch handlers of layers for scripts.
+// Every method of Layer and LayerColor for scripts: making them, touches
+// (handlers, priority, swallowing) and key handlers: fn(event, key) while
+// the layer is in the running scene, event "pressed" or "released", key the
+// name that engine.onKey gives ("back" for the device's back key).
 #include <memory>
 
 #include <lua.hpp>
@@ -16,6 +19,9 @@ namespace {
 using namespace bindings;
 using script_args::checkObject;
 using script_args::guarded;
+using script_args::optByte;
+using script_args::optSize;
+using script_args::value;
 
 const char* phaseName(TouchPhase phase) {
   switch (phase) {
@@ -30,6 +36,35 @@ const char* phaseName(TouchPhase phase) {
   }
   return "cancelled";
 }
+
+int layer_create(lua_State* L) {
+  pushNode(L, Layer::create());
+  return 1;
+}
+
+int layer_setTouchEnabled(lua_State* L) {
+  checkObject<Layer>(L, 1, "Layer")->setTouchEnabled(lua_toboolean(L, 2) != 0);
+  return 0;
+}
+
+int layer_isTouchEnabled(lua_State* L) {
+  lua_pushboolean(L, checkObject<Layer>(L, 1, "Layer")->isTouchEnabled());
+  return 1;
+}
+
+// LayerColor:create(r, g, b, a[, width, height]): the window's size by default.
+int layerColor_create(lua_State* L) {
+  const Color4B c(optByte(L, 2), optByte(L, 3), optByte(L, 4), optByte(L, 5));
+  if (!lua_isnumber(L, 6) && !lua_istable(L, 6) && !value<Size>(L, 6, "Size")) {
+    pushNode(L, LayerColor::create(c));
+    return 1;
+  }
+  const Size size = optSize(L, 6);
+  pushNode(L, LayerColor::create(c, size.width, size.height));
+  return 1;
+}
+
+// Touches
 
 // One by one: fn(phase, x, y, id), true on "began" claims the touch.
 // All at once: fn(phase, touches), touches a list of {id=, x=, y=}.
@@ -115,16 +150,51 @@ int layer_isSwallowsTouches(lua_State* L) {
   return 1;
 }
 
+// Keys
+
+class ScriptKeyHandler : public LayerKeyHandler {
+ public:
+  ScriptKeyHandler(lua_State* L, int index) : m_callback(L, index) {}
+  void onKey(Layer*, KeyCode code, bool pressed) override {
+    m_callback.call("layer key handler", [&](lua_State* S) {
+      lua_pushstring(S, pressed ? "pressed" : "released");
+      lua_pushstring(S, keyName(code));
+      return 2;
+    });
+  }
+
+ private:
+  ScriptCallback m_callback;
+};
+
+int layer_registerScriptKeyHandler(lua_State* L) {
+  Layer* self = checkObject<Layer>(L, 1, "Layer");
+  script_args::checkFunction(L, 2);
+  self->setKeyHandler(std::make_shared<ScriptKeyHandler>(L, 2));
+  return 0;
+}
+
+int layer_unregisterScriptKeyHandler(lua_State* L) {
+  checkObject<Layer>(L, 1, "Layer")->setKeyHandler(nullptr);
+  return 0;
+}
+
 }  // namespace
 
-void registerTouchBindings(lua_State* L) {
+void registerLayerBindings(lua_State* L) {
   script_args::addMethods(L, "Layer",
-                          {{"registerScriptTouchHandler", guarded<layer_registerScriptTouchHandler>},
+                          {{"create", guarded<layer_create>},
+                           {"setTouchEnabled", guarded<layer_setTouchEnabled>},
+                           {"isTouchEnabled", guarded<layer_isTouchEnabled>},
+                           {"registerScriptTouchHandler", guarded<layer_registerScriptTouchHandler>},
                            {"unregisterScriptTouchHandler", guarded<layer_unregisterScriptTouchHandler>},
                            {"setTouchPriority", guarded<layer_setTouchPriority>},
                            {"getTouchPriority", guarded<layer_getTouchPriority>},
                            {"setSwallowsTouches", guarded<layer_setSwallowsTouches>},
-                           {"isSwallowsTouches", guarded<layer_isSwallowsTouches>}});
+                           {"isSwallowsTouches", guarded<layer_isSwallowsTouches>},
+                           {"registerScriptKeyHandler", guarded<layer_registerScriptKeyHandler>},
+                           {"unregisterScriptKeyHandler", guarded<layer_unregisterScriptKeyHandler>}});
+  script_args::addMethods(L, "LayerColor", {{"create", guarded<layerColor_create>}});
 }
 
 }  // namespace engine
