@@ -12,6 +12,7 @@
 #include "engine/scene/ScrollView.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/SpriteFrameCache.h"
 #include "engine/script/ScriptArgs.h"
 
 namespace engine {
@@ -45,6 +46,12 @@ void pushObject(lua_State* L, Ref* object, const char* className) {
     lua_pushnil(L);
   else
     tolua_pushusertype(L, object, className);
+}
+
+SpriteFrame* frameArg(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TSTRING)
+    return SpriteFrameCache::getInstance()->getSpriteFrameByName(lua_tostring(L, index));
+  return script_args::object<SpriteFrame>(L, index);
 }
 
 }  // namespace bindings

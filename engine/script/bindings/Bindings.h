@@ -7,6 +7,18 @@ struct lua_State;
 
 namespace engine {
 
+// The plain value classes (Point, Size, Rect, Color3B) with their fields.
+void registerValueBindings(lua_State* L);
+// The methods of each engine class, one function per class; the classes
+// themselves are made by registerEngineBindings.
+void registerDirectorBindings(lua_State* L);
+void registerSceneBindings(lua_State* L);
+void registerSpriteBindings(lua_State* L);
+void registerSpriteBatchNodeBindings(lua_State* L);
+void registerTextureBindings(lua_State* L);
+void registerLabelBindings(lua_State* L);
+void registerEditBoxBindings(lua_State* L);
+void registerScrollViewBindings(lua_State* L);
 void registerLayerBindings(lua_State* L);
 void registerNodeBindings(lua_State* L);
 void registerActionBindings(lua_State* L);

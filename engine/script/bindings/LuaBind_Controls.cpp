@@ -1,5 +1,4 @@
-// Menus, menu items, control buttons and edit boxes with script callbacks,
-// and the layout of labels (size, alignment, word wrap in a box).
+// Menus, menu items and control buttons with script callbacks.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,8 +7,6 @@
 
 #include "engine/base/RefPtr.h"
 #include "engine/scene/ControlButton.h"
-#include "engine/scene/EditBox.h"
-#include "engine/scene/LabelTTF.h"
 #include "engine/scene/Menu.h"
 #include "engine/script/ScriptArgs.h"
 #include "engine/script/ScriptCallback.h"
@@ -171,121 +168,6 @@ int controlButton_isHighlighted(lua_State* L) {
   return 1;
 }
 
-// Edit boxes: fn(event, box, text) with event "began" (the text input
-// opens) or "changed" (the text was refreshed).
-class ScriptEditBoxDelegate : public EditBoxDelegate {
- public:
-  ScriptEditBoxDelegate(lua_State* L, int index) : m_callback(L, index) {}
-  void editBoxEditingDidBegin(EditBox* box) override { send("began", box, box->getText()); }
-  void editBoxTextChanged(EditBox* box, const std::string& text) override { send("changed", box, text); }
-
- private:
-  void send(const char* event, EditBox* box, const std::string& text) {
-    RefPtr<EditBox> keep(box);
-    m_callback.call("edit box function", [&](lua_State* S) {
-      lua_pushstring(S, event);
-      pushNode(S, box);
-      script_args::pushText(S, text);
-      return 3;
-    });
-  }
-  ScriptCallback m_callback;
-};
-
-int editBox_registerScriptEditBoxHandler(lua_State* L) {
-  EditBox* box = checkObject<EditBox>(L, 1, "EditBox");
-  script_args::checkFunction(L, 2);
-  box->setDelegate(std::make_shared<ScriptEditBoxDelegate>(L, 2));
-  return 0;
-}
-
-int editBox_unregisterScriptEditBoxHandler(lua_State* L) {
-  checkObject<EditBox>(L, 1, "EditBox")->setDelegate(std::shared_ptr<EditBoxDelegate>());
-  return 0;
-}
-
-int editBox_freshText(lua_State* L) {
-  checkObject<EditBox>(L, 1, "EditBox")->freshText(script_args::checkText(L, 2));
-  return 0;
-}
-
-int editBox_setPlaceHolder(lua_State* L) {
-  checkObject<EditBox>(L, 1, "EditBox")->setPlaceHolder(script_args::checkText(L, 2));
-  return 0;
-}
-
-int editBox_getPlaceHolder(lua_State* L) {
-  script_args::pushText(L, checkObject<EditBox>(L, 1, "EditBox")->getPlaceHolder());
-  return 1;
-}
-
-int editBox_setMaxLength(lua_State* L) {
-  checkObject<EditBox>(L, 1, "EditBox")->setMaxLength(script_args::checkInteger(L, 2));
-  return 0;
-}
-
-// Labels
-
-TextHAlignment hAlignArg(lua_State* L, int index) {
-  const char* name = script_args::checkText(L, index);
-  if (std::strcmp(name, "left") == 0) return TextHAlignment::LEFT;
-  if (std::strcmp(name, "center") == 0) return TextHAlignment::CENTER;
-  if (std::strcmp(name, "right") == 0) return TextHAlignment::RIGHT;
-  luaL_argerror(L, index, "\"left\", \"center\" or \"right\" expected");
-  return TextHAlignment::CENTER;
-}
-
-TextVAlignment vAlignArg(lua_State* L, int index) {
-  const char* name = script_args::checkText(L, index);
-  if (std::strcmp(name, "top") == 0) return TextVAlignment::TOP;
-  if (std::strcmp(name, "center") == 0) return TextVAlignment::CENTER;
-  if (std::strcmp(name, "bottom") == 0) return TextVAlignment::BOTTOM;
-  luaL_argerror(L, index, "\"top\", \"center\" or \"bottom\" expected");
-  return TextVAlignment::TOP;
-}
-
-LabelTTF* label(lua_State* L) { return checkObject<LabelTTF>(L, 1, "LabelTTF"); }
-
-// label:setDimensions(width, height), (Size) or ({width =, height =}): the box;
-// 0 for a free side.
-int label_setDimensions(lua_State* L) {
-  LabelTTF* self = label(L);
-  self->setDimensions(script_args::checkSize(L, 2));
-  return 0;
-}
-
-int label_getDimensions(lua_State* L) {
-  script_args::pushSize(L, label(L)->getDimensions());
-  return 1;
-}
-
-int label_setHorizontalAlignment(lua_State* L) {
-  label(L)->setHorizontalAlignment(hAlignArg(L, 2));
-  return 0;
-}
-
-int label_setVerticalAlignment(lua_State* L) {
-  label(L)->setVerticalAlignment(vAlignArg(L, 2));
-  return 0;
-}
-
-int label_setFontSize(lua_State* L) {
-  const double size = script_args::checkNumber(L, 2);
-  if (!(size > 0)) return luaL_argerror(L, 2, "a size above 0 expected");
-  label(L)->setFontSize(static_cast<float>(size));
-  return 0;
-}
-
-int label_getFontSize(lua_State* L) {
-  lua_pushnumber(L, label(L)->getFontSize());
-  return 1;
-}
-
-int label_setFontName(lua_State* L) {
-  label(L)->setFontName(script_args::checkText(L, 2));
-  return 0;
-}
-
 }  // namespace
 
 void registerControlBindings(lua_State* L) {
@@ -308,21 +190,6 @@ void registerControlBindings(lua_State* L) {
                {"isEnabled", guarded<controlButton_isEnabled>},
                {"isHighlighted", guarded<controlButton_isHighlighted>}}},
          });
-  script_args::addMethods(L, "EditBox",
-                          {{"registerScriptEditBoxHandler", guarded<editBox_registerScriptEditBoxHandler>},
-                           {"unregisterScriptEditBoxHandler", guarded<editBox_unregisterScriptEditBoxHandler>},
-                           {"freshText", guarded<editBox_freshText>},
-                           {"setPlaceHolder", guarded<editBox_setPlaceHolder>},
-                           {"getPlaceHolder", guarded<editBox_getPlaceHolder>},
-                           {"setMaxLength", guarded<editBox_setMaxLength>}});
-  script_args::addMethods(L, "LabelTTF",
-                          {{"setDimensions", guarded<label_setDimensions>},
-                           {"getDimensions", guarded<label_getDimensions>},
-                           {"setHorizontalAlignment", guarded<label_setHorizontalAlignment>},
-                           {"setVerticalAlignment", guarded<label_setVerticalAlignment>},
-                           {"setFontSize", guarded<label_setFontSize>},
-                           {"getFontSize", guarded<label_getFontSize>},
-                           {"setFontName", guarded<label_setFontName>}});
 }
 
 }  // namespace engine

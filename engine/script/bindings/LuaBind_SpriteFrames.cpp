@@ -1,5 +1,4 @@
-// Sprite frames from sprite sheets, frame animations and sprites made from
-// frames, for scripts.
+// Sprite frames from sprite sheets and frame animations, for scripts.
 #include <string>
 #include <vector>
 
@@ -19,13 +18,6 @@ namespace {
 using namespace bindings;
 using script_args::checkObject;
 using script_args::guarded;
-
-// A SpriteFrame object or the name of a cached frame at index; null otherwise.
-SpriteFrame* frameArg(lua_State* L, int index) {
-  if (lua_type(L, index) == LUA_TSTRING)
-    return SpriteFrameCache::getInstance()->getSpriteFrameByName(lua_tostring(L, index));
-  return script_args::object<SpriteFrame>(L, index);
-}
 
 // SpriteFrameCache:addSpriteFrames(sheet[, picture]) -> count, or nil and the reason.
 int frameCache_addSpriteFrames(lua_State* L) {
@@ -64,28 +56,6 @@ int spriteFrame_getRect(lua_State* L) {
 
 int spriteFrame_isRotated(lua_State* L) {
   lua_pushboolean(L, checkObject<SpriteFrame>(L, 1, "SpriteFrame")->isRotated());
-  return 1;
-}
-
-int sprite_createWithSpriteFrameName(lua_State* L) {
-  pushNode(L, Sprite::createWithSpriteFrame(SpriteFrameCache::getInstance()->needSpriteFrame(
-                  script_args::checkText(L, 2), "Sprite:createWithSpriteFrameName")));
-  return 1;
-}
-
-int sprite_createWithSpriteFrame(lua_State* L) {
-  pushNode(L, Sprite::createWithSpriteFrame(checkObject<SpriteFrame>(L, 2, "SpriteFrame")));
-  return 1;
-}
-
-// sprite:setSpriteFrame(frame or name); false when there is no such frame.
-int sprite_setSpriteFrame(lua_State* L) {
-  Sprite* self = checkObject<Sprite>(L, 1, "Sprite");
-  if (lua_type(L, 2) != LUA_TSTRING && !script_args::object<SpriteFrame>(L, 2))
-    return script_args::typeError(L, 2, "SpriteFrame or frame name");
-  SpriteFrame* frame = frameArg(L, 2);
-  if (frame) self->setSpriteFrame(frame);
-  lua_pushboolean(L, frame != nullptr);
   return 1;
 }
 
@@ -167,10 +137,6 @@ void registerSpriteFrameBindings(lua_State* L) {
                {"getAnimation", guarded<animationCache_getAnimation>},
                {"removeAnimation", guarded<animationCache_removeAnimation>}}},
          });
-  script_args::addMethods(L, "Sprite",
-                          {{"createWithSpriteFrameName", guarded<sprite_createWithSpriteFrameName>},
-                           {"createWithSpriteFrame", guarded<sprite_createWithSpriteFrame>},
-                           {"setSpriteFrame", guarded<sprite_setSpriteFrame>}});
 }
 
 }  // namespace engine
