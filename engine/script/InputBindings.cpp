@@ -1,11 +1,14 @@
 #include "engine/script/InputBindings.h"
 
+#include <memory>
+#include <utility>
+
 #include <lua.hpp>
 
 #include "engine/scene/KeyboardDispatcher.h"
 #include "engine/scene/TouchDispatcher.h"
-#include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptCallback.h"
 
 namespace engine {
 
@@ -15,10 +18,10 @@ const char* const kListenersField = "engine.inputListeners";
 
 // One per state, registered with both dispatchers while the state lives. It
 // is never deleted during a dispatch: removing a listener only clears its
-// handler, and the object goes with the state.
+// function, and the object goes with the state.
 class ScriptInputListener : public KeyDelegate, public TouchDelegate {
  public:
-  explicit ScriptInputListener(lua_State* L) : m_state(L) {
+  ScriptInputListener() {
     KeyboardDispatcher::getInstance()->addDelegate(this);
     TouchDispatcher::getInstance()->addStandardDelegate(this, 0);
   }
@@ -27,8 +30,8 @@ class ScriptInputListener : public KeyDelegate, public TouchDelegate {
     TouchDispatcher::getInstance()->removeDelegate(this);
   }
 
-  void setKeyHandler(int handler) { replace(&m_keyHandler, handler); }
-  void setTouchHandler(int handler) { replace(&m_touchHandler, handler); }
+  void setKeyCallback(std::shared_ptr<ScriptCallback> callback) { m_key = std::move(callback); }
+  void setTouchCallback(std::shared_ptr<ScriptCallback> callback) { m_touch = std::move(callback); }
 
   void onKeyPressed(KeyCode code) override { callKey("pressed", code); }
   void onKeyReleased(KeyCode code) override { callKey("released", code); }
@@ -38,38 +41,35 @@ class ScriptInputListener : public KeyDelegate, public TouchDelegate {
   void ccTouchesCancelled(const std::vector<Touch*>& t) override { callTouches("cancelled", t); }
 
  private:
-  void replace(int* slot, int handler) {
-    if (*slot > 0)
-      if (LuaStack* stack = LuaStack::fromState(m_state)) stack->removeScriptHandler(*slot);
-    *slot = handler;
-  }
-
+  // The function may replace itself: the call keeps its own reference.
   void callKey(const char* event, KeyCode code) {
-    LuaStack* stack = LuaStack::fromState(m_state);
-    if (m_keyHandler < 1 || !stack) return;
-    script_args::StackGuard guard(m_state, "key listener");
-    stack->pushString(event);
-    stack->pushString(keyName(code));
-    stack->executeFunctionByHandler(m_keyHandler, 2);
+    const std::shared_ptr<ScriptCallback> callback = m_key;
+    if (!callback) return;
+    callback->call("key listener", [&](lua_State* L) {
+      lua_pushstring(L, event);
+      lua_pushstring(L, keyName(code));
+      return 2;
+    });
   }
 
+  // Each touch goes to the function set when its turn comes.
   void callTouches(const char* phase, const std::vector<Touch*>& touches) {
-    LuaStack* stack = LuaStack::fromState(m_state);
     for (Touch* touch : touches) {
-      if (m_touchHandler < 1 || !stack) return;
+      const std::shared_ptr<ScriptCallback> callback = m_touch;
+      if (!callback) return;
       const Vec2 at = touch->getLocation();
-      script_args::StackGuard guard(m_state, "touch listener");
-      stack->pushString(phase);
-      stack->pushInt(touch->getID());
-      stack->pushFloat(at.x);
-      stack->pushFloat(at.y);
-      stack->executeFunctionByHandler(m_touchHandler, 4);
+      callback->call("touch listener", [&](lua_State* L) {
+        lua_pushstring(L, phase);
+        lua_pushinteger(L, touch->getID());
+        lua_pushnumber(L, at.x);
+        lua_pushnumber(L, at.y);
+        return 4;
+      });
     }
   }
 
-  lua_State* m_state;
-  int m_keyHandler = 0;
-  int m_touchHandler = 0;
+  std::shared_ptr<ScriptCallback> m_key;
+  std::shared_ptr<ScriptCallback> m_touch;
 };
 
 int collectListener(lua_State* L) {
@@ -85,7 +85,7 @@ ScriptInputListener* listenerOf(lua_State* L) {
   lua_pop(L, 1);
   if (slot && *slot) return *slot;
   slot = static_cast<ScriptInputListener**>(lua_newuserdata(L, sizeof(ScriptInputListener*)));
-  *slot = new ScriptInputListener(L);
+  *slot = new ScriptInputListener();
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, collectListener);
   lua_setfield(L, -2, "__gc");
@@ -94,22 +94,18 @@ ScriptInputListener* listenerOf(lua_State* L) {
   return *slot;
 }
 
-// The handler id of argument 1: a function, or nil for none.
-int handlerArg(lua_State* L) {
-  if (lua_isnoneornil(L, 1)) return 0;
-  if (!lua_isfunction(L, 1)) return script_args::typeError(L, 1, "function or nil");
-  return script_args::functionRef(L, 1);
+// The function of argument 1, or null for nil.
+std::shared_ptr<ScriptCallback> callbackArg(lua_State* L) {
+  return script_args::optFunction(L, 1) ? ScriptCallback::take(L, 1) : nullptr;
 }
 
 int engine_onKey(lua_State* L) {
-  int handler = handlerArg(L);
-  listenerOf(L)->setKeyHandler(handler);
+  listenerOf(L)->setKeyCallback(callbackArg(L));
   return 0;
 }
 
 int engine_onTouch(lua_State* L) {
-  int handler = handlerArg(L);
-  listenerOf(L)->setTouchHandler(handler);
+  listenerOf(L)->setTouchCallback(callbackArg(L));
   return 0;
 }
 

@@ -239,6 +239,32 @@ TEST_F(BindingsTest, EveryBindingSurvivesWrongArguments) {
   EXPECT_EQ(script_args::StackGuard::faultCount(), faults);
 }
 
+// engine.onKey and engine.onTouch: a function may replace itself from its
+// own call (the next key or touch goes to the new one), and a replaced
+// function is let go.
+TEST_F(BindingsTest, InputListenersReplaceThemselvesAndLetTheOldGo) {
+  engine::KeyboardDispatcher* keys = engine::KeyboardDispatcher::getInstance();
+  run("seen = {} weak = setmetatable({}, {__mode = 'k'}) "
+      "local first = function(event, key) seen[#seen + 1] = 'first ' .. key "
+      "  engine.onKey(function(event, key) seen[#seen + 1] = 'second ' .. key end) end "
+      "weak[first] = true engine.onKey(first)");
+  keys->dispatchKey(engine::KeyCode::A, true);
+  keys->dispatchKey(engine::KeyCode::Back, true);
+  EXPECT_EQ(eval("table.concat(seen, ', ')"), "first a, second back");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  EXPECT_EQ(eval("next(weak) == nil"), "true") << "the replaced function is released";
+
+  run("touches = {} engine.onTouch(function(phase, id, x, y) touches[#touches + 1] = phase .. ' ' .. id .. "
+      "' ' .. x .. ',' .. y engine.onTouch(nil) end)");
+  engine::RefPtr<engine::Touch> a(new engine::Touch(1, engine::Vec2(3, 4)));
+  engine::RefPtr<engine::Touch> b(new engine::Touch(2, engine::Vec2(5, 6)));
+  a->release();
+  b->release();
+  engine::TouchDispatcher::getInstance()->dispatch(engine::TouchPhase::Began, {a.get(), b.get()});
+  EXPECT_EQ(eval("table.concat(touches, ', ')"), "began 1 3,4") << "the second touch finds no function";
+  EXPECT_NE(stack->executeString("engine.onKey(5)"), 0);
+}
+
 // A size, point or rectangle argument takes the value, a table of its fields
 // or its numbers, whichever the caller has at hand; a size getter's result
 // goes straight back into a setter.
