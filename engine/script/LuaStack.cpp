@@ -275,7 +275,6 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
 
 void LuaStack::pushInt(int value) { lua_pushinteger(m_state, value); }
 void LuaStack::pushFloat(float value) { lua_pushnumber(m_state, value); }
-void LuaStack::pushBoolean(bool value) { lua_pushboolean(m_state, value); }
 void LuaStack::pushString(const char* value) {
   if (value)
     lua_pushstring(m_state, value);
@@ -283,7 +282,6 @@ void LuaStack::pushString(const char* value) {
     lua_pushnil(m_state);
 }
 void LuaStack::pushString(const char* value, size_t length) { lua_pushlstring(m_state, value, length); }
-void LuaStack::pushNil() { lua_pushnil(m_state); }
 void LuaStack::pushObject(Ref* object, const char* typeName) {
   if (object)
     tolua_pushusertype(m_state, object, typeName);

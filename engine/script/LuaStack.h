@@ -69,10 +69,8 @@ class LuaStack : public Ref {
 
   void pushInt(int value);
   void pushFloat(float value);
-  void pushBoolean(bool value);
   void pushString(const char* value);
   void pushString(const char* value, size_t length);
-  void pushNil();
   // Pushes an engine object as a script object of the class `typeName`.
   void pushObject(Ref* object, const char* typeName);
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one set of helpers that every native script function uses: arguments
-// read with the script host's defaults, saturating numbers, typed checks of
+// read with the script host's defaults, strict and optional readers of
+// numbers, texts and functions, points, sizes, rectangles and colours in
+// every form a script may give them, saturating numbers, typed checks of
 // live engine objects and plain values (lenient: nil on a mismatch; strict: a
 // script error naming the argument and the expected type), function
 // references taken from the calling thread, and registration through tables
@@ -238,9 +240,8 @@ engine::Rect optRect(lua_State* L, int index, int* next = nullptr);
 // A Color3B value or three numbers.
 engine::Color3B optColor(lua_State* L, int index, int* next = nullptr);
 
-// The values as script values of their classes ("Point", "Size", "Rect",
-// "Color3B"), owned by the script state.
-inline void pushPoint(lua_State* L, const engine::Vec2& p) { pushValue(L, p, "Point"); }
+// The values as script values of their classes ("Size", "Rect", "Color3B"),
+// owned by the script state. Points are given back as two numbers.
 inline void pushSize(lua_State* L, const engine::Size& s) { pushValue(L, s, "Size"); }
 inline void pushRect(lua_State* L, const engine::Rect& r) { pushValue(L, r, "Rect"); }
 inline void pushColor(lua_State* L, const engine::Color3B& c) { pushValue(L, c, "Color3B"); }

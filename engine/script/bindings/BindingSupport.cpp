@@ -18,6 +18,9 @@
 namespace engine {
 namespace bindings {
 
+namespace {
+
+// The most specific bound class of a node.
 const char* classOf(Node* node) {
   if (dynamic_cast<LabelTTF*>(node)) return "LabelTTF";
   if (dynamic_cast<Sprite*>(node)) return "Sprite";
@@ -32,6 +35,8 @@ const char* classOf(Node* node) {
   if (dynamic_cast<Scene*>(node)) return "Scene";
   return "Node";
 }
+
+}  // namespace
 
 void pushNode(lua_State* L, Node* node) {
   if (!node) {

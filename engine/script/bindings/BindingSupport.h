@@ -13,8 +13,6 @@ class SpriteFrame;
 
 namespace bindings {
 
-// The most specific bound class of a node.
-const char* classOf(Node* node);
 // nil for nullptr.
 void pushNode(lua_State* L, Node* node);
 // An engine object as a script object of `className`; nil for nullptr.
