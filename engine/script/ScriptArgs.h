@@ -240,8 +240,16 @@ engine::Rect optRect(lua_State* L, int index, int* next = nullptr);
 // A Color3B value or three numbers.
 engine::Color3B optColor(lua_State* L, int index, int* next = nullptr);
 
+// A point given back as its two numbers x, y (the getters' documented
+// form); returns the count of results.
+inline int pushXY(lua_State* L, const engine::Vec2& p) {
+  lua_pushnumber(L, p.x);
+  lua_pushnumber(L, p.y);
+  return 2;
+}
+
 // The values as script values of their classes ("Size", "Rect", "Color3B"),
-// owned by the script state. Points are given back as two numbers.
+// owned by the script state.
 inline void pushSize(lua_State* L, const engine::Size& s) { pushValue(L, s, "Size"); }
 inline void pushRect(lua_State* L, const engine::Rect& r) { pushValue(L, r, "Rect"); }
 inline void pushColor(lua_State* L, const engine::Color3B& c) { pushValue(L, c, "Color3B"); }

@@ -108,10 +108,7 @@ int node_getScaleY(lua_State* L) {
 }
 
 int node_getAnchorPoint(lua_State* L) {
-  const Vec2 a = self(L)->getAnchorPoint();
-  lua_pushnumber(L, a.x);
-  lua_pushnumber(L, a.y);
-  return 2;
+  return script_args::pushXY(L, self(L)->getAnchorPoint());
 }
 
 const char* const kUpdateKey = "script update";
@@ -243,10 +240,7 @@ int node_setPosition(lua_State* L) {
 }
 
 int node_getPosition(lua_State* L) {
-  Vec2 p = self(L)->getPosition();
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
+  return script_args::pushXY(L, self(L)->getPosition());
 }
 
 int node_setVisible(lua_State* L) {
@@ -349,18 +343,12 @@ int node_getWorldBoundingBox(lua_State* L) {
 
 int node_convertToNodeSpace(lua_State* L) {
   Node* node = self(L);
-  const Vec2 p = node->convertToNodeSpace(script_args::checkPoint(L, 2));
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
+  return script_args::pushXY(L, node->convertToNodeSpace(script_args::checkPoint(L, 2)));
 }
 
 int node_convertToWorldSpace(lua_State* L) {
   Node* node = self(L);
-  const Vec2 p = node->convertToWorldSpace(script_args::checkPoint(L, 2));
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
+  return script_args::pushXY(L, node->convertToWorldSpace(script_args::checkPoint(L, 2)));
 }
 
 // Whether a world point falls on the node's content, turned and scaled as drawn.

@@ -49,10 +49,7 @@ int scrollView_setContentOffset(lua_State* L) {
 }
 
 int scrollView_getContentOffset(lua_State* L) {
-  const Vec2 p = checkObject<ScrollView>(L, 1, "ScrollView")->getContentOffset();
-  lua_pushnumber(L, p.x);
-  lua_pushnumber(L, p.y);
-  return 2;
+  return script_args::pushXY(L, checkObject<ScrollView>(L, 1, "ScrollView")->getContentOffset());
 }
 
 }  // namespace
