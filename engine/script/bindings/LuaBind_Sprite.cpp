@@ -26,7 +26,8 @@ int sprite_create(lua_State* L) {
   return 1;
 }
 
-// sprite:setTextureRect(rect[, rotated]) or (x, y, w, h[, rotated]).
+// sprite:setTextureRect(rect[, rotated]), ({x =, y =, width =, height =}[, rotated])
+// or (x, y, w, h[, rotated]).
 int sprite_setTextureRect(lua_State* L) {
   Sprite* self = checkObject<Sprite>(L, 1, "Sprite");
   int next = 0;
