@@ -55,53 +55,7 @@ set(VANTOR_SOURCES
 set(sdl2_extract */include/*)
 set(sdl2_mixer_extract */include/*)
 
-# Downloaded (bounded in time) and checked at configure time, then unpacked
-# into the build folder; a wrong checksum stops the configure step with the
-# file named, and nothing of it is unpacked. ID_SOURCE_DIR names the source
-# (ID: the name as a C identifier).
-set(VANTOR_SOURCE_DOWNLOADS ${CMAKE_BINARY_DIR}/downloads CACHE PATH
-    "Where the dependencies' source archives are kept (may be shared by build folders)")
-function(vantor_source name version url sha256)
-  string(MAKE_C_IDENTIFIER ${name} id)
-  get_filename_component(file ${url} NAME)
-  set(archive ${VANTOR_SOURCE_DOWNLOADS}/${file})
-  set(dir ${CMAKE_BINARY_DIR}/sources/${name})
-  set(unpacked)
-  if(EXISTS ${dir}.sha256)
-    file(READ ${dir}.sha256 unpacked)
-  endif()
-  if(NOT unpacked STREQUAL sha256)
-    set(have)
-    if(EXISTS ${archive})
-      file(SHA256 ${archive} have)
-    endif()
-    if(NOT have STREQUAL sha256)
-      message(STATUS "Downloading ${name} ${version}: ${url}")
-      file(DOWNLOAD ${url} ${archive}.part EXPECTED_HASH SHA256=${sha256} STATUS status
-           TIMEOUT 900 INACTIVITY_TIMEOUT 60)
-      list(GET status 0 code)
-      if(NOT code EQUAL 0)
-        file(REMOVE ${archive}.part)
-        message(FATAL_ERROR "Cannot download ${name} ${version} from ${url}: ${status}")
-      endif()
-      file(RENAME ${archive}.part ${archive})
-    endif()
-    file(REMOVE_RECURSE ${dir})
-    set(patterns)
-    if(${id}_extract)
-      set(patterns PATTERNS ${${id}_extract})
-    endif()
-    file(ARCHIVE_EXTRACT INPUT ${archive} DESTINATION ${dir} ${patterns})
-    file(WRITE ${dir}.sha256 ${sha256})
-  endif()
-  # The archive's one top folder, when it has one.
-  file(GLOB entries LIST_DIRECTORIES true ${dir}/*)
-  list(LENGTH entries count)
-  if(count EQUAL 1 AND IS_DIRECTORY "${entries}")
-    set(dir ${entries})
-  endif()
-  set(${id}_SOURCE_DIR ${dir} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/SourceArchive.cmake)
 
 set(sources)
 while(VANTOR_SOURCES)
@@ -141,7 +95,7 @@ if(CMAKE_TOOLCHAIN_FILE)
 else()
   list(APPEND dep_cmake_args -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER})
 endif()
-foreach(var ANDROID_NDK ANDROID_ABI ANDROID_PLATFORM ANDROID_STL VANTOR_ARM64_SYSROOT
+foreach(var ANDROID_NDK VANTOR_ANDROID_NDK ANDROID_ABI ANDROID_PLATFORM ANDROID_STL VANTOR_ARM64_SYSROOT
             CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER)
   if(${var})
     list(APPEND dep_cmake_args -D${var}=${${var}})
