@@ -6,51 +6,81 @@
 # nothing else in the project knows where its libraries come from.
 include(ExternalProject)
 
-# Every source, once: name, version, URL, SHA-256. The .orig tarballs of the
-# versions Debian 12 ships, from Debian's archive (stable names and checksums;
-# the same files `apt-get source` takes). Debian's own patches are not applied.
+# Every source, once: name, version, URL, SHA-256, and Debian's patches to it
+# (URL, SHA-256, or - -). The .orig tarballs of the versions Debian 12 ships
+# and their .debian tarballs, from Debian's archive (stable names and
+# checksums; the files `apt-get source` takes): every patch of the series is
+# applied, Debian's security fixes among them, except those that
+# ID_skip_patches names. OpenSSL is the upstream release of Debian 12's, without
+# Debian's changes to its defaults.
 set(debian_pool https://deb.debian.org/debian/pool/main)
+set(debian_security_pool https://deb.debian.org/debian-security/pool/updates/main)
 set(VANTOR_SOURCES
   luajit 2.1.0~beta3+git20220320
     ${debian_pool}/l/luajit/luajit_2.1.0~beta3+git20220320+dfsg.orig.tar.gz
     b4d18d2c5e663682bc7f473797e3ceaca8193e112824a5bdfa3e468d98618678
+    ${debian_pool}/l/luajit/luajit_2.1.0~beta3+git20220320+dfsg-4.1+deb12u1.debian.tar.xz
+    59c6b0aae91f9debe37045812d6fb99b39f41deb7d1b254467ed3d3d417352dd
   tolua++ 1.0.93
     ${debian_pool}/t/tolua++/tolua++_1.0.93.orig.tar.bz2
     90df1eeb8354941ca65663dcf28658b67d3aa41daa71133bdd20c35abb1bcaba
+    ${debian_pool}/t/tolua++/tolua++_1.0.93-5.debian.tar.xz
+    e3f341966c09221d9ffc80d7113906dae6ae9944d1b3d147b88d52d4d81ad6f3
   lua-cjson 2.1.0
     ${debian_pool}/l/lua-cjson/lua-cjson_2.1.0+dfsg.orig.tar.gz
     94f1fce36742cf00e99c5071b309b9f71e6e7daf60a7151f7bf4ac0a97259ac4
+    ${debian_pool}/l/lua-cjson/lua-cjson_2.1.0+dfsg-2.2.debian.tar.xz
+    2b6fb37c00e0d1faf671b1e68f80478a7048fb49e356748a48e54996f12377cc
   minizip 1.1
     ${debian_pool}/m/minizip/minizip_1.1.orig.tar.xz
     7d8da446d3b6799e7851f077a66551a46b80fc3de708549e79dbd3e49e842ba1
+    ${debian_pool}/m/minizip/minizip_1.1-8+deb12u1.debian.tar.xz
+    1a6f0cec9d51b9485d7a2f6c6fcf8240ab716854fe4640790838451f9f4b90fa
   box2d 2.4.1
     ${debian_pool}/b/box2d/box2d_2.4.1.orig.tar.gz
     d6b4650ff897ee1ead27cf77a5933ea197cbeef6705638dd181adc2e816b23c2
+    ${debian_pool}/b/box2d/box2d_2.4.1-3.debian.tar.xz
+    d4952667b01f6a24beced58df8d109413866605683f991b0908b050976af161d
   sqlite3 3.40.1
     ${debian_pool}/s/sqlite3/sqlite3_3.40.1.orig.tar.xz
     aaa776260ab4dc976db34aa7891819484c8676b5b2783123ebc6301e2ca5d655
+    ${debian_pool}/s/sqlite3/sqlite3_3.40.1-2+deb12u2.debian.tar.xz
+    0843bc12e4364076477935ce313a6d0796fd899a989ff18ebb6545540e10e4ca
   curl 7.88.1
     ${debian_pool}/c/curl/curl_7.88.1.orig.tar.gz
     cdb38b72e36bc5d33d5b8810f8018ece1baa29a8f215b4495e495ded82bbf3c7
+    ${debian_security_pool}/c/curl/curl_7.88.1-10+deb12u5.debian.tar.xz
+    688fbc081e03115d360e93267a7e5231b11a01b82c3c7254ea1e9509f2989c93
   openssl 3.0.17
     ${debian_pool}/o/openssl/openssl_3.0.17.orig.tar.gz
     dfdd77e4ea1b57ff3a6dbde6b0bdc3f31db5ac99e7fdd4eaf9e1fbb6ec2db8ce
+    - -
   libpng 1.6.39
     ${debian_pool}/libp/libpng1.6/libpng1.6_1.6.39.orig.tar.gz
     a00e9d2f2f664186e4202db9299397f851aea71b36a35e74910b8820e380d441
+    ${debian_security_pool}/libp/libpng1.6/libpng1.6_1.6.39-2+deb12u3.debian.tar.xz
+    92e2c156f9be57eab8bc6cbe8c07ad1fc8323e1945bfa284da8592d749faa962
   freetype 2.12.1
     ${debian_pool}/f/freetype/freetype_2.12.1+dfsg.orig.tar.xz
     7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1
+    ${debian_pool}/f/freetype/freetype_2.12.1+dfsg-5+deb12u4.debian.tar.xz
+    c625a97a78e4c74acd32e5b63b3973c9ea8a5c3d7b7f8f7c02def4421589c61b
   # Headers only: the engine's desktop window and sound code opens SDL at run
   # time, and a target without SDL (Android) never finds it there.
   sdl2 2.26.5
     ${debian_pool}/libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz
     b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3
+    - -
   sdl2_mixer 2.6.2
     ${debian_pool}/libs/libsdl2-mixer/libsdl2-mixer_2.6.2+dfsg.orig.tar.xz
     648d9545a92a4839b5edecc775d54608516bc8963d609a8d2193df94518ca072
+    - -
 )
 
+# Debian's flavours of curl for its other TLS libraries, and FreeType's
+# patches to its demos and documents, which are other tarballs.
+set(curl_skip_patches 90_gnutls.patch 99_nss.patch)
+set(freetype_skip_patches no-web-fonts.patch hide-donations-information.patch CVE-2022-31782.patch hardening.patch)
 # Only the headers of SDL are unpacked.
 set(sdl2_extract */include/*)
 set(sdl2_mixer_extract */include/*)
@@ -59,8 +89,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/SourceArchive.cmake)
 
 set(sources)
 while(VANTOR_SOURCES)
-  list(POP_FRONT VANTOR_SOURCES name version url sha256)
-  vantor_source(${name} ${version} ${url} ${sha256})
+  list(POP_FRONT VANTOR_SOURCES name version url sha256 patches_url patches_sha256)
+  vantor_source(${name} ${version} ${url} ${sha256} ${patches_url} ${patches_sha256})
   list(APPEND sources "${name} ${version}")
 endwhile()
 list(JOIN sources ", " sources)
