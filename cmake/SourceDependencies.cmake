@@ -262,6 +262,16 @@ target_include_directories(vantor_sqlite3 PUBLIC ${sqlite_dir})
 target_link_libraries(vantor_sqlite3 PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)
 add_library(SQLite::SQLite3 ALIAS vantor_sqlite3)
 
+# A source unpacked again (a new pin or new patches) builds again from its
+# configure step.
+foreach(pair luajit:luajit_build openssl:openssl_build curl:curl_build box2d:box2d_build
+             libpng:libpng_build freetype:freetype_build sqlite3:sqlite_amalgamation)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 source)
+  list(GET pair 1 build)
+  ExternalProject_Add_StepDependencies(${build} configure ${VANTOR_SOURCE_DIR}/${source}.sha256)
+endforeach()
+
 # The small ones compile from their source lists; their own warnings are not
 # this project's.
 add_library(vantor_minizip STATIC ${minizip_SOURCE_DIR}/ioapi.c ${minizip_SOURCE_DIR}/unzip.c
