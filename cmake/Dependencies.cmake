@@ -1,4 +1,5 @@
-# Third-party libraries, all from Debian packages (scripts/setup.sh).
+# Third-party libraries, from Debian packages (scripts/setup.sh), or with
+# VANTOR_DEPS_FROM_SOURCE built from their pinned sources.
 # The one switch for the platform log: the engine's log goes to Android's
 # log (logcat) instead of standard error.
 option(VANTOR_LOGCAT "The engine's log goes to Android's log (logcat)" ${ANDROID})
@@ -6,16 +7,22 @@ if(VANTOR_LOGCAT)
   add_compile_definitions(VANTOR_LOGCAT=1)
   link_libraries(log)
 endif()
-if(ANDROID)
-  # The NDK has zlib, EGL, GLES 2.0, the log and the JNI headers; the rest
-  # must be built from source for Android's C library, and their sources
-  # fetched, each pinned to a checksum, by this preset alone.
-  message(FATAL_ERROR "The Android build (preset android-arm64) needs LuaJIT, tolua++, lua-cjson, minizip, "
-          "Box2D, SQLite, libcurl, OpenSSL's libcrypto, libpng and FreeType built for arm64-v8a; "
-          "their pinned sources are not declared yet.")
+option(VANTOR_DEPS_FROM_SOURCE
+       "Build the third-party libraries from their pinned sources (cmake/SourceDependencies.cmake) instead of Debian's packages"
+       ${ANDROID})
+if(ANDROID AND NOT VANTOR_DEPS_FROM_SOURCE)
+  # The NDK has zlib, EGL, GLES 2.0, the log and the JNI headers, nothing else.
+  message(FATAL_ERROR "The Android build takes its libraries from source: configure with -DVANTOR_DEPS_FROM_SOURCE=ON "
+          "(the preset android-arm64 does).")
+endif()
+find_package(Threads REQUIRED)
+if(VANTOR_DEPS_FROM_SOURCE)
+  # Only the library: the host command, the samples and the tests need the
+  # desktop's packages.
+  include(${CMAKE_CURRENT_LIST_DIR}/SourceDependencies.cmake)
+  return()
 endif()
 find_package(PkgConfig REQUIRED)
-find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)

@@ -24,6 +24,11 @@ arm64_packages=(
   libssl-dev libpng-dev libfreetype-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev openjdk-17-jdk-headless libsdl2-dev libsdl2-mixer-dev
 )
+# ARM64_PACKAGES names another set (scripts/check-source-deps.sh: only what
+# Android's NDK also has, the rest being built from source).
+if [ -n "${ARM64_PACKAGES:-}" ]; then
+  read -ra arm64_packages <<<"$ARM64_PACKAGES"
+fi
 if [ "${ARCH:-}" = arm64 ]; then
   # Only tools for the build machine: nothing here replaces an installed package.
   packages+=(g++-aarch64-linux-gnu qemu-user-static)
