@@ -61,6 +61,8 @@ if [ -n "${ANDROID_NDK:-}" ]; then
   (cd "$root" && cmake --preset android-arm64 >/dev/null && cmake --build --preset android-arm64)
   mkdir -p "$work/apk/lib/arm64-v8a"
   cp "$root/build-android-arm64/src/libvantor.so" "$work/apk/lib/arm64-v8a/"
+  # libcurl is opened at run time, under its unversioned Android name.
+  cp "$root/build-android-arm64/deps/lib/libcurl.so" "$work/apk/lib/arm64-v8a/"
   # The preset's C++ library is the shared one (c++_shared): the APK carries it.
   cp "$ANDROID_NDK"/toolchains/llvm/prebuilt/linux-x86_64/sysroot/usr/lib/aarch64-linux-android/libc++_shared.so \
      "$work/apk/lib/arm64-v8a/"

@@ -41,7 +41,13 @@ void expectCurlLoad() {
 }
 
 bool loadCurl(std::string* error) {
-  bool ready = loadFunctionTable("libcurl.so.4", &g_curl, error);
+#ifdef __ANDROID__
+  // An APK carries its libraries as lib*.so, without version suffixes.
+  constexpr const char* kCurlLibrary = "libcurl.so";
+#else
+  constexpr const char* kCurlLibrary = "libcurl.so.4";
+#endif
+  bool ready = loadFunctionTable(kCurlLibrary, &g_curl, error);
   static std::once_flag once;
   static bool initialized = false;
   if (ready) std::call_once(once, [] { initialized = g_curl.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
