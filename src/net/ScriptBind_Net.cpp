@@ -1,10 +1,12 @@
 #include "src/net/ScriptBind_Net.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/base/RefPtr.h"
 #include "engine/io/HttpClient.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptCallback.h"
 
 #include "src/net/NetHttpRequest.h"
 #include "src/net/NetSystem.h"
@@ -55,11 +57,11 @@ int Http_Response(lua_State* L) {
 }
 
 int MultiRequest(lua_State* L, bool encodeSpaces) {
-  const int success = script_args::functionRef(L, 1);
-  const int failure = script_args::functionRef(L, 2);
+  auto success = engine::ScriptCallback::take(L, 1);
+  auto failure = engine::ScriptCallback::take(L, 2);
   std::string params = textOr(L, 5);
   if (encodeSpaces) params = StringTool::ConvertBlankForHttp(params);
-  auto request = engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(success, failure));
+  auto request = engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(std::move(success), std::move(failure)));
   Send(request.get(), boolean(L, 3), textOr(L, 4), params);
   return 0;
 }
