@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -520,7 +521,17 @@ int changeIpAddrByNet(lua_State* L) {
 
 // Any argument that is not a function stores 0; the result is always true.
 int combatSoundRegister(lua_State* L) {
-  engine::SkeletonSoundEvent::m_soundHandler = engine::ScriptCallback::take(L, 1);
+  std::shared_ptr<engine::ScriptCallback> callback = engine::ScriptCallback::take(L, 1);
+  if (!callback) {
+    engine::SkeletonSoundEvent::m_soundHandler = nullptr;
+  } else {
+    engine::SkeletonSoundEvent::m_soundHandler = [callback](const std::string& sound) {
+      callback->call("skeleton sound event", [&sound](lua_State* L) {
+        pushText(L, sound);
+        return 1;
+      });
+    };
+  }
   lua_pushboolean(L, 1);
   return 1;
 }
@@ -569,7 +580,7 @@ int PlaySpineAnimation(lua_State* L) {
   const float start = static_cast<float>(script_args::number(L, 4));
   const int track = script_args::integer(L, 5);
   node->getSkeleton().setToSetupPose();
-  node->clearScriptEventHandler();
+  node->clearEndHandler();
   engine::spine::TrackEntry* entry = node->setAnimation(track, name, loop);
   node->update(0);
   if (!entry) {
@@ -577,7 +588,17 @@ int PlaySpineAnimation(lua_State* L) {
     lua_pushboolean(L, 0);
     return 1;
   }
-  node->setScriptEventHandler(entry, script_args::functionRef(L, 6));
+  if (std::shared_ptr<engine::ScriptCallback> callback = engine::ScriptCallback::take(L, 6)) {
+    node->setEndHandler(entry, [callback](const engine::spine::TrackEntry& ended) {
+      callback->call("skeleton animation end", [&ended](lua_State* L) {
+        lua_pushinteger(L, ended.trackIndex);
+        pushText(L, ended.animation->name);
+        lua_pushstring(L, "AnimationEnd");
+        lua_pushinteger(L, 0);
+        return 4;
+      });
+    });
+  }
   entry->trackTime += start;
   lua_pushboolean(L, 1);
   return 1;
