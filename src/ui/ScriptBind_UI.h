@@ -1,13 +1,9 @@
 #pragma once
 // What the files of the UI module's script functions share: the functions
 // that Script_UIBind registers, by area, and how they hand objects back.
-#include <cfloat>
-#include <cmath>
-
 #include <lua.hpp>
 
 #include "engine/base/Ref.h"
-#include "engine/script/ScriptArgs.h"
 
 namespace ui_bind {
 
@@ -23,14 +19,6 @@ inline int pushCreated(lua_State* L, engine::Ref* object) {
   return 1;
 }
 
-// Beyond a float's range a number becomes infinite with its sign (NaN stays
-// NaN), as the conversion gives on this platform, without its undefined cast.
-inline float floatArg(lua_State* L, int index) {
-  const double v = script_args::number(L, index);
-  if (std::fabs(v) <= FLT_MAX) return static_cast<float>(v);
-  if (std::isnan(v)) return NAN;
-  return v > 0 ? HUGE_VALF : -HUGE_VALF;
-}
 
 // Scroll views (ScriptBind_UI_ScrollViews.cpp).
 int CreateScrollView(lua_State* L);

@@ -31,7 +31,7 @@ EffectFadingBase* fadingOf(lua_State* L) {
 }  // namespace
 
 int CreateClipView(lua_State* L) {
-  const engine::Size size(floatArg(L, 1), floatArg(L, 2));
+  const engine::Size size(script_args::floatNumber(L, 1), script_args::floatNumber(L, 2));
   pushObject(L, ClipView::create(size));
   return 1;
 }
@@ -132,14 +132,14 @@ int SpriteStartFading(lua_State* L) {
                               static_cast<uint8_t>(script_args::integer(L, 6) & 0xFF));
   if (auto* add = dynamic_cast<EffectAddColorFading*>(fading)) add->SetAddColor(color);
   if (auto* mul = dynamic_cast<EffectMulColorFading*>(fading)) mul->SetMulColor(color);
-  fading->StartFading(static_cast<float>(script_args::number(L, 3)));
+  fading->StartFading(script_args::floatNumber(L, 3));
   return script_args::echo(L);
 }
 
 int SpriteRecoveryFading(lua_State* L) {
   EffectFadingBase* fading = fadingOf(L);
   if (!fading) return 0;
-  fading->RecoveryFading(static_cast<float>(script_args::number(L, 3)));
+  fading->RecoveryFading(script_args::floatNumber(L, 3));
   return script_args::echo(L);
 }
 

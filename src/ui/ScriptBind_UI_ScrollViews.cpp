@@ -46,15 +46,15 @@ int GetScrollViewSize(lua_State* L) {
 
 int CreateDuckScrollView(lua_State* L) {
   return pushCreated(L, DuckScrollView::CreateDuckScrollView(
-                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), floatArg(L, 3),
-                            floatArg(L, 4), floatArg(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
-                            script_args::integer(L, 7), floatArg(L, 8)));
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), script_args::floatNumber(L, 3),
+                            script_args::floatNumber(L, 4), script_args::floatNumber(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::integer(L, 7), script_args::floatNumber(L, 8)));
 }
 
 int SetDuckScrollViewTouchClip(lua_State* L) {
   auto* view = script_args::object<DuckScrollView>(L, 1);
   if (!view) return 0;
-  view->SetClipTouchView(engine::Rect(floatArg(L, 2), floatArg(L, 3), floatArg(L, 4), floatArg(L, 5)));
+  view->SetClipTouchView(engine::Rect(script_args::floatNumber(L, 2), script_args::floatNumber(L, 3), script_args::floatNumber(L, 4), script_args::floatNumber(L, 5)));
   return script_args::echo(L);
 }
 
@@ -63,7 +63,7 @@ int SetDuckScrollBar(lua_State* L) {
   auto* bar = script_args::object<engine::Node>(L, 1);
   auto* view = script_args::object<DuckScrollView>(L, 4);
   if (!view) return 0;
-  view->SetScrollBar(bar, floatArg(L, 2), floatArg(L, 3));
+  view->SetScrollBar(bar, script_args::floatNumber(L, 2), script_args::floatNumber(L, 3));
   return bar ? script_args::echo(L) : 0;
 }
 
@@ -77,14 +77,14 @@ int ScrollBarDragging(lua_State* L) {
 int CalcCurPage(lua_State* L) {
   auto* view = script_args::object<DuckScrollView>(L, 1);
   if (!view) return 0;
-  view->GetCurPageByScrollBar(engine::Vec2(floatArg(L, 2), floatArg(L, 3)));
+  view->GetCurPageByScrollBar(engine::Vec2(script_args::floatNumber(L, 2), script_args::floatNumber(L, 3)));
   return script_args::echo(L);
 }
 
 int setCoeff(lua_State* L) {
   auto* view = script_args::object<DuckScrollView>(L, 1);
   if (!view) return 0;
-  view->SetInertiaCoeff(floatArg(L, 2));
+  view->SetInertiaCoeff(script_args::floatNumber(L, 2));
   return script_args::echo(L);
 }
 
@@ -130,8 +130,8 @@ int openCheckChildEnabled(lua_State* L) {
 
 int CreateUnPagedScrollView(lua_State* L) {
   return pushCreated(L, UnpagedScrollView::CreateUnpagedScrollView(
-                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), floatArg(L, 3),
-                            floatArg(L, 4), floatArg(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), script_args::floatNumber(L, 3),
+                            script_args::floatNumber(L, 4), script_args::floatNumber(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
                             script_args::integer(L, 7)));
 }
 
@@ -148,7 +148,7 @@ int SetUnpageScrollBar(lua_State* L) {
   auto* bar = script_args::object<engine::Node>(L, 1);
   auto* view = script_args::object<UnpagedScrollView>(L, 4);
   if (!view) return 0;
-  view->SetScrollBar(bar, floatArg(L, 2), floatArg(L, 3), script_args::object<engine::Node>(L, 5));
+  view->SetScrollBar(bar, script_args::floatNumber(L, 2), script_args::floatNumber(L, 3), script_args::object<engine::Node>(L, 5));
   return bar ? script_args::echo(L) : 0;
 }
 
@@ -162,7 +162,7 @@ int UnPagedScrollBarDragging(lua_State* L) {
 int UnPagedSetToPos(lua_State* L) {
   auto* view = script_args::object<UnpagedScrollView>(L, 1);
   if (!view) return 0;
-  view->SetToPos(floatArg(L, 2));
+  view->SetToPos(script_args::floatNumber(L, 2));
   return script_args::echo(L);
 }
 
@@ -204,7 +204,7 @@ int IsScrollTouch(lua_State* L) {
 int OpenMoveBack(lua_State* L) {
   auto* view = script_args::object<UnpagedScrollView>(L, 1);
   if (!view) return 0;
-  view->OpenMoveBack(script_args::boolean(L, 2), floatArg(L, 3));
+  view->OpenMoveBack(script_args::boolean(L, 2), script_args::floatNumber(L, 3));
   return script_args::echo(L);
 }
 

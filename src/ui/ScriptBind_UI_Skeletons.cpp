@@ -74,18 +74,18 @@ int combatSoundRegister(lua_State* L) {
 
 int CreateAnmiSpine(lua_State* L) {
   auto data = SkeletonDataCache::getInstance()->GetSkeletonData(
-      script_args::textOr(L, 1), script_args::textOr(L, 2), static_cast<float>(script_args::number(L, 3, 1)));
+      script_args::textOr(L, 1), script_args::textOr(L, 2), script_args::floatNumber(L, 3, 1));
   SkeletonAnimation* node = SkeletonAnimation::createWithData(std::move(data));
   if (!node) return 0;
-  node->setTimeScale(static_cast<float>(script_args::number(L, 4, 1)));
+  node->setTimeScale(script_args::floatNumber(L, 4, 1));
   node->getStateData().setDefaultMix(0);
-  lua_pushlightuserdata(L, static_cast<engine::Ref*>(node));
+  pushObject(L, node);
   return 1;
 }
 
 int CacheSpineResources(lua_State* L) {
   SkeletonDataCache::getInstance()->GetSkeletonData(script_args::textOr(L, 1), script_args::textOr(L, 2),
-                                                    static_cast<float>(script_args::number(L, 3, 1)));
+                                                    script_args::floatNumber(L, 3, 1));
   return 0;
 }
 
@@ -102,7 +102,7 @@ int PlaySpineAnimation(lua_State* L) {
   }
   const std::string name = script_args::textOr(L, 2);
   const bool loop = script_args::boolean(L, 3);
-  const float start = static_cast<float>(script_args::number(L, 4));
+  const float start = script_args::floatNumber(L, 4);
   const int track = script_args::integer(L, 5);
   node->getSkeleton().setToSetupPose();
   node->clearEndHandler();
@@ -141,7 +141,7 @@ int SetSpineMix(lua_State* L) {
   SkeletonAnimation* node = script_args::object<SkeletonAnimation>(L, 1);
   const char* from = script_args::text(L, 2);
   const char* to = script_args::text(L, 3);
-  if (node && from && to) node->setMix(from, to, static_cast<float>(script_args::number(L, 4)));
+  if (node && from && to) node->setMix(from, to, script_args::floatNumber(L, 4));
   return 0;
 }
 
@@ -237,7 +237,7 @@ int Spine_SetConstraintMix(lua_State* L) {
     if (lua_isnoneornil(L, 3))
       done = node->clearConstraintMix(name);
     else
-      done = node->setConstraintMix(name, static_cast<float>(script_args::number(L, 3)));
+      done = node->setConstraintMix(name, script_args::floatNumber(L, 3));
   }
   lua_pushboolean(L, done);
   return 1;
@@ -266,7 +266,7 @@ int Spine_ResetPhysics(lua_State* L) {
 }
 
 int Spin_SeteTimeScale(lua_State* L) {
-  SkeletonAnimation::setGlobalTimeScale(static_cast<float>(script_args::number(L, 1, 1)));
+  SkeletonAnimation::setGlobalTimeScale(script_args::floatNumber(L, 1, 1));
   return 0;
 }
 

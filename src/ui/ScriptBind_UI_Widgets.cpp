@@ -20,8 +20,8 @@ namespace ui_bind {
 // Any live node can be shaken; the scripts hand it their running scene.
 int StartShake(lua_State* L) {
   if (engine::Node* scene = script_args::object<engine::Node>(L, 3))
-    ScreenShakeMgr::ms_pInstance->StartShake(static_cast<float>(script_args::number(L, 1)),
-                                             static_cast<float>(script_args::number(L, 2)), scene);
+    ScreenShakeMgr::ms_pInstance->StartShake(script_args::floatNumber(L, 1),
+                                             script_args::floatNumber(L, 2), scene);
   return script_args::echo(L);
 }
 
@@ -30,7 +30,7 @@ int Create_DebugDrawNode(lua_State* L) {
   if (!parent) return script_args::echo(L);
   DebugRectNode* node = DebugRectNode::create();
   if (node) parent->addChild(node, script_args::integer(L, 2));
-  lua_pushlightuserdata(L, static_cast<engine::Ref*>(node));
+  pushObject(L, node);
   return 1;
 }
 
@@ -91,7 +91,7 @@ int SetTTFStroke(lua_State* L) {
   auto* label = script_args::object<engine::LabelTTF>(L, 1);
   auto* color = script_args::value<engine::Color3B>(L, 2, "Color3B");
   if (!label || !color) return 0;
-  label->enableStroke(*color, static_cast<float>(script_args::number(L, 3)), true);
+  label->enableStroke(*color, script_args::floatNumber(L, 3), true);
   return script_args::echo(L);
 }
 
