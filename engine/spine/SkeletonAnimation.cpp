@@ -206,7 +206,7 @@ void SkeletonAnimation::callEndHandler(TrackEntry* entry) {
   // Taken off first: the handler may play the next animation on this node,
   // or release it.
   const EndHandler handler = std::move(m_endHandler);
-  m_endHandler = nullptr;
+  m_endHandler = nullptr;  // a moved-from function is left unspecified
   m_handlerEntry = nullptr;
   handler(*entry);
 }

@@ -62,7 +62,6 @@ class SkeletonAnimation : public Node {
   using EndHandler = std::function<void(const TrackEntry& entry)>;
   void setEndHandler(TrackEntry* entry, EndHandler handler);
   void clearEndHandler();
-  bool hasEndHandler() const { return static_cast<bool>(m_endHandler); }
 
   // The node is placed every frame at the slot's bone (and turned and scaled
   // with it when followTransform); a node without a parent becomes a child.

@@ -75,8 +75,6 @@ void CMutilHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::Http
   // A function of a state that has been reloaded since calls nothing.
   const Callback success = std::move(m_successHandler);
   const Callback failure = std::move(m_failureHandler);
-  m_successHandler.reset();
-  m_failureHandler.reset();
   if (response->isSucceed()) {
     if (success)
       success->call("HTTP success", [response](lua_State* L) {
