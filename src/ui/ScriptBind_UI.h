@@ -19,7 +19,6 @@ inline int pushCreated(lua_State* L, engine::Ref* object) {
   return 1;
 }
 
-
 // Scroll views (ScriptBind_UI_ScrollViews.cpp).
 int CreateScrollView(lua_State* L);
 int GetScrollViewSize(lua_State* L);

@@ -88,6 +88,8 @@ TEST_F(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
       "PlayGameMovie('none.mp4', f)",
       "combatSoundRegister(f)",
       "App_SdkSetLogoutCallBack(f)",
+      "App_SdkLogin(f)",
+      "App_SdkLogout(f)",
   };
   for (const char* registration : registrations) {
     SCOPED_TRACE(registration);
