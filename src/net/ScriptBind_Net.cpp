@@ -1,5 +1,7 @@
 #include "src/net/ScriptBind_Net.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -73,11 +75,10 @@ int Http_Multi_Request2(lua_State* L) { return MultiRequest(L, false); }
 // The body bound of every later script request; a longer body fails the
 // request (-1, "Body larger than N bytes"). 0 or less restores 16 MiB.
 int Http_SetMaxBodySize(lua_State* L) {
-  double bytes = script_args::number(L, 1);
-  // Not a number, or beyond what any body can be: no cast of it is defined.
-  const double most = static_cast<double>(int64_t{1} << 52);
-  engine::HttpClient::getInstance()->setMaxBodySize(!(bytes > 0) ? 0 : bytes > most ? int64_t{1} << 52
-                                                                                        : static_cast<int64_t>(bytes));
+  // Beyond what any body can be is as good as no bound at all.
+  constexpr int64_t most = int64_t{1} << 52;
+  const int64_t bytes = script_args::saturate<int64_t>(script_args::number(L, 1));
+  engine::HttpClient::getInstance()->setMaxBodySize(std::clamp<int64_t>(bytes, 0, most));
   return 0;
 }
 
