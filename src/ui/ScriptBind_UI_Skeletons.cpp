@@ -55,7 +55,9 @@ bool skinNames(lua_State* L, int index, std::vector<std::string>* out) {
 // A node argument is a live skeleton animation node or counts as missing.
 using engine::spine::SkeletonAnimation;
 
-// Any argument that is not a function stores 0; the result is always true.
+// Any argument that is not a function clears the handler; the result is
+// always true. A reload leaves the handler in place, calling nothing until
+// the new scripts register again; replacing it lets the old function go.
 int combatSoundRegister(lua_State* L) {
   std::shared_ptr<engine::ScriptCallback> callback = engine::ScriptCallback::take(L, 1);
   if (!callback) {
