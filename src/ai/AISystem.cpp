@@ -114,8 +114,12 @@ void AISystem::AddStaticObstacle(int32_t x, int32_t y, int32_t width, int32_t he
     for (int32_t c = c0; c < c1; ++c) m_tiles[size_t(c) + size_t(r) * size_t(m_columns)].m_static = true;
 }
 
-int32_t AISystem::ActorColumn(const AIActor& actor) const { return GetTileXByPos(script_args::truncateToInt32(actor.GetX()), false); }
-int32_t AISystem::ActorRow(const AIActor& actor) const { return GetTileYByPos(script_args::truncateToInt32(actor.GetY()), false); }
+int32_t AISystem::ActorColumn(const AIActor& actor) const {
+  return GetTileXByPos(script_args::truncateToInt32(actor.GetX()), false);
+}
+int32_t AISystem::ActorRow(const AIActor& actor) const {
+  return GetTileYByPos(script_args::truncateToInt32(actor.GetY()), false);
+}
 
 void AISystem::UpdateActorObstacle(AIActor* actor) {
   if (!m_started || !actor) return;

@@ -63,7 +63,8 @@ int MultiRequest(lua_State* L, bool encodeSpaces) {
   auto failure = engine::ScriptCallback::take(L, 2);
   std::string params = textOr(L, 5);
   if (encodeSpaces) params = StringTool::ConvertBlankForHttp(params);
-  auto request = engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(std::move(success), std::move(failure)));
+  auto request =
+      engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(std::move(success), std::move(failure)));
   Send(request.get(), boolean(L, 3), textOr(L, 4), params);
   return 0;
 }

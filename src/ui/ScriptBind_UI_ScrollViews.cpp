@@ -46,15 +46,17 @@ int GetScrollViewSize(lua_State* L) {
 
 int CreateDuckScrollView(lua_State* L) {
   return pushCreated(L, DuckScrollView::CreateDuckScrollView(
-                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), script_args::floatNumber(L, 3),
-                            script_args::floatNumber(L, 4), script_args::floatNumber(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
+                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2),
+                            script_args::floatNumber(L, 3), script_args::floatNumber(L, 4),
+                            script_args::floatNumber(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
                             script_args::integer(L, 7), script_args::floatNumber(L, 8)));
 }
 
 int SetDuckScrollViewTouchClip(lua_State* L) {
   auto* view = script_args::object<DuckScrollView>(L, 1);
   if (!view) return 0;
-  view->SetClipTouchView(engine::Rect(script_args::floatNumber(L, 2), script_args::floatNumber(L, 3), script_args::floatNumber(L, 4), script_args::floatNumber(L, 5)));
+  view->SetClipTouchView(engine::Rect(script_args::floatNumber(L, 2), script_args::floatNumber(L, 3),
+                                      script_args::floatNumber(L, 4), script_args::floatNumber(L, 5)));
   return script_args::echo(L);
 }
 
@@ -129,10 +131,11 @@ int openCheckChildEnabled(lua_State* L) {
 }
 
 int CreateUnPagedScrollView(lua_State* L) {
-  return pushCreated(L, UnpagedScrollView::CreateUnpagedScrollView(
-                            script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), script_args::floatNumber(L, 3),
-                            script_args::floatNumber(L, 4), script_args::floatNumber(L, 5), static_cast<ScrollViewType>(script_args::integer(L, 6)),
-                            script_args::integer(L, 7)));
+  return pushCreated(
+      L, UnpagedScrollView::CreateUnpagedScrollView(
+             script_args::object<engine::Node>(L, 1), script_args::integer(L, 2), script_args::floatNumber(L, 3),
+             script_args::floatNumber(L, 4), script_args::floatNumber(L, 5),
+             static_cast<ScrollViewType>(script_args::integer(L, 6)), script_args::integer(L, 7)));
 }
 
 int SetUnpagedScrollViewTouchClip(lua_State* L) {
@@ -148,7 +151,8 @@ int SetUnpageScrollBar(lua_State* L) {
   auto* bar = script_args::object<engine::Node>(L, 1);
   auto* view = script_args::object<UnpagedScrollView>(L, 4);
   if (!view) return 0;
-  view->SetScrollBar(bar, script_args::floatNumber(L, 2), script_args::floatNumber(L, 3), script_args::object<engine::Node>(L, 5));
+  view->SetScrollBar(bar, script_args::floatNumber(L, 2), script_args::floatNumber(L, 3),
+                     script_args::object<engine::Node>(L, 5));
   return bar ? script_args::echo(L) : 0;
 }
 

@@ -75,8 +75,8 @@ int combatSoundRegister(lua_State* L) {
 }
 
 int CreateAnmiSpine(lua_State* L) {
-  auto data = SkeletonDataCache::getInstance()->GetSkeletonData(
-      script_args::textOr(L, 1), script_args::textOr(L, 2), script_args::floatNumber(L, 3, 1));
+  auto data = SkeletonDataCache::getInstance()->GetSkeletonData(script_args::textOr(L, 1), script_args::textOr(L, 2),
+                                                                script_args::floatNumber(L, 3, 1));
   SkeletonAnimation* node = SkeletonAnimation::createWithData(std::move(data));
   if (!node) return 0;
   node->setTimeScale(script_args::floatNumber(L, 4, 1));

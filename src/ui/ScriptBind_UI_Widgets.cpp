@@ -20,8 +20,7 @@ namespace ui_bind {
 // Any live node can be shaken; the scripts hand it their running scene.
 int StartShake(lua_State* L) {
   if (engine::Node* scene = script_args::object<engine::Node>(L, 3))
-    ScreenShakeMgr::ms_pInstance->StartShake(script_args::floatNumber(L, 1),
-                                             script_args::floatNumber(L, 2), scene);
+    ScreenShakeMgr::ms_pInstance->StartShake(script_args::floatNumber(L, 1), script_args::floatNumber(L, 2), scene);
   return script_args::echo(L);
 }
 

@@ -55,7 +55,8 @@ TEST_F(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
     const char* registration;  // runs in a coroutine with `f` as its function
     void (*call)(engine::LuaStack* stack);  // calls what was kept
   } cases[] = {
-      {"combatSoundRegister(f)", [](engine::LuaStack*) { engine::SkeletonSoundEvent::onAnimationEvent("soundeffect_x"); }},
+      {"combatSoundRegister(f)",
+       [](engine::LuaStack*) { engine::SkeletonSoundEvent::onAnimationEvent("soundeffect_x"); }},
       {"PlayGameMovie('none.mp4', f)",
        [](engine::LuaStack* s) { s->executeFunctionByHandler(CGameVideoPlay::ms_pInstance->getEndHandler(), 0); }},
       {"App_SdkLogin(f)",
