@@ -390,4 +390,18 @@ void registerClasses(lua_State* L, std::initializer_list<Class> classes);
 // may live in several files).
 void addMethods(lua_State* L, const char* className, std::initializer_list<Function> methods);
 
+// Readers that the system's modules need as well. A number argument as a
+// float: beyond a float's range it becomes infinite with its sign (NaN stays
+// NaN), as the conversion gives on the device, without the undefined cast.
+inline float floatNumber(lua_State* L, int index, double fallback = 0) {
+  const double v = number(L, index, fallback);
+  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
+  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+// A required text: "bad argument #n to 'f' (string expected, got T)" when
+// it is neither a text nor a number.
+inline const char* checkText(lua_State* L, int index) { return luaL_checklstring(L, index, nullptr); }
+
 }  // namespace script_args

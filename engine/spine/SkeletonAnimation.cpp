@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 #include "engine/base/Log.h"
 #include "engine/render/GLProgramCache.h"
@@ -11,8 +12,6 @@
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
-#include "engine/script/LuaEngine.h"
-#include "engine/script/LuaStack.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 
 namespace engine {
@@ -75,11 +74,6 @@ GLProgram* twoColorProgram() {
   cache->addProgram(program, kTwoColorProgram);
   return program;
 }
-
-LuaStack* scriptStack() {
-  LuaEngine* engine = LuaEngine::getInstance();
-  return engine ? engine->getLuaStack() : nullptr;
-}
 }  // namespace
 
 SkeletonAnimation* SkeletonAnimation::createWithData(std::shared_ptr<const SkeletonData> data) {
@@ -110,7 +104,7 @@ bool SkeletonAnimation::initWithData(std::shared_ptr<const SkeletonData> data) {
 SkeletonAnimation::~SkeletonAnimation() {
   // No notification may reach a node being destroyed.
   if (m_state) m_state->setListener(nullptr);
-  clearScriptEventHandler();
+  clearEndHandler();
   for (Binding& b : m_bindings) b.node->release();
 }
 
@@ -195,36 +189,26 @@ void SkeletonAnimation::applyConstraintMixes() {
   }
 }
 
-void SkeletonAnimation::setScriptEventHandler(TrackEntry* entry, int handler) {
-  clearScriptEventHandler();
+void SkeletonAnimation::setEndHandler(TrackEntry* entry, EndHandler handler) {
+  clearEndHandler();
+  if (!handler) return;
   m_handlerEntry = entry;
-  m_handler = handler;
+  m_endHandler = std::move(handler);
 }
 
-void SkeletonAnimation::clearScriptEventHandler() {
-  const int handler = m_handler;
-  m_handler = 0;
+void SkeletonAnimation::clearEndHandler() {
+  m_endHandler = nullptr;
   m_handlerEntry = nullptr;
-  if (handler > 0)
-    if (LuaStack* stack = scriptStack()) stack->removeScriptHandler(handler);
 }
 
 void SkeletonAnimation::callEndHandler(TrackEntry* entry) {
-  if (entry != m_handlerEntry || m_handler <= 0) return;
-  // Taken off first: the handler may play the next animation on this node.
-  const int handler = m_handler;
-  m_handler = 0;
+  if (entry != m_handlerEntry || !m_endHandler) return;
+  // Taken off first: the handler may play the next animation on this node,
+  // or release it.
+  const EndHandler handler = std::move(m_endHandler);
+  m_endHandler = nullptr;  // a moved-from function is left unspecified
   m_handlerEntry = nullptr;
-  LuaStack* stack = scriptStack();
-  if (!stack) return;
-  const std::string& name = entry->animation->name;
-  stack->pushInt(entry->trackIndex);
-  stack->pushString(name.c_str(), name.size());
-  stack->pushString("AnimationEnd");
-  stack->pushInt(0);
-  stack->executeFunctionByHandler(handler, 4);
-  stack->clean();
-  stack->removeScriptHandler(handler);
+  handler(*entry);
 }
 
 void SkeletonAnimation::onStateEvent(AnimationState::EventType type, TrackEntry* entry, const Event* event) {
@@ -240,7 +224,7 @@ void SkeletonAnimation::onStateEvent(AnimationState::EventType type, TrackEntry*
       callEndHandler(entry);
       break;
     case AnimationState::EventType::Dispose:
-      if (entry == m_handlerEntry) clearScriptEventHandler();
+      if (entry == m_handlerEntry) clearEndHandler();
       break;
     case AnimationState::EventType::Start:
       break;

@@ -4,7 +4,8 @@
 // process-wide time scale times its own, and drawn through the sprite
 // batcher: runs of attachments that share a page and blend mode join the
 // sprites and skeletons drawn before and after them. Nodes can be bound
-// to slots and follow their bones; a script handler hears when an entry ends.
+// to slots and follow their bones; a handler hears when an entry ends.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,13 +55,13 @@ class SkeletonAnimation : public Node {
   bool setConstraintMix(const std::string& name, float mix);
   bool clearConstraintMix(const std::string& name);
 
-  // The script function called with (track, animation name, "AnimationEnd", 0)
-  // once the entry ends: when it completes without looping, or when it is
-  // cleared or replaced. One handler per node; 0 clears. The node releases
-  // the handler's reference.
-  void setScriptEventHandler(TrackEntry* entry, int handler);
-  void clearScriptEventHandler();
-  int getScriptEventHandler() const { return m_handler; }
+  // Called once with the entry when it ends: when it completes without
+  // looping, or when it is cleared or replaced. One handler per node; an
+  // empty one clears. It is taken off before the call, so it may play the
+  // next animation on this node or release the node.
+  using EndHandler = std::function<void(const TrackEntry& entry)>;
+  void setEndHandler(TrackEntry* entry, EndHandler handler);
+  void clearEndHandler();
 
   // The node is placed every frame at the slot's bone (and turned and scaled
   // with it when followTransform); a node without a parent becomes a child.
@@ -107,7 +108,7 @@ class SkeletonAnimation : public Node {
   std::unique_ptr<AnimationStateData> m_stateData;
   std::unique_ptr<AnimationState> m_state;
   float m_timeScale = 1;
-  int m_handler = 0;
+  EndHandler m_endHandler;
   TrackEntry* m_handlerEntry = nullptr;
   std::vector<Binding> m_bindings;
   SkeletonBatch m_batch;

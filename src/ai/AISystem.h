@@ -17,15 +17,6 @@
 // Side of one tile in world units; must be positive when the grid is built.
 extern int32_t GridTileSize;
 
-// Truncation toward zero into 32 bits; out-of-range values saturate and NaN
-// gives 0, so no script value makes a conversion undefined.
-inline int32_t AI_TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 struct GridTile {
   uint32_t m_mask = 0;  // bit k: an active actor of movement class k covers it
   std::vector<AIActor*> m_class1Occupants;

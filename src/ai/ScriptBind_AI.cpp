@@ -18,8 +18,8 @@ AISystem* System() { return AISystem::ms_pInstance; }
 // anything else, a destroyed actor included, counts as nil.
 AIActor* ActorArg(lua_State* L, int index) {
   AISystem* sys = System();
-  if (!sys || !lua_isuserdata(L, index)) return nullptr;
-  auto* actor = static_cast<AIActor*>(tolua_touserdata(L, index, nullptr));
+  if (!sys) return nullptr;
+  auto* actor = static_cast<AIActor*>(script_args::address(L, index));
   return sys->HasActor(actor) ? actor : nullptr;
 }
 

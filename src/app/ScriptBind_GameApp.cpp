@@ -213,8 +213,8 @@ int ccpLerpBySpeed(lua_State* L) {
   const engine::Vec2* target = script_args::value<engine::Vec2>(L, 2, "Point");
   const engine::Vec2* from = script_args::value<engine::Vec2>(L, 3, "Point");
   if (!current || !target || !from) return 0;
-  const PointMotionStep step = LerpBySpeed(*current, *target, *from, static_cast<float>(script_args::number(L, 4)),
-                                           static_cast<float>(script_args::number(L, 5)));
+  const PointMotionStep step =
+      LerpBySpeed(*current, *target, *from, script_args::floatNumber(L, 4), script_args::floatNumber(L, 5));
   lua_pushboolean(L, step.arrived);
   script_args::pushValue(L, step.position, "Point");
   return 2;

@@ -2,11 +2,11 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/HttpClient.h"
-#include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCallback.h"
 #include "src/net/HttpDecompress.h"
 #include "src/net/NetSystem.h"
 
@@ -63,45 +63,31 @@ void COnceHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::HttpR
   system->UpdateNetInfo(info);
 }
 
-namespace {
+CMutilHttpRequest::CMutilHttpRequest(Callback onSuccess, Callback onFailure)
+    : m_successHandler(std::move(onSuccess)), m_failureHandler(std::move(onFailure)) {}
 
-// An id taken before a reload names nothing in the new state: the answer to
-// a request of a game that has restarted is dropped, not reported as a
-// script error.
-bool Callable(engine::LuaStack* stack, int32_t handler) {
-  if (handler < 1 || !stack->pushFunctionByHandler(handler)) return false;
-  stack->clean();
-  return true;
-}
-
-}  // namespace
-
-CMutilHttpRequest::CMutilHttpRequest(int32_t successHandler, int32_t failureHandler)
-    : m_successHandler(successHandler), m_failureHandler(failureHandler) {}
+CMutilHttpRequest::~CMutilHttpRequest() = default;
 
 void CMutilHttpRequest::OnHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
   if (!IsOwnResponse(response)) return;
-  engine::ScriptEngineProtocol* active = engine::ScriptEngineManager::getInstance()->getScriptEngine();
-  auto* luaEngine = dynamic_cast<engine::LuaEngine*>(active);
-  engine::LuaStack* stack = luaEngine ? luaEngine->getLuaStack() : nullptr;
-  if (!stack) return;
+  // Each request answers once: both functions are let go whichever is
+  // called, so they do not stay in the registry for the life of the state.
+  // A function of a state that has been reloaded since calls nothing.
+  const Callback success = std::move(m_successHandler);
+  const Callback failure = std::move(m_failureHandler);
   if (response->isSucceed()) {
-    if (Callable(stack, m_successHandler)) {
-      const std::vector<char>& body = response->getResponseData();
-      stack->pushString(body.data(), body.size());
-      stack->executeFunctionByHandler(m_successHandler, 1);
-    }
-  } else if (Callable(stack, m_failureHandler)) {
-    stack->pushInt(response->getResponseCode());
-    stack->pushString(response->getErrorBuffer().c_str());
-    stack->executeFunctionByHandler(m_failureHandler, 2);
+    if (success)
+      success->call("HTTP success", [response](lua_State* L) {
+        const std::vector<char>& body = response->getResponseData();
+        lua_pushlstring(L, body.data(), body.size());
+        return 1;
+      });
+  } else if (failure) {
+    failure->call("HTTP failure", [response](lua_State* L) {
+      lua_pushinteger(L, response->getResponseCode());
+      const std::string& error = response->getErrorBuffer();
+      lua_pushstring(L, error.c_str());
+      return 2;
+    });
   }
-  stack->clean();
-  // Each request answers once, so its functions would otherwise stay in the
-  // registry for the life of the state. Handler ids never repeat across
-  // reloads, so removing an id from a newer state touches nothing.
-  stack->removeScriptHandler(m_successHandler);
-  stack->removeScriptHandler(m_failureHandler);
-  m_successHandler = 0;
-  m_failureHandler = 0;
 }

@@ -4,6 +4,7 @@
 // object alive until it has delivered the response on the main thread.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/base/Ref.h"
@@ -11,6 +12,7 @@
 namespace engine {
 class HttpClient;
 class HttpResponse;
+class ScriptCallback;
 }  // namespace engine
 
 class CNetHttpRequestBase : public engine::Ref {
@@ -40,17 +42,16 @@ class COnceHttpRequest : public CNetHttpRequestBase {
   void OnHttpRequestCompleted(engine::HttpClient* client, engine::HttpResponse* response) override;
 };
 
-// A request with a success and a failure script function (handler ids; below
-// 1 means none), both released once the answer has been handed over.
+// A request with a success and a failure script function (null: none), both
+// let go once the answer has been handed over.
 class CMutilHttpRequest : public CNetHttpRequestBase {
  public:
-  CMutilHttpRequest(int32_t successHandler, int32_t failureHandler);
+  using Callback = std::shared_ptr<engine::ScriptCallback>;
+  CMutilHttpRequest(Callback onSuccess, Callback onFailure);
+  ~CMutilHttpRequest() override;
   void OnHttpRequestCompleted(engine::HttpClient* client, engine::HttpResponse* response) override;
 
-  int32_t GetSuccessHandler() const { return m_successHandler; }
-  int32_t GetFailureHandler() const { return m_failureHandler; }
-
  private:
-  int32_t m_successHandler;
-  int32_t m_failureHandler;
+  Callback m_successHandler;
+  Callback m_failureHandler;
 };

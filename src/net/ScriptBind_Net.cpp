@@ -1,10 +1,14 @@
 #include "src/net/ScriptBind_Net.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/base/RefPtr.h"
 #include "engine/io/HttpClient.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptCallback.h"
 
 #include "src/net/NetHttpRequest.h"
 #include "src/net/NetSystem.h"
@@ -55,11 +59,12 @@ int Http_Response(lua_State* L) {
 }
 
 int MultiRequest(lua_State* L, bool encodeSpaces) {
-  const int success = script_args::functionRef(L, 1);
-  const int failure = script_args::functionRef(L, 2);
+  auto success = engine::ScriptCallback::take(L, 1);
+  auto failure = engine::ScriptCallback::take(L, 2);
   std::string params = textOr(L, 5);
   if (encodeSpaces) params = StringTool::ConvertBlankForHttp(params);
-  auto request = engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(success, failure));
+  auto request =
+      engine::RefPtr<CMutilHttpRequest>::adopt(new CMutilHttpRequest(std::move(success), std::move(failure)));
   Send(request.get(), boolean(L, 3), textOr(L, 4), params);
   return 0;
 }
@@ -71,11 +76,10 @@ int Http_Multi_Request2(lua_State* L) { return MultiRequest(L, false); }
 // The body bound of every later script request; a longer body fails the
 // request (-1, "Body larger than N bytes"). 0 or less restores 16 MiB.
 int Http_SetMaxBodySize(lua_State* L) {
-  double bytes = script_args::number(L, 1);
-  // Not a number, or beyond what any body can be: no cast of it is defined.
-  const double most = static_cast<double>(int64_t{1} << 52);
-  engine::HttpClient::getInstance()->setMaxBodySize(!(bytes > 0) ? 0 : bytes > most ? int64_t{1} << 52
-                                                                                        : static_cast<int64_t>(bytes));
+  // Beyond what any body can be is as good as no bound at all.
+  constexpr int64_t most = int64_t{1} << 52;
+  const int64_t bytes = script_args::saturate<int64_t>(script_args::number(L, 1));
+  engine::HttpClient::getInstance()->setMaxBodySize(std::clamp<int64_t>(bytes, 0, most));
   return 0;
 }
 

@@ -79,7 +79,6 @@ int CGameVideoPlay::getEndHandler() const { return engine::ScriptCallback::handl
 void CGameVideoPlay::onMovieEndCall() {
   // Forgotten before the call: the function may start the next film.
   const std::shared_ptr<engine::ScriptCallback> handler = std::move(m_endHandler);
-  m_endHandler.reset();
   if (handler) handler->call("end of film", [](lua_State*) { return 0; });
 }
 

@@ -6,9 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThreadQueue.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/ScriptEngineProtocol.h"
 #include "engine/scene/Director.h"
-#include "engine/script/LuaEngine.h"
 #include "engine/script/ScriptCallback.h"
 #include "src/platform/PlatformConfig.h"
 #include "src/util/PriorityLogAssert.h"
@@ -25,13 +23,6 @@ void logLine(const char* function, int line, const char* text) {
   cPriorityLogAssert::PreSetting(function, line, 1, false);
   cPriorityLogAssert::PrintLogSimple("%s", text);
   engine::writeSystemLog(engine::LogPriority::Verbose, engine::kEngineLogTag, text);
-}
-
-// The active script engine's stack, or none while no Lua engine is active.
-engine::LuaStack* activeLuaStack() {
-  engine::ScriptEngineProtocol* active = engine::ScriptEngineManager::getInstance()->getScriptEngine();
-  auto* lua = dynamic_cast<engine::LuaEngine*>(active);
-  return lua ? lua->getLuaStack() : nullptr;
 }
 
 }  // namespace
@@ -207,7 +198,7 @@ void GameSdkMgr::sdkActionCheckCallback(float) {
   engine::Director::getInstance()->getScheduler()->unschedule(kCheckKey, this);
   // Held for the call: the function may start the next exchange.
   const Callback handler = m_pendingHandler;
-  if (!handler || !activeLuaStack()) return;
+  if (!handler) return;
   handler->call("channel SDK result", [this](lua_State* L) {
     lua_pushinteger(L, m_lastCode);
     lua_pushlstring(L, m_lastMessage.data(), m_lastMessage.size());

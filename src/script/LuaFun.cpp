@@ -38,7 +38,10 @@ bool CLuaFun::Call(const char* module, const char* name, CParamGroup* params, CP
   if (!L || !name) return false;
   // As for calls by handler: a paused game is called no more.
   if (engine::Director::getInstance()->isPaused()) return false;
-  int base = lua_gettop(L);
+  // The same scoped check as calls by handler: the call leaves the stack as
+  // it found it.
+  script_args::StackGuard guard(L, "CLuaFun::CallFileFn");
+  const int base = lua_gettop(L);
   if (module) {
     lua_getglobal(L, module);
     if (!lua_istable(L, -1)) {

@@ -11,7 +11,7 @@ namespace {
 // The trace functions only insist on a message text; the product writes no
 // trace.
 int Trace(lua_State* L) {
-  luaL_checklstring(L, 1, nullptr);
+  script_args::checkText(L, 1);
   return 0;
 }
 
@@ -20,14 +20,14 @@ int Trace_Assert(lua_State* L) {
     cPriorityLogAssert::PreSetting("Trace_Assert", 113, 3, true);
     cPriorityLogAssert::AssertLog(false, "Script:%s", "arg 'exp' is not boolean !");
   }
-  const char* message = luaL_checklstring(L, 2, nullptr);
+  const char* message = script_args::checkText(L, 2);
   cPriorityLogAssert::PreSetting("Trace_Assert", 119, 3, true);
-  cPriorityLogAssert::AssertLog(lua_toboolean(L, 1) != 0, "Script:%s", message);
+  cPriorityLogAssert::AssertLog(script_args::boolean(L, 1), "Script:%s", message);
   return 0;
 }
 
 int Random_Load(lua_State* L) {
-  CRandomTable::getInstance()->LoadFromeFile(luaL_checklstring(L, 1, nullptr));
+  CRandomTable::getInstance()->LoadFromeFile(script_args::checkText(L, 1));
   return 0;
 }
 

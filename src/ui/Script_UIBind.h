@@ -1,6 +1,8 @@
 #pragma once
-// The UI module's script functions (skeleton animations, screen shake, debug
-// rectangles), with the local store, the clock and the exit and update rows.
+// The UI module's script functions: scroll views, effect sprites, skeleton
+// animations, the local store and text helpers, the application's rows
+// (clock, exit, update, device, films) and widgets. One registration table
+// here; the functions in ScriptBind_UI_*.cpp by area.
 #include <functional>
 
 class Script_UIBind {

@@ -12,6 +12,7 @@
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/io/HttpClient.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptCallback.h"
 #include "src/net/HttpDecompress.h"
 #include "src/net/NetHttpRequest.h"
 #include "src/net/NetSystem.h"
@@ -211,17 +212,20 @@ class CMutilHttpRequestTest : public ::testing::Test {
                   "function ok(body) calls = calls .. 'ok(' .. body .. ')' end "
                   "function fail(code, err) calls = calls .. 'fail(' .. code .. ',' .. err .. ')' end"),
               0);
-    success = Ref("ok");
-    failure = Ref("fail");
   }
   void TearDown() override { engine::ScriptEngineManager::getInstance()->removeScriptEngine(); }
 
-  int Ref(const char* global) {
+  // A request whose success and failure functions are the globals ok and fail.
+  CMutilHttpRequest* NewRequest() {
     lua_State* L = stack->getLuaState();
-    lua_getglobal(L, global);
-    int handler = stack->refFunction(-1);
-    lua_pop(L, 1);
-    return handler;
+    lua_getglobal(L, "ok");
+    lua_getglobal(L, "fail");
+    auto onSuccess = engine::ScriptCallback::take(L, -2);
+    auto onFailure = engine::ScriptCallback::take(L, -1);
+    lua_pop(L, 2);
+    success = engine::ScriptCallback::handlerOf(onSuccess.get());
+    failure = engine::ScriptCallback::handlerOf(onFailure.get());
+    return new CMutilHttpRequest(std::move(onSuccess), std::move(onFailure));
   }
   std::string Calls() {
     lua_State* L = stack->getLuaState();
@@ -242,7 +246,7 @@ class CMutilHttpRequestTest : public ::testing::Test {
 };
 
 TEST_F(CMutilHttpRequestTest, CallsTheFailureFunctionOnceThenLetsBothGo) {
-  auto* request = new CMutilHttpRequest(success, failure);
+  auto* request = NewRequest();
   TaggedResponse other("another tag\n");
   request->OnHttpRequestCompleted(nullptr, other.get());
   EXPECT_EQ(Calls(), "") << "a response for another request";
@@ -262,23 +266,28 @@ TEST_F(CMutilHttpRequestTest, CallsTheFailureFunctionOnceThenLetsBothGo) {
 }
 
 TEST_F(CMutilHttpRequestTest, AfterAReloadNothingOfTheNewStateIsCalledOrLetGo) {
-  auto* request = new CMutilHttpRequest(success, failure);
+  auto* request = NewRequest();
   SetUp();  // a fresh state, with functions of its own
+  lua_State* L = stack->getLuaState();
+  lua_getglobal(L, "ok");
+  const int newSuccess = stack->refFunction(-1);
+  lua_pop(L, 1);
   TaggedResponse own(request->GetTag());
   request->OnHttpRequestCompleted(nullptr, own.get());
   EXPECT_EQ(Calls(), "");
-  EXPECT_TRUE(Referenced(success));
-  EXPECT_TRUE(Referenced(failure));
+  EXPECT_TRUE(Referenced(newSuccess));
   request->release();
 }
 
-TEST_F(CMutilHttpRequestTest, NoScriptEngineNoCall) {
+TEST_F(CMutilHttpRequestTest, NoScriptStateNoCall) {
+  auto* request = NewRequest();
   engine::ScriptEngineManager::getInstance()->removeScriptEngine();
-  auto* request = new CMutilHttpRequest(success, failure);
+  engine::LuaEngine::destroyInstance();
   TaggedResponse own(request->GetTag());
   request->OnHttpRequestCompleted(nullptr, own.get());
-  EXPECT_EQ(Calls(), "");
   request->release();
+  stack = engine::LuaEngine::getInstance()->getLuaStack();
+  EXPECT_EQ(lua_gettop(stack->getLuaState()), 0);
 }
 
 }  // namespace

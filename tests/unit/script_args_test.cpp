@@ -2,6 +2,8 @@
 // their messages, references taken from coroutines, owned values.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -222,6 +224,28 @@ TEST_F(ScriptArgsTest, UnscheduledScriptFunctionsAreReleased) {
   ASSERT_EQ(run("engine.unscheduleScript(id)"), "");
   lua_gc(L, LUA_GCCOLLECT, 0);
   EXPECT_EQ(eval("next(weak) == nil"), "true");
+}
+
+TEST_F(ScriptArgsTest, FloatArgumentsBeyondAFloatBecomeInfiniteWithTheirSign) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* argument;  // a Lua expression, or "" for none
+    float expected;        // NaN: NaN
+  } cases[] = {
+      {"2.5", 2.5f}, {"-1e39", -inf}, {"1e39", inf}, {"1/0", inf}, {"'7'", 7.f}, {"", 0.f}, {"0/0", NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    lua_settop(L, 0);
+    if (*c.argument) ASSERT_EQ(luaL_dostring(L, (std::string("return ") + c.argument).c_str()), 0);
+    const float got = script_args::floatNumber(L, 1);
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(got));
+    else
+      EXPECT_EQ(got, c.expected);
+  }
+  lua_settop(L, 0);
+  EXPECT_EQ(script_args::floatNumber(L, 1, 1), 1.f) << "the default of a missing argument";
 }
 
 }  // namespace

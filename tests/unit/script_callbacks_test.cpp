@@ -53,12 +53,16 @@ TEST_F(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
 
   const struct {
     const char* registration;  // runs in a coroutine with `f` as its function
-    int (*handler)();
+    void (*call)(engine::LuaStack* stack);  // calls what was kept
   } cases[] = {
-      {"combatSoundRegister(f)", [] { return engine::ScriptCallback::handlerOf(engine::SkeletonSoundEvent::m_soundHandler.get()); }},
-      {"PlayGameMovie('none.mp4', f)", [] { return CGameVideoPlay::ms_pInstance->getEndHandler(); }},
-      {"App_SdkLogin(f)", [] { return GameSdkMgr::getInstance()->getPendingHandler(); }},
-      {"App_SdkSetLogoutCallBack(f)", [] { return GameSdkMgr::getInstance()->getLogoutHandler(); }},
+      {"combatSoundRegister(f)",
+       [](engine::LuaStack*) { engine::SkeletonSoundEvent::onAnimationEvent("soundeffect_x"); }},
+      {"PlayGameMovie('none.mp4', f)",
+       [](engine::LuaStack* s) { s->executeFunctionByHandler(CGameVideoPlay::ms_pInstance->getEndHandler(), 0); }},
+      {"App_SdkLogin(f)",
+       [](engine::LuaStack* s) { s->executeFunctionByHandler(GameSdkMgr::getInstance()->getPendingHandler(), 0); }},
+      {"App_SdkSetLogoutCallBack(f)",
+       [](engine::LuaStack* s) { s->executeFunctionByHandler(GameSdkMgr::getInstance()->getLogoutHandler(), 0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.registration);
@@ -69,9 +73,7 @@ TEST_F(ScriptCallbacks, RegistrationsFromACoroutineKeepTheCoroutinesFunction) {
                                    " end) "
                                    "co(function() ran = true end)"),
               0);
-    const int handler = c.handler();
-    ASSERT_GE(handler, 1);
-    stack->executeFunctionByHandler(handler, 0);
+    c.call(stack);
     lua_getglobal(L, "ran");
     EXPECT_TRUE(lua_toboolean(L, -1));
     lua_settop(L, 0);
@@ -87,6 +89,8 @@ TEST_F(ScriptCallbacks, ARegistrationReplacedLetsItsFunctionGo) {
       "PlayGameMovie('none.mp4', f)",
       "combatSoundRegister(f)",
       "App_SdkSetLogoutCallBack(f)",
+      "App_SdkLogin(f)",
+      "App_SdkLogout(f)",
   };
   for (const char* registration : registrations) {
     SCOPED_TRACE(registration);

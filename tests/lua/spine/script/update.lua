@@ -139,6 +139,29 @@ steps = {
   end,
   function()
     check.eq(ended, 16, "the chained walk ends 8 frames after the first")
+    -- Each play lets the function of the one before go.
+    local alive = setmetatable({}, {__mode = "k"})
+    for i = 1, 200 do
+      local f = function() return i end
+      alive[f] = true
+      PlaySpineAnimation(a, "walk", false, 0, 3, f)
+    end
+    collectgarbage()
+    collectgarbage()
+    local kept = 0
+    for _ in pairs(alive) do kept = kept + 1 end
+    check.eq(kept, 1, "only the last play's function is held")
+    -- A callback that takes its own node out of the scene, releasing it.
+    local gone = tolua.cast(CreateAnmiSpine(json, atlas, 1, 1), "Node")
+    scene:addChild(gone)
+    frame, ended = 0, nil
+    PlaySpineAnimation(gone, "walk", false, 0, 0, function()
+      gone:removeFromParent()
+      ended = frame + 1
+    end)
+  end,
+  function()
+    check.eq(ended, 8, "the callback that released its node ran once")
   end,
 }
 
