@@ -400,8 +400,5 @@ inline float floatNumber(lua_State* L, int index, double fallback = 0) {
   if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
   return static_cast<float>(v);
 }
-// A required text: "bad argument #n to 'f' (string expected, got T)" when
-// it is neither a text nor a number.
-inline const char* checkText(lua_State* L, int index) { return luaL_checklstring(L, index, nullptr); }
 
 }  // namespace script_args
