@@ -5,7 +5,7 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/SpriteBatcher.h"
-#include "engine/scene/Director.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 namespace DrawPrimitives {
@@ -32,7 +32,7 @@ void drawArrays(GLenum mode, const std::vector<Vec2>& points, const Color4F& col
   if (points.empty() || !prepare(color)) return;
   glVertexAttribPointer(GLProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, points.data());
   glDrawArrays(mode, 0, static_cast<GLsizei>(points.size()));
-  Director::getInstance()->addDrawCalls();
+  RenderStats::addDrawCalls();
 }
 }  // namespace
 

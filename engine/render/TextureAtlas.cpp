@@ -8,7 +8,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
-#include "engine/scene/Director.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 
@@ -76,7 +76,7 @@ void TextureAtlas::drawQuads() {
     const size_t n = std::min(kChunk, m_quads.size() - start);
     setQuadVertexPointers(&m_quads[start].bl);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_indices.data());
-    Director::getInstance()->addDrawCalls();
+    RenderStats::addDrawCalls();
   }
 }
 
