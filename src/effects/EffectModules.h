@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/WeakRef.h"
 #include "src/effects/EffectBase.h"
 
 namespace engine {
@@ -176,5 +177,5 @@ class EffectMask : public EffectBase {
   int m_maskTexLocation = -1;
   int m_maskFactorLocation = -1;
   int m_maskMatrixLocation = -1;
-  const void* m_followNode = nullptr;  // the node's Ref address, checked before use
+  engine::WeakRef<engine::Node> m_followNode;
 };
