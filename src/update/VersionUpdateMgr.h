@@ -14,9 +14,7 @@
 #include "src/update/UpdateSignature.h"
 #include "src/update/VersionUpdateList.h"
 
-namespace engine {
-class Node;
-}
+struct FileReceivedInfo;
 
 class VersionUpdateMgr : public engine::Ref {
  public:
@@ -99,9 +97,9 @@ class VersionUpdateMgr : public engine::Ref {
   bool IsCheckFinished() const { return GetCurState() == UpdateEnded; }
   UpdateState GetCurState() const { return stateMonitor.GetCurState(); }
 
-  void DoOnServerGameVersionFileReveived(engine::Node* node, void* info);
-  void DoOnPatchListFileReveived(engine::Node* node, void* info);
-  void DoOnResFileReveived(engine::Node* node, void* info);
+  void DoOnServerGameVersionFileReveived(const FileReceivedInfo& info);
+  void DoOnPatchListFileReveived(const FileReceivedInfo& info);
+  void DoOnResFileReveived(const FileReceivedInfo& info);
 
   void SetLimits(const Limits& limits) { m_limits = limits; }
   const Limits& GetLimits() const { return m_limits; }
