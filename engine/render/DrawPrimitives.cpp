@@ -40,17 +40,11 @@ void setDrawColor4F(float r, float g, float b, float a) { g_color = Color4F(r, g
 
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { g_color = Color4F(Color4B(r, g, b, a)); }
 
-Color4F getDrawColor() { return g_color; }
-
 void setLineWidth(float width) { g_lineWidth = width > 0.f ? width : 1.f; }
 
 void drawLine(const Vec2& from, const Vec2& to) {
   glLineWidth(g_lineWidth);
   drawArrays(GL_LINES, {from, to}, g_color);
-}
-
-void drawRect(const Vec2& origin, const Vec2& destination) {
-  drawPoly({origin, {destination.x, origin.y}, destination, {origin.x, destination.y}}, true);
 }
 
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {

@@ -201,8 +201,6 @@ void setEnabled(bool on) {
   state().enabled = on;
 }
 
-bool isEnabled() { return state().enabled; }
-
 void contextLost() {
   State& s = state();
   s.vertices.clear();

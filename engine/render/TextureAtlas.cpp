@@ -45,15 +45,6 @@ void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad& quad, size_t index) {
   m_quads[index] = quad;
 }
 
-void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad& quad, size_t index) {
-  if (index > m_quads.size()) index = m_quads.size();
-  m_quads.insert(m_quads.begin() + static_cast<std::ptrdiff_t>(index), quad);
-}
-
-void TextureAtlas::removeQuadAtIndex(size_t index) {
-  if (index < m_quads.size()) m_quads.erase(m_quads.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
 void TextureAtlas::drawQuads() {
   if (m_quads.empty()) return;
   SpriteBatcher::flush();

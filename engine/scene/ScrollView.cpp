@@ -46,11 +46,6 @@ void ScrollView::setContainer(Node* container) {
   m_container = held;
 }
 
-void ScrollView::setViewSize(const Size& size) {
-  m_viewSize = size;
-  setContentSize(size);
-}
-
 Size ScrollView::getContentSizeOfContainer() const {
   if (!m_container) return Size();
   const Size s = m_container->getContentSize();

@@ -18,12 +18,10 @@ class ScrollView : public Layer {
   // even when a script takes it out of the view.
   void setContainer(Node* container);
   Node* getContainer() const { return m_container.get(); }
-  void setViewSize(const Size& size);
   const Size& getViewSize() const { return m_viewSize; }
   // The container's content size.
   Size getContentSizeOfContainer() const;
   void setDirection(ScrollViewDirection direction) { m_direction = direction; }
-  ScrollViewDirection getDirection() const { return m_direction; }
   void setBounceable(bool bounce) { m_bounceable = bounce; }
   bool isBounceable() const { return m_bounceable; }
 
@@ -40,7 +38,6 @@ class ScrollView : public Layer {
   void ccTouchMoved(Touch* touch) override;
   void ccTouchEnded(Touch* touch) override;
   void ccTouchCancelled(Touch* touch) override;
-  bool isDragging() const { return m_dragging; }
 
   // Clips the children to the view rectangle (scissor in points).
   void visit() override;

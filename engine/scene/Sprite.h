@@ -63,8 +63,6 @@ class Sprite : public Node {
   void setSpriteFrame(SpriteFrame* frame);
   void setFlipX(bool flip);
   void setFlipY(bool flip);
-  bool isFlipX() const { return m_flipX; }
-  bool isFlipY() const { return m_flipY; }
 
   // Vertices in the sprite's own space (or the batch node's when batched).
   const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }

@@ -96,7 +96,6 @@ class EffectSoul : public EffectFadingBase {
   void InitShaderParam(engine::GLProgram* program) override;
   void SetShaderParam(engine::GLProgram* program) override;
   void UpdateEffect(float dt) override;
-  float GetNoiseTime() const { return m_noiseTime; }
   engine::Sprite* GetNoiseSprite() const { return m_noiseSprite; }
 
  private:
@@ -117,7 +116,6 @@ class EffectTwistFading : public EffectBase {
   void InitShaderParam(engine::GLProgram* program) override;
   void SetShaderParam(engine::GLProgram* program) override;
   void UpdateEffect(float dt) override { m_elapsed += dt; }
-  float GetElapsedTime() const { return m_elapsed; }
 
  private:
   int m_paramLocation = -1;

@@ -114,7 +114,6 @@ class FileDownloader : public engine::Ref {
   void SetCacheFolder(const std::string& folder);
   // The body bound of requests that name none: list files are small.
   void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
-  int64_t GetDefaultMaxBodyBytes() const { return m_defaultMaxBody; }
   // The wait before the first resend (negative counts as 0).
   void SetRetryDelay(int firstMs) { m_retryDelayMs = firstMs > 0 ? firstMs : 0; }
   bool IsAllFileDownloadedSuccessfully() const;

@@ -101,8 +101,6 @@ class VersionUpdateMgr : public engine::Ref {
   void DoOnPatchListFileReveived(const FileReceivedInfo& info);
   void DoOnResFileReveived(const FileReceivedInfo& info);
 
-  void SetLimits(const Limits& limits) { m_limits = limits; }
-  const Limits& GetLimits() const { return m_limits; }
   void SetModuleName(const std::string& name) { moduleName = name; }
   void SetOperatorName(const std::string& name) { operatorName = name; }
   const std::string& GetWebPageUrl() const { return webPageUrl; }
@@ -111,7 +109,6 @@ class VersionUpdateMgr : public engine::Ref {
   int64_t GetLeftKBytes() const { return leftKBytes; }
   int32_t GetReceivedFileCount() const { return receivedFileCount; }
   int32_t GetRequestedFileCount() const { return requestedFileCount; }
-  int32_t GetServerNewestVersion() const { return serverNewestVersion; }
   int GetBaseVersion() const { return baseVersion; }
   int GetPackVersion() const { return packVersion; }
   const VersionUpdateList* GetLocalList() const { return localList.get(); }
