@@ -12,7 +12,6 @@ namespace DrawPrimitives {
 
 namespace {
 Color4F g_color(1.f, 1.f, 1.f, 1.f);
-float g_lineWidth = 1.f;
 
 bool prepare(const Color4F& c) {
   SpriteBatcher::flush();
@@ -36,14 +35,10 @@ void drawArrays(GLenum mode, const std::vector<Vec2>& points, const Color4F& col
 }
 }  // namespace
 
-void setDrawColor4F(float r, float g, float b, float a) { g_color = Color4F(r, g, b, a); }
-
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { g_color = Color4F(Color4B(r, g, b, a)); }
 
-void setLineWidth(float width) { g_lineWidth = width > 0.f ? width : 1.f; }
-
 void drawLine(const Vec2& from, const Vec2& to) {
-  glLineWidth(g_lineWidth);
+  glLineWidth(1.f);
   drawArrays(GL_LINES, {from, to}, g_color);
 }
 
@@ -52,7 +47,7 @@ void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& c
 }
 
 void drawPoly(const std::vector<Vec2>& points, bool closed) {
-  glLineWidth(g_lineWidth);
+  glLineWidth(1.f);
   drawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, points, g_color);
 }
 

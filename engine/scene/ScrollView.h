@@ -22,8 +22,6 @@ class ScrollView : public Layer {
   // The container's content size.
   Size getContentSizeOfContainer() const;
   void setDirection(ScrollViewDirection direction) { m_direction = direction; }
-  void setBounceable(bool bounce) { m_bounceable = bounce; }
-  bool isBounceable() const { return m_bounceable; }
 
   // animated: over kAnimationDuration seconds by an action.
   static constexpr float kAnimationDuration = 0.15f;
@@ -50,7 +48,6 @@ class ScrollView : public Layer {
   RefPtr<Node> m_container;  // a child until someone removes it
   Size m_viewSize;
   ScrollViewDirection m_direction = ScrollViewDirection::Both;
-  bool m_bounceable = false;
   bool m_dragging = false;
   int m_touchId = -1;
 };

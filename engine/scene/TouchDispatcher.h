@@ -83,9 +83,6 @@ class TouchDispatcher {
   // Whether any handler is registered (or waiting to be) to take a touch.
   bool hasDelegates() const { return !m_targeted.empty() || !m_standard.empty() || !m_pending.empty(); }
 
-  // Off: events are dropped.
-  void setDispatchEvents(bool dispatch) { m_dispatchEvents = dispatch; }
-
   // Touches already in points.
   void dispatch(TouchPhase phase, const std::vector<Touch*>& touches);
   // One device touch in frame pixels (origin top left), through the design
@@ -113,7 +110,6 @@ class TouchDispatcher {
   std::vector<Pending> m_pending;
   std::map<int, Touch*> m_deviceTouches;
   bool m_locked = false;
-  bool m_dispatchEvents = true;
 };
 
 }  // namespace engine
