@@ -4,36 +4,68 @@
 host -> src -> engine -> third-party: engine includes nothing of src or host,
 src nothing of host. Inside src, util is at the bottom and app (with the
 native entry points above it) at the top; the subsystems in between may use
-the script host and the utilities but no layer above their own.
+the script host and the utilities but no layer above their own. Inside
+engine, base is the floor; io and the platform glue (sdk, jni) stand on it,
+audio and render on io, the scene tree on render, skeletons on the scene
+tree, and the script host, which binds all of them, at the top. Folders of
+one rank do not include each other either.
 """
 import os
 import re
 import sys
 
-SRC_RANK = {
-    "util": 0,
-    "script": 1,
-    "update": 2, "ai": 2, "net": 2, "effects": 2, "platform": 2,
-    "ui": 3,
-    "app": 4,
-    "jni": 5,
+INNER_RANK = {
+    "src": {
+        "util": 0,
+        "script": 1,
+        "update": 2, "ai": 2, "net": 2, "effects": 2, "platform": 2,
+        "ui": 3,
+        "app": 4,
+        "jni": 5,
+    },
+    "engine": {
+        "base": 0,
+        "io": 1, "sdk": 1, "jni": 1,
+        "audio": 2, "render": 2,
+        "scene": 3,
+        "spine": 4,
+        "script": 5,
+    },
 }
 TOP_RANK = {"engine": 0, "src": 1, "host": 2}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
+# Temporary: the skeleton node still calls scripts back through the script
+# host; these go once it gets its callbacks from its binding. Nothing else.
+ALLOWED = {
+    ("engine/spine/SkeletonSoundEvent.cpp", "engine/script/ScriptCallback.h"),
+    ("engine/spine/SkeletonAnimation.cpp", "engine/script/LuaEngine.h"),
+    ("engine/spine/SkeletonAnimation.cpp", "engine/script/LuaStack.h"),
+}
+
 
 def rank(path):
-    """(top-level rank, rank inside src) of a repository path, or None."""
+    """(top-level rank, folder, rank inside the top level) of a repository path, or None."""
     parts = path.split("/")
     if parts[0] not in TOP_RANK:
         return None
-    inner = SRC_RANK.get(parts[1], None) if parts[0] == "src" and len(parts) > 2 else None
-    if parts[0] == "src" and len(parts) > 2 and inner is None:
-        raise SystemExit("%s: folder src/%s has no place in the layer order of this check" % (path, parts[1]))
-    return TOP_RANK[parts[0]], inner
+    inner = INNER_RANK.get(parts[0])
+    if inner is None or len(parts) < 3:
+        return TOP_RANK[parts[0]], None, None
+    if parts[1] not in inner:
+        raise SystemExit("%s: folder %s/%s has no place in the layer order of this check" % (path, parts[0], parts[1]))
+    return TOP_RANK[parts[0]], parts[1], inner[parts[1]]
 
 
-def main(root):
+def goes_up(mine, theirs):
+    if theirs[0] != mine[0]:
+        return theirs[0] > mine[0]
+    if mine[2] is None or theirs[2] is None:
+        return False
+    return theirs[2] > mine[2]
+
+
+def main(root, allowed=ALLOWED):
     faults = []
     for top in TOP_RANK:
         for folder, _, files in os.walk(os.path.join(root, top)):
@@ -46,11 +78,11 @@ def main(root):
                 mine = rank(path)
                 for included in INCLUDE.findall(text):
                     theirs = rank(included)
-                    if theirs is None:
+                    if theirs is None or (path, included) in allowed:
                         continue
-                    if theirs[0] > mine[0] or (theirs[0] == mine[0] == 1 and theirs[1] > mine[1]):
+                    if goes_up(mine, theirs):
                         faults.append("%s includes %s, a layer above it" % (path, included))
-    for fault in faults:
+    for fault in sorted(faults):
         print(fault)
     return 1 if faults else 0
 

@@ -24,7 +24,6 @@ class AudioEngine {
   // Plays through this backend from now on, at the current volumes (nullptr:
   // recorded only).
   void setOutput(std::unique_ptr<AudioOutput> output);
-  bool isOutputOpen() const { return m_output != nullptr; }
 
   void playBackgroundMusic(const std::string& path, bool loop);
   void stopBackgroundMusic();
@@ -32,7 +31,6 @@ class AudioEngine {
   void resumeBackgroundMusic();
   // Started and not paused.
   bool isBackgroundMusicPlaying() const { return !m_musicPath.empty() && !m_musicPaused; }
-  const std::string& getBackgroundMusicPath() const { return m_musicPath; }
   bool isBackgroundMusicLooping() const { return m_musicLoop; }
   // 0 (silent) to 1 (full); other values are clamped.
   void setBackgroundMusicVolume(float volume);

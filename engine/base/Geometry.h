@@ -23,7 +23,6 @@ struct Vec2 {
   constexpr bool operator!=(const Vec2& o) const { return !(*this == o); }
 
   float length() const;
-  float distance(const Vec2& o) const;
 };
 
 constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
@@ -54,7 +53,6 @@ struct Rect {
   constexpr float getMidX() const { return origin.x + size.width / 2.f; }
   constexpr float getMinY() const { return origin.y; }
   constexpr float getMaxY() const { return origin.y + size.height; }
-  constexpr float getMidY() const { return origin.y + size.height / 2.f; }
 
   // Edges count as inside, so a touch on the border of a widget hits it.
   constexpr bool containsPoint(const Vec2& p) const {

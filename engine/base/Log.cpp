@@ -27,8 +27,6 @@ char priorityLetter(LogPriority p) {
 
 void setSystemLogLevel(LogPriority minimum) { g_level = static_cast<int>(minimum); }
 
-LogPriority getSystemLogLevel() { return static_cast<LogPriority>(g_level.load()); }
-
 void writeSystemLog(LogPriority priority, const char* tag, const char* text) {
   if (static_cast<int>(priority) < g_level) return;
 #if VANTOR_LOGCAT

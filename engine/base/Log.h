@@ -18,7 +18,6 @@ void writeSystemLog(LogPriority priority, const char* tag, const char* text);
 
 // Lines of a lower priority are dropped; Verbose (the default) keeps all.
 void setSystemLogLevel(LogPriority minimum);
-LogPriority getSystemLogLevel();
 
 // printf-style engine debug message, at debug priority under the engine's tag.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));

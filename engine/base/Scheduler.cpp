@@ -106,11 +106,6 @@ void Scheduler::unscheduleUpdate(void* target) {
   dropRecordIfEmpty(target);
 }
 
-bool Scheduler::isUpdateScheduled(void* target) const {
-  const TargetRecord* rec = record(target);
-  return rec && rec->update;
-}
-
 void Scheduler::schedule(SchedulerFunc fn, void* target, const std::string& key, float interval,
                          unsigned repeat, float delay, bool paused) {
   if (!target || !fn) {

@@ -27,7 +27,6 @@ class Scheduler : public Ref {
   // target that already has an update keeps it (logged): unschedule first.
   void scheduleUpdate(void* target, int priority, bool paused, SchedulerFunc fn);
   void unscheduleUpdate(void* target);
-  bool isUpdateScheduled(void* target) const;
 
   // interval 0 runs every frame. Fires repeat + 1 times, or for ever with
   // kRepeatForever; the first call comes after delay (when > 0) instead of

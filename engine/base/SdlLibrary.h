@@ -17,7 +17,7 @@ namespace engine {
   X(SDL_GetWindowSize) X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext) X(SDL_GL_GetCurrentContext)         \
   X(SDL_GL_GetDrawableSize) X(SDL_GL_MakeCurrent) X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval)         \
   X(SDL_GL_SwapWindow) X(SDL_InitSubSystem) X(SDL_PollEvent) X(SDL_QuitSubSystem) X(SDL_RWFromConstMem)    \
-  X(SDL_SetHint) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_SetWindowTitle) X(SDL_WasInit)
+  X(SDL_SetHint) X(SDL_SetWindowPosition) X(SDL_SetWindowSize) X(SDL_WasInit)
 VANTOR_FUNCTION_TABLE(SdlFunctions, VANTOR_SDL_FUNCTIONS)
 
 #define VANTOR_MIXER_FUNCTIONS(X)                                                                          \

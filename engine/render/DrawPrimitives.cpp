@@ -5,14 +5,13 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/SpriteBatcher.h"
-#include "engine/scene/Director.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 namespace DrawPrimitives {
 
 namespace {
 Color4F g_color(1.f, 1.f, 1.f, 1.f);
-float g_lineWidth = 1.f;
 
 bool prepare(const Color4F& c) {
   SpriteBatcher::flush();
@@ -32,25 +31,15 @@ void drawArrays(GLenum mode, const std::vector<Vec2>& points, const Color4F& col
   if (points.empty() || !prepare(color)) return;
   glVertexAttribPointer(GLProgram::kVertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, points.data());
   glDrawArrays(mode, 0, static_cast<GLsizei>(points.size()));
-  Director::getInstance()->addDrawCalls();
+  RenderStats::addDrawCalls();
 }
 }  // namespace
 
-void setDrawColor4F(float r, float g, float b, float a) { g_color = Color4F(r, g, b, a); }
-
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { g_color = Color4F(Color4B(r, g, b, a)); }
 
-Color4F getDrawColor() { return g_color; }
-
-void setLineWidth(float width) { g_lineWidth = width > 0.f ? width : 1.f; }
-
 void drawLine(const Vec2& from, const Vec2& to) {
-  glLineWidth(g_lineWidth);
+  glLineWidth(1.f);
   drawArrays(GL_LINES, {from, to}, g_color);
-}
-
-void drawRect(const Vec2& origin, const Vec2& destination) {
-  drawPoly({origin, {destination.x, origin.y}, destination, {origin.x, destination.y}}, true);
 }
 
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color) {
@@ -58,7 +47,7 @@ void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& c
 }
 
 void drawPoly(const std::vector<Vec2>& points, bool closed) {
-  glLineWidth(g_lineWidth);
+  glLineWidth(1.f);
   drawArrays(closed ? GL_LINE_LOOP : GL_LINE_STRIP, points, g_color);
 }
 

@@ -10,14 +10,9 @@ namespace engine {
 namespace DrawPrimitives {
 
 // Straight alpha; blended like everything else (premultiplied on the way).
-void setDrawColor4F(float r, float g, float b, float a);
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-Color4F getDrawColor();
-void setLineWidth(float width);
 
 void drawLine(const Vec2& from, const Vec2& to);
-// Outline of the rectangle with corners origin and destination.
-void drawRect(const Vec2& origin, const Vec2& destination);
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
 void drawPoly(const std::vector<Vec2>& points, bool closed);
 void drawSolidPoly(const std::vector<Vec2>& points, const Color4F& color);

@@ -186,11 +186,6 @@ void GLProgram::setUniformLocationWith1f(GLint location, GLfloat value) {
   if (setCachedUniform(location, &value, sizeof value)) glUniform1f(location, value);
 }
 
-void GLProgram::setUniformLocationWith2f(GLint location, GLfloat a, GLfloat b) {
-  const GLfloat v[2] = {a, b};
-  if (setCachedUniform(location, v, sizeof v)) glUniform2f(location, a, b);
-}
-
 void GLProgram::setUniformLocationWith3f(GLint location, GLfloat a, GLfloat b, GLfloat c) {
   const GLfloat v[3] = {a, b, c};
   if (setCachedUniform(location, v, sizeof v)) glUniform3f(location, a, b, c);

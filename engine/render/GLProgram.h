@@ -53,7 +53,6 @@ class GLProgram : public Ref {
   // Skips the GL call when the value is the one last set at that location.
   void setUniformLocationWith1i(GLint location, GLint value);
   void setUniformLocationWith1f(GLint location, GLfloat value);
-  void setUniformLocationWith2f(GLint location, GLfloat a, GLfloat b);
   void setUniformLocationWith3f(GLint location, GLfloat a, GLfloat b, GLfloat c);
   void setUniformLocationWith4f(GLint location, GLfloat a, GLfloat b, GLfloat c, GLfloat d);
   void setUniformLocationWithMatrix4fv(GLint location, const GLfloat* values);
@@ -67,9 +66,6 @@ class GLProgram : public Ref {
   // world space and drawn in batches. Off by default.
   void setBatchable(bool on) { m_batchable = on; }
   bool isBatchable() const { return m_batchable; }
-
-  // The last compile or link message.
-  const std::string& getLog() const { return m_log; }
 
  private:
   GLProgram() = default;

@@ -105,9 +105,6 @@ void blendResetToCache() {
   g_blendKnown = true;
 }
 
-GLenum blendSrc() { return g_blendSrc; }
-GLenum blendDst() { return g_blendDst; }
-
 void enableVertexAttribs(unsigned flags) {
   for (GLuint index = 0; index < 3; ++index) {
     const unsigned bit = 1u << index;
@@ -121,8 +118,6 @@ void enableVertexAttribs(unsigned flags) {
   g_attribs = flags & kVertexAttribFlagPosColorTex;
   g_attribsKnown = true;
 }
-
-unsigned enabledVertexAttribs() { return g_attribs; }
 
 }  // namespace GLStateCache
 }  // namespace engine

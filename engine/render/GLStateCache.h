@@ -36,12 +36,9 @@ GLuint boundTexture(unsigned unit);
 void blendFunc(GLenum src, GLenum dst);
 // Sends the cached blend function to GL again, after code that set GL directly.
 void blendResetToCache();
-GLenum blendSrc();
-GLenum blendDst();
 
 // Bits of VertexAttribFlag; the attributes of the three standard slots.
 void enableVertexAttribs(unsigned flags);
-unsigned enabledVertexAttribs();
 
 }  // namespace GLStateCache
 

@@ -253,8 +253,6 @@ void setFolder(const std::string& folder) {
   g_fullSaid = false;
 }
 
-const std::string& getFolder() { return g_folder; }
-
 std::string keyFor(const std::string& programText) {
   if (g_folder.empty() || !contextGivesBinaries()) return "";
   std::string key = programText;

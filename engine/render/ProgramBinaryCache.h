@@ -23,7 +23,6 @@ constexpr size_t kMaxFileBytes = size_t{8} << 20;
 // The folder of the files, made when the first one is stored. Empty (the
 // default) keeps programs in memory only.
 void setFolder(const std::string& folder);
-const std::string& getFolder();
 
 // What a stored program must match, byte for byte: `programText` (all that
 // decides the linked program: its complete sources and attribute bindings)

@@ -6,7 +6,7 @@
 
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLStateCache.h"
-#include "engine/scene/Director.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 namespace SpriteBatcher {
@@ -182,7 +182,7 @@ void flush() {
   s.calls.clear();
   releaseProgram(s);
   s.drawing = false;
-  Director::getInstance()->addDrawCalls(calls);
+  RenderStats::addDrawCalls(calls);
 }
 
 bool toWorldSpace(const V3F_C4B_T2F_Quad& quad, const Mat4& modelView, V3F_C4B_T2F_Quad* out) {
@@ -200,8 +200,6 @@ void setEnabled(bool on) {
   if (!on) flush();
   state().enabled = on;
 }
-
-bool isEnabled() { return state().enabled; }
 
 void contextLost() {
   State& s = state();

@@ -50,7 +50,6 @@ GLProgram* queuedProgram();
 
 // On by default; off, every sprite and skeleton draws on its own (for comparisons).
 void setEnabled(bool on);
-bool isEnabled();
 
 // The GL buffers belong to the context that made them: forget them, and
 // drop what is queued, when the context goes.

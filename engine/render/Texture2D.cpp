@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/Image.h"
-#include "engine/scene/Director.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 
@@ -92,7 +92,7 @@ bool Texture2D::initWithRGBA(const unsigned char* rgba, int width, int height, P
 }
 
 Size Texture2D::getContentSize() const {
-  const float scale = Director::getInstance()->getContentScaleFactor();
+  const float scale = RenderStats::contentScaleFactor();
   return Size(m_width / scale, m_height / scale);
 }
 

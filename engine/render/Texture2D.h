@@ -49,8 +49,6 @@ class Texture2D : public Ref {
   size_t getBytes() const;
   // In points (pixels divided by the content scale factor of the director).
   Size getContentSize() const;
-  Size getContentSizeInPixels() const { return Size(float(m_width), float(m_height)); }
-  bool hasPremultipliedAlpha() const { return true; }
 
   // Repeat wrap needs power-of-two sizes in ES 2.0: refused (logged) otherwise.
   bool setTexParameters(const TexParams& params);

@@ -8,7 +8,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
-#include "engine/scene/Director.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 
@@ -45,15 +45,6 @@ void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad& quad, size_t index) {
   m_quads[index] = quad;
 }
 
-void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad& quad, size_t index) {
-  if (index > m_quads.size()) index = m_quads.size();
-  m_quads.insert(m_quads.begin() + static_cast<std::ptrdiff_t>(index), quad);
-}
-
-void TextureAtlas::removeQuadAtIndex(size_t index) {
-  if (index < m_quads.size()) m_quads.erase(m_quads.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
 void TextureAtlas::drawQuads() {
   if (m_quads.empty()) return;
   SpriteBatcher::flush();
@@ -76,7 +67,7 @@ void TextureAtlas::drawQuads() {
     const size_t n = std::min(kChunk, m_quads.size() - start);
     setQuadVertexPointers(&m_quads[start].bl);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_SHORT, m_indices.data());
-    Director::getInstance()->addDrawCalls();
+    RenderStats::addDrawCalls();
   }
 }
 

@@ -37,11 +37,7 @@ class TextureAtlas : public Ref {
 
   Texture2D* getTexture() const { return m_texture; }
   size_t getTotalQuads() const { return m_quads.size(); }
-  std::vector<V3F_C4B_T2F_Quad>& getQuads() { return m_quads; }
   void updateQuad(const V3F_C4B_T2F_Quad& quad, size_t index);
-  void insertQuad(const V3F_C4B_T2F_Quad& quad, size_t index);
-  void removeQuadAtIndex(size_t index);
-  void removeAllQuads() { m_quads.clear(); }
   // New quads are degenerate (all corners at the origin: nothing drawn).
   void resizeQuads(size_t count) { m_quads.resize(count, V3F_C4B_T2F_Quad{}); }
 

@@ -83,12 +83,4 @@ void TextureCache::removeAllTextures() {
   m_textures.clear();
 }
 
-void TextureCache::removeTextureForKey(const std::string& key) {
-  auto it = m_textures.find(key);
-  if (it == m_textures.end()) it = m_textures.find(keyFor(key));
-  if (it == m_textures.end()) return;
-  it->second->release();
-  m_textures.erase(it);
-}
-
 }  // namespace engine

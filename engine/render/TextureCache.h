@@ -32,7 +32,6 @@ class TextureCache {
   // Drops the textures that only the cache holds.
   void removeUnusedTextures();
   void removeAllTextures();
-  void removeTextureForKey(const std::string& key);
   size_t size() const { return m_textures.size(); }
 
   // The process-wide watcher slot. Not owned; nullptr clears.

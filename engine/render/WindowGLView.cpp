@@ -169,10 +169,6 @@ bool WindowGLView::fitToDisplay() {
   return true;
 }
 
-void WindowGLView::setTitle(const std::string& title) {
-  if (m_window) sdl().SDL_SetWindowTitle(asWindow(m_window), title.c_str());
-}
-
 bool WindowGLView::createSurface() {
   if (!m_window) return false;
   int w = 0, h = 0;

@@ -33,7 +33,6 @@ class WindowGLView : public GLView {
   static WindowGLView* create(const std::string& title, int width, int height, bool* beyondDriver = nullptr);
   ~WindowGLView() override;
 
-  void setTitle(const std::string& title);
   // Shrinks a window larger than its display's usable area (the screen
   // without panels and the window's own borders) to fit, keeping its shape,
   // and centres it; the frame then letterboxes the game's design area as a

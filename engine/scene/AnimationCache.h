@@ -16,7 +16,6 @@ class Animation : public Ref {
   static Animation* create(const std::vector<SpriteFrame*>& frames, float delayPerUnit);
   ~Animation() override;
   const std::vector<SpriteFrame*>& getFrames() const { return m_frames; }
-  float getDelayPerUnit() const { return m_delay; }
   float getDuration() const { return m_delay * float(m_frames.size()); }
 
  private:

@@ -30,7 +30,6 @@ class BMFontConfiguration : public Ref {
   // Resolved against the .fnt file's folder.
   const std::string& getAtlasName() const { return m_atlasName; }
   const BMFontGlyph* glyph(unsigned id) const;
-  size_t glyphCount() const { return m_glyphs.size(); }
 
  private:
   BMFontConfiguration() = default;

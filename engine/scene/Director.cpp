@@ -35,6 +35,9 @@ void Director::destroyInstance() {
 }
 
 Director::Director() : m_scheduler(new Scheduler()), m_actionManager(new ActionManager()) {
+  // A new director starts as the first one did.
+  RenderStats::setContentScaleFactor(1.f);
+  RenderStats::beginFrame();
   ActionManager* actions = m_actionManager;
   m_scheduler->scheduleUpdate(actions, INT_MIN, false, [actions](float dt) { actions->update(dt); });
 }
@@ -67,7 +70,7 @@ void Director::setContentScaleFactor(float factor) {
     log("Director::setContentScaleFactor(%g) ignored", factor);
     return;
   }
-  m_contentScaleFactor = factor;
+  RenderStats::setContentScaleFactor(factor);
 }
 
 void Director::switchTo(Scene* scene) {
@@ -154,7 +157,7 @@ void Director::drawFrame(float dt) {
   if (!m_paused) m_scheduler->update(m_deltaTime);
   // A callback may have ended the director (the game's exit).
   if (m_ended) return;
-  m_drawCallsThisFrame = 0;
+  RenderStats::beginFrame();
   if (m_view) {
     m_view->makeCurrent();
     m_view->clear(Color4F(0.f, 0.f, 0.f, 1.f));
@@ -169,7 +172,7 @@ void Director::drawFrame(float dt) {
   SpriteBatcher::flush();
   if (m_notificationNode) m_notificationNode->visit();
   SpriteBatcher::flush();
-  m_drawCallsLastFrame = m_drawCallsThisFrame;
+  m_drawCallsLastFrame = RenderStats::drawCallsThisFrame();
   ++m_totalFrames;
   if (m_frameEnd) m_frameEnd();
   if (m_view && !m_ended) m_view->swapBuffers();

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/base/Geometry.h"
+#include "engine/render/RenderStats.h"
 
 namespace engine {
 
@@ -56,7 +57,7 @@ class Director {
   bool isStatsShown() const { return m_statsShown; }
 
   void setContentScaleFactor(float factor);
-  float getContentScaleFactor() const { return m_contentScaleFactor; }
+  float getContentScaleFactor() const { return RenderStats::contentScaleFactor(); }
 
   // Both retain the scene and switch at once: the old scene gets onExit and
   // cleanup and is released at the end of the frame; the new one gets onEnter.
@@ -87,10 +88,10 @@ class Director {
   unsigned getTotalFrames() const { return m_totalFrames; }
   // GL draw calls: every drawing path adds its own; the count restarts at the
   // start of each frame's drawing.
-  void addDrawCalls(unsigned count = 1) { m_drawCallsThisFrame += count; }
+  void addDrawCalls(unsigned count = 1) { RenderStats::addDrawCalls(count); }
   // The count of the frame drawn last.
   unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
-  unsigned getDrawCallsThisFrame() const { return m_drawCallsThisFrame; }
+  unsigned getDrawCallsThisFrame() const { return RenderStats::drawCallsThisFrame(); }
 
   // Called after drawing, before presenting (frame capture).
   void setFrameEndCallback(std::function<void()> callback) { m_frameEnd = std::move(callback); }
@@ -122,10 +123,8 @@ class Director {
   DirectorListener* m_listener = nullptr;
   std::function<void()> m_frameEnd;
   double m_animationInterval = 1.0 / 60.0;
-  float m_contentScaleFactor = 1.f;
   float m_deltaTime = 0.f;
   unsigned m_totalFrames = 0;
-  unsigned m_drawCallsThisFrame = 0;
   unsigned m_drawCallsLastFrame = 0;
   bool m_animating = true;
   bool m_paused = false;

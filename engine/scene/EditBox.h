@@ -30,7 +30,6 @@ class EditBox : public ControlButton {
   void setPlaceHolder(const std::string& text) { m_placeHolder = text; }
   const std::string& getPlaceHolder() const { return m_placeHolder; }
   void setMaxLength(int length) { m_maxLength = length; }
-  int getMaxLength() const { return m_maxLength; }
 
   void setTextFieldHidden(bool hidden) { m_textFieldHidden = hidden; }
   bool isTextFieldHidden() const { return m_textFieldHidden; }

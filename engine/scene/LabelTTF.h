@@ -61,12 +61,9 @@ class LabelTTF : public Sprite {
   void setFontSize(float size);
   float getFontSize() const { return m_fontSize; }
   void setFontName(const std::string& fontName);
-  const std::string& getFontName() const { return m_fontName; }
   void setHorizontalAlignment(TextHAlignment alignment);
-  TextHAlignment getHorizontalAlignment() const { return m_alignment; }
   // Only within a box of fixed height.
   void setVerticalAlignment(TextVAlignment alignment);
-  TextVAlignment getVerticalAlignment() const { return m_vAlignment; }
   // The box the text is laid out in, in points: a width above 0 wraps lines
   // at spaces (a word longer than the width is broken where it overflows)
   // and fixes the label's width; a height above 0 fixes its height, cutting
@@ -74,7 +71,6 @@ class LabelTTF : public Sprite {
   void setDimensions(const Size& dimensions);
   const Size& getDimensions() const { return m_dimensions; }
   void setFontFillColor(const Color3B& color, bool mustUpdateTexture = true);
-  const Color3B& getFontFillColor() const { return m_fillColor; }
 
   // size in points; <= 0 (or not a number) turns the outline off.
   void enableStroke(const Color3B& color, float size, bool mustUpdateTexture = true);

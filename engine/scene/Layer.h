@@ -54,7 +54,6 @@ class Layer : public Node, public TouchDelegate, public KeyDelegate {
   // OneByOne: a targeted handler with the touch priority, swallowing;
   // AllAtOnce (default): a standard handler. Re-registers when enabled.
   void setTouchMode(TouchMode mode);
-  TouchMode getTouchMode() const { return m_touchMode; }
   void setTouchPriority(int priority);
   int getTouchPriority() const { return m_touchPriority; }
   // One by one only: whether claimed touches are kept from later handlers
@@ -64,11 +63,9 @@ class Layer : public Node, public TouchDelegate, public KeyDelegate {
   // Replaces the handler that a plain layer's touches go to (nullptr: none).
   // Safe to call from inside the handler: the old one lives until it returns.
   void setTouchHandler(std::shared_ptr<LayerTouchHandler> handler) { m_touchHandler = std::move(handler); }
-  LayerTouchHandler* getTouchHandler() const { return m_touchHandler.get(); }
   // Key presses and releases reach the handler while the layer is in the
   // running scene (nullptr: none). Safe to call from inside the handler.
   void setKeyHandler(std::shared_ptr<LayerKeyHandler> handler);
-  LayerKeyHandler* getKeyHandler() const { return m_keyHandler.get(); }
   void onKeyPressed(KeyCode code) override;
   void onKeyReleased(KeyCode code) override;
 

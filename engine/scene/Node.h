@@ -74,7 +74,6 @@ class Node : public Ref {
   // With this set the position places the content's bottom left corner, while
   // scale and rotation still turn about the anchor point (scenes, layers).
   void setIgnoreAnchorPointForPosition(bool ignore) { m_ignoreAnchorForPosition = ignore; }
-  bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchorForPosition; }
   void setScale(float s) { m_scaleX = m_scaleY = s; }
   void setScaleX(float s) { m_scaleX = s; }
   void setScaleY(float s) { m_scaleY = s; }

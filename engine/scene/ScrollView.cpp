@@ -46,11 +46,6 @@ void ScrollView::setContainer(Node* container) {
   m_container = held;
 }
 
-void ScrollView::setViewSize(const Size& size) {
-  m_viewSize = size;
-  setContentSize(size);
-}
-
 Size ScrollView::getContentSizeOfContainer() const {
   if (!m_container) return Size();
   const Size s = m_container->getContentSize();
@@ -65,7 +60,6 @@ Vec2 ScrollView::minContainerOffset() const {
 Vec2 ScrollView::maxContainerOffset() const { return Vec2(0, 0); }
 
 Vec2 ScrollView::clamp(const Vec2& offset) const {
-  if (m_bounceable) return offset;
   const Vec2 lo = minContainerOffset(), hi = maxContainerOffset();
   return Vec2(std::max(lo.x, std::min(hi.x, offset.x)), std::max(lo.y, std::min(hi.y, offset.y)));
 }
@@ -113,13 +107,6 @@ void ScrollView::ccTouchEnded(Touch* touch) {
   if (touch->getID() != m_touchId) return;
   m_dragging = false;
   m_touchId = -1;
-  // A bounceable view springs back inside its limits.
-  if (m_bounceable && m_container) {
-    m_bounceable = false;
-    const Vec2 target = clamp(m_container->getPosition());
-    m_bounceable = true;
-    if (target != m_container->getPosition()) setContentOffset(target, true);
-  }
 }
 
 void ScrollView::ccTouchCancelled(Touch* touch) { ccTouchEnded(touch); }

@@ -18,14 +18,10 @@ class ScrollView : public Layer {
   // even when a script takes it out of the view.
   void setContainer(Node* container);
   Node* getContainer() const { return m_container.get(); }
-  void setViewSize(const Size& size);
   const Size& getViewSize() const { return m_viewSize; }
   // The container's content size.
   Size getContentSizeOfContainer() const;
   void setDirection(ScrollViewDirection direction) { m_direction = direction; }
-  ScrollViewDirection getDirection() const { return m_direction; }
-  void setBounceable(bool bounce) { m_bounceable = bounce; }
-  bool isBounceable() const { return m_bounceable; }
 
   // animated: over kAnimationDuration seconds by an action.
   static constexpr float kAnimationDuration = 0.15f;
@@ -40,7 +36,6 @@ class ScrollView : public Layer {
   void ccTouchMoved(Touch* touch) override;
   void ccTouchEnded(Touch* touch) override;
   void ccTouchCancelled(Touch* touch) override;
-  bool isDragging() const { return m_dragging; }
 
   // Clips the children to the view rectangle (scissor in points).
   void visit() override;
@@ -53,7 +48,6 @@ class ScrollView : public Layer {
   RefPtr<Node> m_container;  // a child until someone removes it
   Size m_viewSize;
   ScrollViewDirection m_direction = ScrollViewDirection::Both;
-  bool m_bounceable = false;
   bool m_dragging = false;
   int m_touchId = -1;
 };

@@ -49,11 +49,6 @@ Sprite* Sprite::create(const std::string& filename) {
   return finish(s, s->initWithFile(filename));
 }
 
-Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
-  auto* s = new Sprite();
-  return finish(s, s->initWithFile(filename, rect));
-}
-
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
   auto* s = new Sprite();
   return finish(s, s->initWithTexture(texture));
@@ -83,15 +78,6 @@ bool Sprite::initWithFile(const std::string& filename) {
     return false;
   }
   return initWithTexture(texture);
-}
-
-bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
-  Texture2D* texture = TextureCache::getInstance()->addImage(filename);
-  if (!texture) {
-    log("Sprite: no picture \"%s\"", filename.c_str());
-    return false;
-  }
-  return initWithTexture(texture, rect);
 }
 
 bool Sprite::initWithTexture(Texture2D* texture) {

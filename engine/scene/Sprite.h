@@ -25,7 +25,6 @@ class Sprite : public Node {
   // Each nullptr (logged) when the picture cannot be loaded. Autoreleased.
   static Sprite* create();
   static Sprite* create(const std::string& filename);
-  static Sprite* create(const std::string& filename, const Rect& rect);
   static Sprite* createWithTexture(Texture2D* texture);
   static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
   // nullptr for no frame.
@@ -34,10 +33,9 @@ class Sprite : public Node {
   // Plain: the engine's white texture, so a quad of size 0 that shows its
   // colour once a rect is set.
   bool init() override;
-  // Both end in initWithTexture(texture, rect), so a subclass that overrides
+  // Ends in initWithTexture(texture, rect), so a subclass that overrides
   // it is initialised from a file through its own override.
   bool initWithFile(const std::string& filename);
-  bool initWithFile(const std::string& filename, const Rect& rect);
   // rect in points of the texture, origin top left; the whole texture by
   // default (false for nullptr: there is no size to take).
   bool initWithTexture(Texture2D* texture);
@@ -63,8 +61,6 @@ class Sprite : public Node {
   void setSpriteFrame(SpriteFrame* frame);
   void setFlipX(bool flip);
   void setFlipY(bool flip);
-  bool isFlipX() const { return m_flipX; }
-  bool isFlipY() const { return m_flipY; }
 
   // Vertices in the sprite's own space (or the batch node's when batched).
   const V3F_C4B_T2F_Quad& getQuad() const { return m_quad; }

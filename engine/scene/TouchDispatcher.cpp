@@ -156,7 +156,7 @@ void TouchDispatcher::apply(const Pending& p) {
 }
 
 void TouchDispatcher::dispatch(TouchPhase phase, const std::vector<Touch*>& touches) {
-  if (!m_dispatchEvents || touches.empty() || m_locked) return;
+  if (touches.empty() || m_locked) return;
   m_locked = true;
   for (Touch* t : touches) t->retain();
   std::vector<Touch*> remaining = touches;

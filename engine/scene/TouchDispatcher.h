@@ -14,11 +14,9 @@ namespace engine {
 
 class Touch : public Ref {
  public:
-  Touch(int id, const Vec2& point) : m_id(id), m_point(point), m_previous(point), m_start(point) {}
+  Touch(int id, const Vec2& point) : m_id(id), m_point(point), m_previous(point) {}
   int getID() const { return m_id; }
   Vec2 getLocation() const { return m_point; }
-  Vec2 getPreviousLocation() const { return m_previous; }
-  Vec2 getStartLocation() const { return m_start; }
   // Since the previous event of this touch.
   Vec2 getDelta() const { return m_point - m_previous; }
   void moveTo(const Vec2& point) {
@@ -28,7 +26,7 @@ class Touch : public Ref {
 
  private:
   int m_id;
-  Vec2 m_point, m_previous, m_start;
+  Vec2 m_point, m_previous;
 };
 
 // Targeted handlers get one touch at a time; standard handlers get the set.
@@ -51,8 +49,6 @@ class TouchDelegate {
 
 class TargetedTouchHandler {
  public:
-  TouchDelegate* getDelegate() const { return m_delegate; }
-  int getPriority() const { return m_priority; }
   bool isSwallowsTouches() const { return m_swallows; }
   // Takes effect from the next event.
   void setSwallowsTouches(bool swallows) { m_swallows = swallows; }
@@ -87,9 +83,6 @@ class TouchDispatcher {
   // Whether any handler is registered (or waiting to be) to take a touch.
   bool hasDelegates() const { return !m_targeted.empty() || !m_standard.empty() || !m_pending.empty(); }
 
-  // Off: events are dropped.
-  void setDispatchEvents(bool dispatch) { m_dispatchEvents = dispatch; }
-
   // Touches already in points.
   void dispatch(TouchPhase phase, const std::vector<Touch*>& touches);
   // One device touch in frame pixels (origin top left), through the design
@@ -117,7 +110,6 @@ class TouchDispatcher {
   std::vector<Pending> m_pending;
   std::map<int, Touch*> m_deviceTouches;
   bool m_locked = false;
-  bool m_dispatchEvents = true;
 };
 
 }  // namespace engine

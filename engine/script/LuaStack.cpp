@@ -11,7 +11,6 @@
 #include "engine/scene/Director.h"
 #include "engine/script/LuaBindings.h"
 #include "engine/script/ScriptArgs.h"
-#include "engine/script/ScriptTestHelpers.h"
 
 namespace engine {
 
@@ -30,6 +29,11 @@ constexpr size_t kMaxRememberedErrors = 256;
 std::function<void(const ScriptError&)>& errorListener() {
   static std::function<void(const ScriptError&)> listener;
   return listener;
+}
+
+std::function<void(lua_State*)>& stateOpener() {
+  static std::function<void(lua_State*)> opener;
+  return opener;
 }
 
 int luaPrint(lua_State* L) {
@@ -133,6 +137,8 @@ void LuaStack::setErrorListener(std::function<void(const ScriptError&)> listener
   errorListener() = std::move(listener);
 }
 
+void LuaStack::setStateOpener(std::function<void(lua_State*)> opener) { stateOpener() = std::move(opener); }
+
 void LuaStack::reportError(const std::string& source, const std::string& message) {
   if (m_reportedErrors.count(message)) return;
   if (m_reportedErrors.size() < kMaxRememberedErrors) m_reportedErrors.insert(message);
@@ -156,7 +162,7 @@ bool LuaStack::init() {
   lua_pushlightuserdata(m_state, this);
   lua_setfield(m_state, LUA_REGISTRYINDEX, kStackField);
   registerEngineBindings(m_state);
-  openScriptTestHelpersIfRequested(m_state);
+  if (stateOpener()) stateOpener()(m_state);
   return true;
 }
 

@@ -41,6 +41,10 @@ class LuaStack : public Ref {
   // (process-wide; an empty function removes it). The same error text is
   // reported once per state, so a callback failing every frame is heard once.
   static void setErrorListener(std::function<void(const ScriptError&)> listener);
+  // Called with every new state once the engine's functions are in it
+  // (process-wide; an empty function removes it): the test host adds its
+  // helpers through it.
+  static void setStateOpener(std::function<void(lua_State*)> opener);
   // Reports an error of a script call made past this stack (calls by name)
   // the same way: the debug log and the listener, once per text.
   void reportScriptError(const std::string& message) { reportError("", message); }

@@ -3,6 +3,7 @@
 // the engine and hands control to the game's scripts.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,8 +51,9 @@ class GameApp {
   // Entries never land outside m_cachePath: an absolute name, a ".."
   // segment, a backslash, a NUL or a symbolic link on the way stops the walk
   // like an entry that cannot be written.
-  using ZipEntryCallback = bool (GameApp::*)(void* archive, const std::string& name,
-                                             const unz_file_info64_s& info, void* userData);
+  // Called with the open archive, the entry's name and its information; true
+  // goes on, false stops the walk.
+  using ZipEntryCallback = std::function<bool(void* archive, const std::string& name, const unz_file_info64_s& info)>;
   bool DoesNeedExtractAppPackageToCache();
   // Starts nothing while a worker runs or once the cache is ready; a folder
   // package has nothing to copy, so its cache is ready at once.
@@ -59,15 +61,13 @@ class GameApp {
   void ExtractToCacheFolder();
   // False when a callback stopped the walk or the archive's directory is
   // damaged; an archive that cannot be opened counts as walked.
-  bool BrowseZipDir(const std::string& archivePath, const char* filter, ZipEntryCallback callback,
-                    void* userData);
-  bool CountFileInZip(void* archive, const std::string& name, const unz_file_info64_s& info,
-                      void* userData);
-  // userData: the target folder (std::string, ending in "/"). The entry is
-  // written beside its target and renamed over it, so a failed read leaves
-  // the previous file, never a partial one.
+  bool BrowseZipDir(const std::string& archivePath, const char* filter, const ZipEntryCallback& callback);
+  bool CountFileInZip(void* archive, const std::string& name, const unz_file_info64_s& info);
+  // folder: the target folder, ending in "/". The entry is written beside its
+  // target and renamed over it, so a failed read leaves the previous file,
+  // never a partial one.
   bool UnzipFileToDir(void* archive, const std::string& name, const unz_file_info64_s& info,
-                      void* userData);
+                      const std::string& folder);
 
   GameTextureCacheListener* m_textureListener = nullptr;
   std::string m_cachePath;

@@ -140,7 +140,9 @@ bool GameApp::StartExtractToCacheFolder() {
     return true;
   }
   const std::string& package = engine::FileUtils::getInstance()->getApplicationFilePath();
-  BrowseZipDir(package, kPackageFilter, &GameApp::CountFileInZip, nullptr);
+  BrowseZipDir(package, kPackageFilter, [this](void* archive, const std::string& name, const unz_file_info64_s& info) {
+    return CountFileInZip(archive, name, info);
+  });
   m_extracting = true;
   try {
     // Joined by the destructor rather than detached, so the worker never
@@ -161,8 +163,11 @@ void GameApp::ExtractToCacheFolder() {
       engine::log("*** extract AppPackage To Cache ***");
       engine::FileUtils* files = engine::FileUtils::getInstance();
       files->createDirectory(m_cachePath);
-      std::string target = m_cachePath;
-      if (BrowseZipDir(files->getApplicationFilePath(), kPackageFilter, &GameApp::UnzipFileToDir, &target)) {
+      const std::string target = m_cachePath;
+      const auto unzip = [this, &target](void* archive, const std::string& name, const unz_file_info64_s& info) {
+        return UnzipFileToDir(archive, name, info, target);
+      };
+      if (BrowseZipDir(files->getApplicationFilePath(), kPackageFilter, unzip)) {
         // The stamp vouches for the files, so they reach the disk first.
         Fd cache(::open(m_cachePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (cache.get() >= 0) ::syncfs(cache.get());
@@ -175,8 +180,7 @@ void GameApp::ExtractToCacheFolder() {
   m_extracting = false;
 }
 
-bool GameApp::BrowseZipDir(const std::string& archivePath, const char* filter, ZipEntryCallback callback,
-                           void* userData) {
+bool GameApp::BrowseZipDir(const std::string& archivePath, const char* filter, const ZipEntryCallback& callback) {
   if (archivePath.empty()) return true;
   unzFile zip = unzOpen64(archivePath.c_str());
   if (!zip) return true;
@@ -192,20 +196,19 @@ bool GameApp::BrowseZipDir(const std::string& archivePath, const char* filter, Z
     rc = unzGetCurrentFileInfo64(zip, &info, &name[0], name.size() + 1, nullptr, 0, nullptr, 0);
     if (rc != UNZ_OK) break;
     if (filter && *filter && name.find(filter) == std::string::npos) continue;
-    if (!(this->*callback)(zip, name, info, userData)) break;
+    if (!callback(zip, name, info)) break;
   }
   unzClose(zip);
   return rc == UNZ_END_OF_LIST_OF_FILE;
 }
 
-bool GameApp::CountFileInZip(void*, const std::string&, const unz_file_info64_s&, void*) {
+bool GameApp::CountFileInZip(void*, const std::string&, const unz_file_info64_s&) {
   ++m_extractTotal;
   return true;
 }
 
 bool GameApp::UnzipFileToDir(void* archive, const std::string& name, const unz_file_info64_s& info,
-                             void* userData) {
-  const std::string& folder = *static_cast<const std::string*>(userData);
+                             const std::string& folder) {
   unzFile zip = static_cast<unzFile>(archive);
   std::vector<std::string> folders;
   std::string leaf;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/base/Mat4.h"
-#include "engine/base/ObjectRegistry.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLView.h"
 #include "engine/render/Texture2D.h"
@@ -378,11 +377,11 @@ void EffectMask::BindMask(engine::Sprite* sprite) {
 }
 
 void EffectMask::SetMaskMoveRelate(engine::Node* node) {
-  m_followNode = node ? static_cast<const engine::Ref*>(node) : nullptr;
+  m_followNode.reset(node);
 }
 
 engine::Node* EffectMask::GetFollowNode() const {
-  return m_followNode ? engine::ObjectRegistry::find<engine::Node>(m_followNode) : nullptr;
+  return m_followNode.get();
 }
 
 // The node's position is in its parent's space: that space, not the node's

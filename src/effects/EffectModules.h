@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/Geometry.h"
+#include "engine/base/WeakRef.h"
 #include "src/effects/EffectBase.h"
 
 namespace engine {
@@ -95,7 +96,6 @@ class EffectSoul : public EffectFadingBase {
   void InitShaderParam(engine::GLProgram* program) override;
   void SetShaderParam(engine::GLProgram* program) override;
   void UpdateEffect(float dt) override;
-  float GetNoiseTime() const { return m_noiseTime; }
   engine::Sprite* GetNoiseSprite() const { return m_noiseSprite; }
 
  private:
@@ -116,7 +116,6 @@ class EffectTwistFading : public EffectBase {
   void InitShaderParam(engine::GLProgram* program) override;
   void SetShaderParam(engine::GLProgram* program) override;
   void UpdateEffect(float dt) override { m_elapsed += dt; }
-  float GetElapsedTime() const { return m_elapsed; }
 
  private:
   int m_paramLocation = -1;
@@ -176,5 +175,5 @@ class EffectMask : public EffectBase {
   int m_maskTexLocation = -1;
   int m_maskFactorLocation = -1;
   int m_maskMatrixLocation = -1;
-  const void* m_followNode = nullptr;  // the node's Ref address, checked before use
+  engine::WeakRef<engine::Node> m_followNode;
 };

@@ -11,7 +11,6 @@
 #include "engine/io/FileUtils.h"
 #include "engine/io/HttpClient.h"
 #include "src/update/Md5.h"
-#include "src/update/VersionUpdateMgr.h"
 #include "src/util/FileSystemUtil.h"
 #include "src/util/PriorityLogAssert.h"
 #include "src/util/StringTool.h"
@@ -77,17 +76,13 @@ std::string FileDownloader::RequireDataFromServer(int32_t version, const std::st
   return RequireDataFromServer(serverPath, localPath, userValue, maxBodyBytes, md5);
 }
 
-std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) {
-  std::string folder = VersionUpdateMgr::ms_pInstance ? VersionUpdateMgr::ms_pInstance->GetServerFilePath() : "";
+std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) const {
   char path[512];
-  std::snprintf(path, sizeof path, "%s%d/%s", folder.c_str(), version, fileName.c_str());
+  std::snprintf(path, sizeof path, "%s%d/%s", m_serverFolder.c_str(), version, fileName.c_str());
   return path;
 }
 
-void FileDownloader::SetCallBackOnFileReceived(engine::Ref* target, SEL_FileReceived callback) {
-  m_callbackTarget = target;
-  m_callback = target ? callback : nullptr;
-}
+void FileDownloader::SetCallBackOnFileReceived(FileReceivedCallback callback) { m_callback = std::move(callback); }
 
 void FileDownloader::Reset() {
   m_requests.clear();
@@ -236,9 +231,12 @@ void FileDownloader::Send(const std::string& localPath, const DownloadState& sta
 }
 
 void FileDownloader::Notify(const FileReceivedInfo& info) {
-  if (!m_callbackTarget || !m_callback) return;
-  FileReceivedInfo record = info;
-  (m_callbackTarget->*m_callback)(nullptr, &record);
+  if (!m_callback) return;
+  // A copy of both: the callback may replace itself or reset the table the
+  // record came from.
+  const FileReceivedCallback callback = m_callback;
+  const FileReceivedInfo record = info;
+  callback(record);
 }
 
 void FileDownloader::FailUnsent(const std::string& localPath) {

@@ -4,6 +4,7 @@
 // the main thread, and on each request keeping this downloader alive.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -29,8 +30,8 @@ struct FileReceivedInfo {
   int32_t tries = 1;
 };
 
-// The receive callback: called with a null node and a FileReceivedInfo*.
-using SEL_FileReceived = void (engine::Ref::*)(engine::Node*, void*);
+// The receive callback; the record lives for the call only.
+using FileReceivedCallback = std::function<void(const FileReceivedInfo&)>;
 
 class FileDownloader;
 
@@ -79,9 +80,13 @@ class FileDownloader : public engine::Ref {
   // version 12 of a/b.png: <server folder>12/a/b.png?ver12 into folder/a/b.png.
   std::string RequireDataFromServer(int32_t version, const std::string& fileName, const std::string& folder,
                                     int64_t userValue, int64_t maxBodyBytes = 0, const std::string& md5 = "");
-  static std::string GetServerFilePath(int32_t version, const std::string& fileName);
+  // The update manager's server folder, which versioned paths start with;
+  // its client sets it for each phase.
+  void SetServerFolder(const std::string& folder) { m_serverFolder = folder; }
+  std::string GetServerFilePath(int32_t version, const std::string& fileName) const;
 
-  void SetCallBackOnFileReceived(engine::Ref* target, SEL_FileReceived callback);
+  // An empty callback switches it off.
+  void SetCallBackOnFileReceived(FileReceivedCallback callback);
   void Reset();
   // Reset spread over steps, for a table of many files whose phase is over:
   // drops requests until `deadline` (at least one a call); true once the
@@ -109,7 +114,6 @@ class FileDownloader : public engine::Ref {
   void SetCacheFolder(const std::string& folder);
   // The body bound of requests that name none: list files are small.
   void SetDefaultMaxBodyBytes(int64_t bytes) { m_defaultMaxBody = bytes; }
-  int64_t GetDefaultMaxBodyBytes() const { return m_defaultMaxBody; }
   // The wait before the first resend (negative counts as 0).
   void SetRetryDelay(int firstMs) { m_retryDelayMs = firstMs > 0 ? firstMs : 0; }
   bool IsAllFileDownloadedSuccessfully() const;
@@ -137,8 +141,8 @@ class FileDownloader : public engine::Ref {
   OssDownload m_sender;
   std::map<std::string, DownloadState> m_requests;
   size_t m_undone = 0;  // requests not done: asked every step while files come in
-  engine::Ref* m_callbackTarget = nullptr;
-  SEL_FileReceived m_callback = nullptr;
+  FileReceivedCallback m_callback;
+  std::string m_serverFolder;
   std::string m_partialFolder;
   std::string m_cacheFolder;
   // Folders made (true) or refused (false) since the last Reset.

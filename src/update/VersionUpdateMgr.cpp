@@ -116,11 +116,6 @@ int64_t timeStampMs() {
 
 FileDownloader* downloader() { return FileDownloader::ms_pInstance; }
 
-template <class Method>
-SEL_FileReceived receiver(Method method) {
-  return static_cast<SEL_FileReceived>(method);
-}
-
 // What the run was doing in a state, for the failure's log line.
 const char* stepName(int32_t state) {
   static const char* const names[] = {
@@ -153,7 +148,7 @@ VersionUpdateMgr::VersionUpdateMgr() = default;
 
 VersionUpdateMgr::~VersionUpdateMgr() {
   engine::Director::getInstance()->getScheduler()->unschedule(kScheduleKey, this);
-  if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr);
   CleanPatchListFiles();
 }
 
@@ -190,7 +185,7 @@ void VersionUpdateMgr::Initialize(const std::string& cachePath, const std::strin
 
 void VersionUpdateMgr::BeginUpdate() {
   // Answers still due to a run that is replaced must not end the new one.
-  if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+  if (downloader()) downloader()->SetCallBackOnFileReceived(nullptr);
   integrityCheck.Cancel();
   listWalk = ListWalk();
   listStep = ListStep();
@@ -274,7 +269,7 @@ void VersionUpdateMgr::ForceEndUpdating(UpdateErrorType error, bool reset, const
   if (downloader()) {
     downloader()->CancelPending();
     downloader()->Reset();
-    downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
+    downloader()->SetCallBackOnFileReceived(nullptr);
   }
   ChangeState(FinishUpdate);
   if (reset && localList) localList->Clean();
@@ -329,7 +324,8 @@ void VersionUpdateMgr::RequireServerGameVersion() {
   }
   FileDownloader* files = downloader();
   files->Reset();
-  files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnServerGameVersionFileReveived));
+  files->SetServerFolder(GetServerFilePath());
+  files->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { DoOnServerGameVersionFileReveived(info); });
   files->SetDefaultMaxBodyBytes(m_limits.maxListFileBytes);
   std::string query = "?" + std::to_string(timeStampMs());
   std::string folder = GetServerFilePath();
@@ -415,7 +411,8 @@ void VersionUpdateMgr::RequireVersionPatchListFiles() {
   }
   FileDownloader* files = downloader();
   files->Reset();
-  files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnPatchListFileReveived));
+  files->SetServerFolder(GetServerFilePath());
+  files->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { DoOnPatchListFileReveived(info); });
   files->SetDefaultMaxBodyBytes(m_limits.maxListFileBytes);
   CleanPatchListFiles();
   if (int64_t{serverNewestVersion} - start > m_limits.maxPatchListsPerRun) {
@@ -456,7 +453,7 @@ void VersionUpdateMgr::CheckPatchlistsIntegrity() {
         if (!list.CheckMd5()) error = ErrorPatchListDigest;
         break;
       case 1:
-        if (!SignatureHolds(list.listPath, FileDownloader::GetServerFilePath(list.version, "patchlist.ver")))
+        if (!SignatureHolds(list.listPath, downloader()->GetServerFilePath(list.version, "patchlist.ver")))
           error = ErrorSignature;
         break;
       case 2:
@@ -585,7 +582,8 @@ void VersionUpdateMgr::RequireResources() {
   if (!listWalk.prepared) {
     listWalk.prepared = true;
     files->Reset();
-    files->SetCallBackOnFileReceived(this, receiver(&VersionUpdateMgr::DoOnResFileReveived));
+    files->SetServerFolder(GetServerFilePath());
+    files->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { DoOnResFileReveived(info); });
     receivedBytes = totalBytes = leftKBytes = 0;
     requestedFileCount = receivedFileCount = 0;
     // The figures are whole before the first request goes out: the requests
@@ -698,45 +696,42 @@ void VersionUpdateMgr::CleanPatchListFiles() {
   patchLists.clear();
 }
 
-void VersionUpdateMgr::DoOnServerGameVersionFileReveived(engine::Node*, void* data) {
-  auto* info = static_cast<FileReceivedInfo*>(data);
-  if (info->succeeded) return;
-  const std::string detail = failedDownload(*info);
-  if (isSignatureFile(info->localPath))
+void VersionUpdateMgr::DoOnServerGameVersionFileReveived(const FileReceivedInfo& info) {
+  if (info.succeeded) return;
+  const std::string detail = failedDownload(info);
+  if (isSignatureFile(info.localPath))
     ForceEndUpdating(ErrorSignature, false, detail);
-  else if (info->limitHit)
+  else if (info.limitHit)
     ForceEndUpdating(ErrorTransferLimit, false, detail);
-  else if (info->httpCode == -1)
+  else if (info.httpCode == -1)
     ForceEndUpdating(ErrorNoResponse, false, detail);
-  else if (info->httpCode == 404)
+  else if (info.httpCode == 404)
     ForceEndUpdating(ErrorVersionNotFound, false, detail);
   else
     ForceEndUpdating(ErrorVersionDownload, false, detail);
 }
 
-void VersionUpdateMgr::DoOnPatchListFileReveived(engine::Node*, void* data) {
-  auto* info = static_cast<FileReceivedInfo*>(data);
-  if (info->succeeded) return;
-  const std::string detail = failedDownload(*info);
-  if (isSignatureFile(info->localPath))
+void VersionUpdateMgr::DoOnPatchListFileReveived(const FileReceivedInfo& info) {
+  if (info.succeeded) return;
+  const std::string detail = failedDownload(info);
+  if (isSignatureFile(info.localPath))
     ForceEndUpdating(ErrorSignature, false, detail);
-  else if (info->limitHit)
+  else if (info.limitHit)
     ForceEndUpdating(ErrorTransferLimit, true, detail);
   else
-    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true, detail);
+    ForceEndUpdating(info.httpCode == -1 ? ErrorNoResponse : ErrorPatchListDownload, true, detail);
 }
 
-void VersionUpdateMgr::DoOnResFileReveived(engine::Node*, void* data) {
-  auto* info = static_cast<FileReceivedInfo*>(data);
-  if (info->succeeded) {
-    receivedBytes = addClamped(receivedBytes, info->userValue);
+void VersionUpdateMgr::DoOnResFileReveived(const FileReceivedInfo& info) {
+  if (info.succeeded) {
+    receivedBytes = addClamped(receivedBytes, info.userValue);
     ++receivedFileCount;
     FlashUpdateingPercent();
     return;
   }
-  const std::string detail = failedDownload(*info);
-  if (info->limitHit)
+  const std::string detail = failedDownload(info);
+  if (info.limitHit)
     ForceEndUpdating(ErrorTransferLimit, true, detail);
   else
-    ForceEndUpdating(info->httpCode == -1 ? ErrorNoResponse : ErrorResourceDownload, true, detail);
+    ForceEndUpdating(info.httpCode == -1 ? ErrorNoResponse : ErrorResourceDownload, true, detail);
 }

@@ -14,9 +14,7 @@
 #include "src/update/UpdateSignature.h"
 #include "src/update/VersionUpdateList.h"
 
-namespace engine {
-class Node;
-}
+struct FileReceivedInfo;
 
 class VersionUpdateMgr : public engine::Ref {
  public:
@@ -99,12 +97,10 @@ class VersionUpdateMgr : public engine::Ref {
   bool IsCheckFinished() const { return GetCurState() == UpdateEnded; }
   UpdateState GetCurState() const { return stateMonitor.GetCurState(); }
 
-  void DoOnServerGameVersionFileReveived(engine::Node* node, void* info);
-  void DoOnPatchListFileReveived(engine::Node* node, void* info);
-  void DoOnResFileReveived(engine::Node* node, void* info);
+  void DoOnServerGameVersionFileReveived(const FileReceivedInfo& info);
+  void DoOnPatchListFileReveived(const FileReceivedInfo& info);
+  void DoOnResFileReveived(const FileReceivedInfo& info);
 
-  void SetLimits(const Limits& limits) { m_limits = limits; }
-  const Limits& GetLimits() const { return m_limits; }
   void SetModuleName(const std::string& name) { moduleName = name; }
   void SetOperatorName(const std::string& name) { operatorName = name; }
   const std::string& GetWebPageUrl() const { return webPageUrl; }
@@ -113,7 +109,6 @@ class VersionUpdateMgr : public engine::Ref {
   int64_t GetLeftKBytes() const { return leftKBytes; }
   int32_t GetReceivedFileCount() const { return receivedFileCount; }
   int32_t GetRequestedFileCount() const { return requestedFileCount; }
-  int32_t GetServerNewestVersion() const { return serverNewestVersion; }
   int GetBaseVersion() const { return baseVersion; }
   int GetPackVersion() const { return packVersion; }
   const VersionUpdateList* GetLocalList() const { return localList.get(); }

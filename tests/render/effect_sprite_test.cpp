@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/AutoreleasePool.h"
+#include "engine/base/RefPtr.h"
 #include "engine/io/FileUtils.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/GLProgramCache.h"
@@ -352,9 +353,15 @@ TEST_F(EffectSpriteTest, MaskHalvesThePictureAndFollowsItsNode) {
   EXPECT_TRUE(nearWithin(f.at(40, 10), black, 2));
   EXPECT_TRUE(nearWithin(f.at(52, 10), base, 2));
 
-  // A follow node that dies counts as none.
+  // A follow node that dies counts as none, also once a new node takes its
+  // address.
+  const void* followAddress = follow;
   parent->removeFromParent();
   AutoreleasePool::getInstance()->clear();
+  EXPECT_EQ(module->GetFollowNode(), nullptr);
+  std::vector<RefPtr<Node>> newcomers;
+  for (int i = 0; i < 64 && (newcomers.empty() || newcomers.back().get() != followAddress); ++i)
+    newcomers.emplace_back(Node::create());
   EXPECT_EQ(module->GetFollowNode(), nullptr);
   f = frame();
   EXPECT_TRUE(nearWithin(f.at(40, 10), base, 2));

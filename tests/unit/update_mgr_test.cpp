@@ -730,18 +730,10 @@ class DownloaderTest : public UpdateTest {
   std::vector<FileReceivedInfo> m_received;
 };
 
-// The callback target must be an engine object; the fixture forwards to it.
-class Receiver : public engine::Ref {
- public:
-  explicit Receiver(std::vector<FileReceivedInfo>* out) : m_out(out) {}
-  void OnFile(engine::Node*, void* data) { m_out->push_back(*static_cast<FileReceivedInfo*>(data)); }
-  std::vector<FileReceivedInfo>* m_out;
-};
 
 TEST_F(DownloaderTest, OneRequestPerLocalPathAndBlanksEncoded) {
   writeFile(m_server + "dir/a b.png", "spaced");
-  Receiver* receiver = new Receiver(&m_received);
-  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
   EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
   EXPECT_EQ(Downloader()->RequireDataFromServer("dir/a b.png", m_cache + "a b.png", 11), m_cache + "a b.png");
   EXPECT_EQ(Downloader()->RequireDataFromServer("elsewhere", m_cache + "a b.png", 99), m_cache + "a b.png");
@@ -757,13 +749,14 @@ TEST_F(DownloaderTest, OneRequestPerLocalPathAndBlanksEncoded) {
   EXPECT_FALSE(Downloader()->IsFileDownloadedSuccessfully(m_cache + "never requested"));
   Downloader()->Reset();
   EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
-  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
-  receiver->release();
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
   writeFile(m_server + "vantor/1/12/a/b.png", "twelve");
-  EXPECT_EQ(FileDownloader::GetServerFilePath(12, "a/b.png"), "vantor/1/12/a/b.png");
+  EXPECT_EQ(Downloader()->GetServerFilePath(12, "a/b.png"), "12/a/b.png");
+  Downloader()->SetServerFolder("vantor/1/");
+  EXPECT_EQ(Downloader()->GetServerFilePath(12, "a/b.png"), "vantor/1/12/a/b.png");
   EXPECT_EQ(Downloader()->RequireDataFromServer(12, "a/b.png", m_cache + "deep", 0), m_cache + "deep/a/b.png");
   EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "deep/a/b.png").url, "vantor/1/12/a/b.png?ver12");
   Settle();
@@ -772,8 +765,7 @@ TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
 }
 
 TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
-  Receiver* receiver = new Receiver(&m_received);
-  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
   Downloader()->RequireDataFromServer("missing.png", m_cache + "missing.png", 5);
   Settle();
   ASSERT_EQ(m_received.size(), 1u);
@@ -783,14 +775,12 @@ TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
   EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "missing.png").retries, 3);
   EXPECT_FALSE(Downloader()->IsAllFileDownloadedSuccessfully());
   EXPECT_FALSE(exists(m_cache + "missing.png"));
-  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
-  receiver->release();
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST_F(DownloaderTest, AServerDownForASecondLosesNoFile) {
   Downloader()->SetRetryDelay(FileDownloader::kFirstRetryDelayMs);
-  Receiver* receiver = new Receiver(&m_received);
-  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
   Downloader()->RequireDataFromServer("late.png", m_cache + "late.png", 0);
   const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   bool written = false;
@@ -805,8 +795,7 @@ TEST_F(DownloaderTest, AServerDownForASecondLosesNoFile) {
   EXPECT_TRUE(m_received[0].succeeded);
   EXPECT_GE(Downloader()->GetRequests().at(m_cache + "late.png").retries, 1);
   EXPECT_EQ(readFile(m_cache + "late.png"), "back");
-  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
-  receiver->release();
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST(OssDownloadTest, AddressesAsScriptsGiveThemAndAsTheLogShowsThem) {
@@ -856,8 +845,7 @@ TEST_F(DownloaderTest, KeptPartsOfResourcesWaitForTheNextRunUntilARunEndsWell) {
 TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   writeFile(m_server + "a.png", "a");
   writeFile(m_cache + "blocker/inside", "a folder where the file should be");
-  Receiver* receiver = new Receiver(&m_received);
-  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
   Downloader()->RequireDataFromServer("a.png", m_cache + "blocker", 0);
   Settle();
   ASSERT_EQ(m_received.size(), 1u);
@@ -873,8 +861,7 @@ TEST_F(DownloaderTest, AnUnwritableFileIsAFailure) {
   Downloader()->Reset();
   Settle();
   EXPECT_TRUE(m_received.empty());
-  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
-  receiver->release();
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST_F(DownloaderTest, ALinkOrAFileOnTheWayInTheCacheFailsTheFileUnsent) {
@@ -897,8 +884,7 @@ TEST_F(DownloaderTest, ALinkOrAFileOnTheWayInTheCacheFailsTheFileUnsent) {
        "data/a.png"},
   };
   writeFile(m_dir + "victim", "the player's");
-  Receiver* receiver = new Receiver(&m_received);
-  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(m_cache + "data");
@@ -924,8 +910,7 @@ TEST_F(DownloaderTest, ALinkOrAFileOnTheWayInTheCacheFailsTheFileUnsent) {
   ASSERT_EQ(m_received.size(), 1u);
   EXPECT_TRUE(m_received[0].succeeded);
   EXPECT_EQ(readFile(m_cache + "data/new/a.png"), "a");
-  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
-  receiver->release();
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST_F(DownloaderTest, ALinkPutOnTheWayAfterTheCheckIsNotFollowed) {
@@ -937,8 +922,7 @@ TEST_F(DownloaderTest, ALinkPutOnTheWayAfterTheCheckIsNotFollowed) {
   const std::string outside = m_dir + "outside/";
   std::filesystem::create_directories(outside);
   std::filesystem::create_directories(m_cache + "data");
-  Receiver* receiver = new Receiver(&m_received);
-  Downloader()->SetCallBackOnFileReceived(receiver, static_cast<SEL_FileReceived>(&Receiver::OnFile));
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
   Downloader()->RequireDataFromServer("big.png", m_cache + "data/big.png", 0);
   std::filesystem::rename(m_cache + "data", m_cache + "checked");
   std::filesystem::create_directory_symlink(outside, m_cache + "data");
@@ -947,8 +931,7 @@ TEST_F(DownloaderTest, ALinkPutOnTheWayAfterTheCheckIsNotFollowed) {
   EXPECT_TRUE(std::filesystem::is_empty(outside));
   // Moved in before the swap, the body is in the folder that was checked.
   EXPECT_EQ(m_received[0].succeeded, exists(m_cache + "checked/big.png"));
-  Downloader()->SetCallBackOnFileReceived(nullptr, nullptr);
-  receiver->release();
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 }  // namespace

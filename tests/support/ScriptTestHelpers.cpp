@@ -1,9 +1,12 @@
-#include "engine/script/ScriptTestHelpers.h"
-
+// Helpers that only the test host's states get: the global table
+// `vantor_test` with address(n), a bare address made from a number,
+// addressOf(object), the number of an object's address, and stackFaults(),
+// the count of native functions that broke their stack promise. They let a
+// hostile test script hand the engine made-up addresses, which no game can
+// make. Linked into a program, this file adds them to every new state.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
+#include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 
 namespace engine {
@@ -26,11 +29,7 @@ int stackFaults(lua_State* L) {
   return 1;
 }
 
-}  // namespace
-
-void openScriptTestHelpersIfRequested(lua_State* L) {
-  const char* wanted = std::getenv("VANTOR_TEST_HELPERS");
-  if (!wanted || std::strcmp(wanted, "1") != 0) return;
+void openScriptTestHelpers(lua_State* L) {
   script_args::registerTable(L, "vantor_test",
                              {
                                  {"address", script_args::guarded<address>},
@@ -38,5 +37,10 @@ void openScriptTestHelpersIfRequested(lua_State* L) {
                                  {"stackFaults", script_args::guarded<stackFaults>},
                              });
 }
+
+// Before main, so the first state has them.
+[[maybe_unused]] const bool g_registered = (LuaStack::setStateOpener(openScriptTestHelpers), true);
+
+}  // namespace
 
 }  // namespace engine
