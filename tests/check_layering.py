@@ -35,14 +35,6 @@ INNER_RANK = {
 TOP_RANK = {"engine": 0, "src": 1, "host": 2}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
-# Temporary: the skeleton node still calls scripts back through the script
-# host; these go once it gets its callbacks from its binding. Nothing else.
-ALLOWED = {
-    ("engine/spine/SkeletonSoundEvent.cpp", "engine/script/ScriptCallback.h"),
-    ("engine/spine/SkeletonAnimation.cpp", "engine/script/LuaEngine.h"),
-    ("engine/spine/SkeletonAnimation.cpp", "engine/script/LuaStack.h"),
-}
-
 
 def rank(path):
     """(top-level rank, folder, rank inside the top level) of a repository path, or None."""
@@ -65,7 +57,7 @@ def goes_up(mine, theirs):
     return theirs[2] > mine[2]
 
 
-def main(root, allowed=ALLOWED):
+def main(root):
     faults = []
     for top in TOP_RANK:
         for folder, _, files in os.walk(os.path.join(root, top)):
@@ -78,7 +70,7 @@ def main(root, allowed=ALLOWED):
                 mine = rank(path)
                 for included in INCLUDE.findall(text):
                     theirs = rank(included)
-                    if theirs is None or (path, included) in allowed:
+                    if theirs is None:
                         continue
                     if goes_up(mine, theirs):
                         faults.append("%s includes %s, a layer above it" % (path, included))

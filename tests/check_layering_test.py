@@ -12,26 +12,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_layering  # noqa: E402
 
 CASES = [
-    # (name, {path: included}, allowed pairs, passes)
-    ("engine down", {"engine/render/Texture2D.cpp": "engine/base/Log.h"}, set(), True),
-    ("engine up: render to scene", {"engine/render/Texture2D.cpp": "engine/scene/Director.h"}, set(), False),
-    ("engine up: base to render", {"engine/base/Ref.cpp": "engine/render/GLView.h"}, set(), False),
-    ("engine up: spine to script", {"engine/spine/Skeleton.cpp": "engine/script/LuaStack.h"}, set(), False),
-    ("engine up, named allowance",
-     {"engine/spine/Skeleton.cpp": "engine/script/LuaStack.h"},
-     {("engine/spine/Skeleton.cpp", "engine/script/LuaStack.h")}, True),
-    ("allowance is per file",
-     {"engine/spine/Atlas.cpp": "engine/script/LuaStack.h"},
-     {("engine/spine/Skeleton.cpp", "engine/script/LuaStack.h")}, False),
-    ("same folder", {"engine/scene/Node.cpp": "engine/scene/Director.h"}, set(), True),
-    ("src down to engine", {"src/ui/Bar.cpp": "engine/scene/Node.h"}, set(), True),
-    ("engine up to src", {"engine/scene/Node.cpp": "src/util/StringTool.h"}, set(), False),
-    ("src up: util to app", {"src/util/StringTool.cpp": "src/app/GameApp.h"}, set(), False),
+    # (name, {path: included}, passes)
+    ("engine down", {"engine/render/Texture2D.cpp": "engine/base/Log.h"}, True),
+    ("engine up: render to scene", {"engine/render/Texture2D.cpp": "engine/scene/Director.h"}, False),
+    ("engine up: base to render", {"engine/base/Ref.cpp": "engine/render/GLView.h"}, False),
+    ("engine up: spine to script", {"engine/spine/Skeleton.cpp": "engine/script/LuaStack.h"}, False),
+    ("same folder", {"engine/scene/Node.cpp": "engine/scene/Director.h"}, True),
+    ("src down to engine", {"src/ui/Bar.cpp": "engine/scene/Node.h"}, True),
+    ("engine up to src", {"engine/scene/Node.cpp": "src/util/StringTool.h"}, False),
+    ("src up: util to app", {"src/util/StringTool.cpp": "src/app/GameApp.h"}, False),
 ]
 
 
 class LayeringCheckTest(unittest.TestCase):
-    def run_check(self, files, allowed):
+    def run_check(self, files):
         with tempfile.TemporaryDirectory() as root:
             for path, included in files.items():
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
@@ -39,13 +33,13 @@ class LayeringCheckTest(unittest.TestCase):
                     f.write('#include <vector>\n#include "%s"\n' % included)
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
-                status = check_layering.main(root, allowed)
+                status = check_layering.main(root)
             return status, out.getvalue()
 
     def test_cases(self):
-        for name, files, allowed, passes in CASES:
+        for name, files, passes in CASES:
             with self.subTest(name):
-                status, out = self.run_check(files, allowed)
+                status, out = self.run_check(files)
                 self.assertEqual(status == 0, passes, out)
                 if not passes:
                     path, included = next(iter(files.items()))
@@ -53,7 +47,7 @@ class LayeringCheckTest(unittest.TestCase):
 
     def test_unranked_engine_folder_is_refused(self):
         with self.assertRaises(SystemExit) as raised:
-            self.run_check({"engine/physics/World.cpp": "engine/base/Log.h"}, set())
+            self.run_check({"engine/physics/World.cpp": "engine/base/Log.h"})
         self.assertIn("engine/physics", str(raised.exception))
 
 
