@@ -282,33 +282,23 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
 
-FloatBucketQueue::FloatBucketQueue()
-    : m_tops(kBuckets, kNone), m_bits(kBuckets / 64, 0), m_words(kBuckets / 4096, 0), m_entries(1024) {}
-
-uint32_t FloatBucketQueue::NextWord(uint32_t word) const {
-  constexpr uint32_t kWords = kBuckets / 64;
-  word &= kWords - 1;
-  uint32_t group = word / 64;
-  uint64_t bits = m_words[group] & (~uint64_t(0) << (word % 64));
-  while (bits == 0) {
-    group = (group + 1) % (kWords / 64);
-    bits = m_words[group];
-  }
-  return group * 64 + unsigned(__builtin_ctzll(bits));
-}
+FloatBucketQueue::FloatBucketQueue() : m_tops(kBuckets, kNone), m_bits(kWords, 0), m_entries(1024) {}
 
 void FloatBucketQueue::Clear() {
-  for (size_t group = 0; m_count > 0 && group < m_words.size(); ++group) {
-    for (uint64_t words = m_words[group]; words != 0; words &= words - 1) {
-      const size_t word = group * 64 + unsigned(__builtin_ctzll(words));
-      for (uint64_t bits = m_bits[word]; bits != 0; bits &= bits - 1)
-        m_tops[word * 64 + unsigned(__builtin_ctzll(bits))] = kNone;
-      m_bits[word] = 0;
+  if (m_count > 0) {
+    // Only the words from the lowest entry's to the highest's can hold bits.
+    const uint32_t first = static_cast<uint32_t>(m_low % kBuckets) / 64;
+    const uint32_t words = static_cast<uint32_t>((m_highest - m_low) / 64) + 2;
+    for (uint32_t i = 0; i < words && i < kWords; ++i) {
+      uint64_t& word = m_bits[(first + i) % kWords];
+      for (uint64_t bits = word; bits != 0; bits &= bits - 1)
+        m_tops[(first + i) % kWords * 64 + unsigned(__builtin_ctzll(bits))] = kNone;
+      word = 0;
     }
-    m_words[group] = 0;
   }
   m_count = 0;
   m_used = 0;
+  m_low = kEmptyLow;
 }
 
 namespace {
@@ -391,7 +381,7 @@ uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr,
 // The search proper; the end node, whose parents lead back to the start, or
 // kRefused when the open list refused a value.
 template <bool kWindow, bool kClassOne, class Queue>
-uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr) {
+uint32_t PathFinder::Search(Queue& queue, AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr) {
   const int32_t columns = m_columns;
   const int32_t stride = static_cast<int32_t>(m_stride);
   const unsigned rowBits = m_rowBits;
@@ -410,7 +400,11 @@ uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr,
   // The start alone has f one above its heuristic: it is never pushed again,
   // so its f need not be worked out anew.
   const float startF = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
-  if (!open.Push(startIndex, startF)) return kRefused;
+  typename Queue::Cursor open = queue.Take();
+  if (!open.Push(startIndex, startF)) {
+    queue.Give(open);
+    return kRefused;
+  }
 
   const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
   const int32_t* const clearance = kClassOne ? m_system.ClearanceData() : nullptr;
@@ -421,6 +415,7 @@ uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr,
   for (;;) {
     const uint32_t ci = open.Pop();
     if (ci == FloatBucketQueue::kNone) {
+      queue.Give(open);
       m_expanded = expanded;
       return best;
     }
@@ -442,6 +437,7 @@ uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr,
       bestH = h;
     }
     if (ci == goalIndex) {
+      queue.Give(open);
       m_expanded = expanded;
       return ci;
     }
@@ -482,6 +478,9 @@ uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr,
     visit(-1, 1, diagonal);
     visit(0, 1, straight);
     visit(1, 1, diagonal);
-    if (refused) return kRefused;
+    if (refused) {
+      queue.Give(open);
+      return kRefused;
+    }
   }
 }

@@ -159,86 +159,140 @@ using ListPathFinder = BasicPathFinder<SortedOpenList>;
 // its tenth, or too far from the lowest entry) is refused, and the caller
 // turns to ExactHeapQueue. All memory is kept from search to search.
 class FloatBucketQueue {
+  struct Entry {
+    uint32_t node;
+    uint32_t next;  // the entry below it on its stack
+  };
+
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
+
+  // The queue's working state, which a search holds in a local variable
+  // between Take and Give: no store through the search's pointers can touch
+  // it, so it stays in registers.
+  class Cursor {
+   public:
+    // The node goes on as the newest of its f, which must not be negative;
+    // false, with nothing changed, when f is out of reach.
+    __attribute__((always_inline)) bool Push(uint32_t node, float f) {
+      const uint32_t tenth = static_cast<uint32_t>(f * 10.f + 0.5f);
+      const uint32_t step = KeyOf(f) - KeyOf(float(tenth) * 0.1f) + kSlots / 2;
+      if (step >= kSlots) return false;
+      const uint64_t bucket = uint64_t(tenth) * kSlots + step;
+      // Every entry lies within the ring's span from m_low, so a bucket's
+      // place on the ring is its own.
+      if (bucket - m_low >= kBuckets) {
+        if (m_count == 0)
+          m_highest = bucket;
+        else if (bucket > m_low || m_highest - bucket >= kBuckets)
+          return false;
+        m_low = bucket;
+      }
+      m_highest = std::max(m_highest, bucket);
+      if (m_used == m_capacity) {
+        m_queue->Give(*this);
+        m_queue->Grow();
+        *this = m_queue->Take();
+      }
+      const uint32_t at = static_cast<uint32_t>(bucket % kBuckets);
+      m_entries[m_used] = Entry{node, m_tops[at]};
+      m_tops[at] = static_cast<uint32_t>(m_used++);
+      m_bits[at / 64] |= uint64_t(1) << (at % 64);
+      ++m_count;
+      return true;
+    }
+    // The newest node of the lowest f, taken off; kNone when none is left.
+    __attribute__((always_inline)) uint32_t Pop() {
+      if (m_count == 0) return kNone;
+      --m_count;
+      uint32_t word = static_cast<uint32_t>(m_low % kBuckets) / 64;
+      uint64_t bits = m_bits[word] & (~uint64_t(0) << (m_low % 64));
+      while (bits == 0) {
+        word = (word + 1) % kWords;
+        bits = m_bits[word];
+      }
+      const uint32_t at = word * 64 + unsigned(__builtin_ctzll(bits));
+      m_low += (at - m_low) % kBuckets;
+      const Entry e = m_entries[m_tops[at]];
+      m_tops[at] = e.next;
+      if (e.next == kNone) m_bits[word] &= ~(uint64_t(1) << (at % 64));
+      if (m_count == 0) m_low = kEmptyLow;
+      return e.node;
+    }
+
+   private:
+    friend class FloatBucketQueue;
+    FloatBucketQueue* m_queue;
+    Entry* m_entries;
+    uint32_t* m_tops;
+    uint64_t* m_bits;
+    size_t m_used;
+    size_t m_capacity;
+    uint64_t m_low;      // no entry lies in a lower bucket; kEmptyLow when none is left
+    uint64_t m_highest;  // nor in a higher one
+    size_t m_count;
+  };
 
   FloatBucketQueue();
   FloatBucketQueue(const FloatBucketQueue&) = delete;
   FloatBucketQueue& operator=(const FloatBucketQueue&) = delete;
 
-  // The node goes on as the newest of its f, which must not be negative;
-  // false, with nothing changed, when f is out of reach.
-  __attribute__((always_inline)) bool Push(uint32_t node, float f) {
-    const uint32_t tenth = static_cast<uint32_t>(f * 10.f + 0.5f);
-    const uint32_t step = KeyOf(f) - KeyOf(float(tenth) * 0.1f) + kSlots / 2;
-    if (step >= kSlots) return false;
-    const uint64_t bucket = uint64_t(tenth) * kSlots + step;
-    if (m_count == 0) {
-      m_low = bucket;
-      m_high = bucket;
-    } else if (bucket < m_low || bucket > m_high) {
-      const uint64_t low = std::min(m_low, bucket), high = std::max(m_high, bucket);
-      if (high - low >= kBuckets) return false;
-      m_low = low;
-      m_high = high;
-    }
-    if (m_used == m_entries.size()) m_entries.resize(m_entries.size() * 2);
-    const uint32_t at = static_cast<uint32_t>(bucket & (kBuckets - 1));
-    m_entries[m_used] = Entry{node, m_tops[at]};
-    m_tops[at] = static_cast<uint32_t>(m_used++);
-    m_bits[at / 64] |= uint64_t(1) << (at % 64);
-    m_words[at / 4096] |= uint64_t(1) << (at / 64 % 64);
-    ++m_count;
-    return true;
+  Cursor Take() {
+    Cursor c;
+    c.m_queue = this;
+    c.m_entries = m_entries.data();
+    c.m_tops = m_tops.data();
+    c.m_bits = m_bits.data();
+    c.m_used = m_used;
+    c.m_capacity = m_entries.size();
+    c.m_low = m_low;
+    c.m_highest = m_highest;
+    c.m_count = m_count;
+    return c;
   }
-  // The newest node of the lowest f, taken off; kNone when none is left.
-  __attribute__((always_inline)) uint32_t Pop() {
-    if (m_count == 0) return kNone;
-    --m_count;
-    const uint32_t from = static_cast<uint32_t>(m_low & (kBuckets - 1));
-    uint32_t word = from / 64;
-    uint64_t bits = m_bits[word] & (~uint64_t(0) << (from % 64));
-    if (bits == 0) {
-      word = NextWord(word + 1);
-      bits = m_bits[word];
-    }
-    const uint32_t at = word * 64 + unsigned(__builtin_ctzll(bits));
-    m_low += (at - from) & (kBuckets - 1);
-    const Entry e = m_entries[m_tops[at]];
-    m_tops[at] = e.next;
-    if (e.next == kNone && (m_bits[word] &= ~(uint64_t(1) << (at % 64))) == 0)
-      m_words[word / 64] &= ~(uint64_t(1) << (word % 64));
-    return e.node;
+  void Give(const Cursor& c) {
+    m_used = c.m_used;
+    m_low = c.m_low;
+    m_highest = c.m_highest;
+    m_count = c.m_count;
+  }
+  // One operation at a time, for callers that do few.
+  bool Push(uint32_t node, float f) {
+    Cursor c = Take();
+    const bool pushed = c.Push(node, f);
+    Give(c);
+    return pushed;
+  }
+  uint32_t Pop() {
+    Cursor c = Take();
+    const uint32_t node = c.Pop();
+    Give(c);
+    return node;
   }
   bool Empty() const { return m_count == 0; }
   // Drops every entry.
   void Clear();
 
  private:
-  static constexpr uint32_t kSlots = 512;    // buckets per tenth
-  static constexpr uint32_t kTenths = 64;    // the ring's span
+  static constexpr uint32_t kSlots = 512;   // buckets per tenth
+  static constexpr uint32_t kTenths = 64;   // the ring's span
   static constexpr uint32_t kBuckets = kSlots * kTenths;
-  static_assert(kBuckets % 4096 == 0, "whole words of words");
-  struct Entry {
-    uint32_t node;
-    uint32_t next;  // the entry below it on its stack
-  };
+  static constexpr uint32_t kWords = kBuckets / 64;
+  // Far enough above every bucket that the first push finds it out of range.
+  static constexpr uint64_t kEmptyLow = UINT64_MAX - kBuckets;
   static uint32_t KeyOf(float f) {
     uint32_t key;
     std::memcpy(&key, &f, sizeof key);
     return key;
   }
-  // The first word of bits from `word` on, round the ring, that has a bit
-  // set; one exists.
-  uint32_t NextWord(uint32_t word) const;
+  void Grow() { m_entries.resize(m_entries.size() * 2); }
 
   std::vector<uint32_t> m_tops;   // per bucket, the stack's top entry
   std::vector<uint64_t> m_bits;   // per bucket: its stack holds entries
-  std::vector<uint64_t> m_words;  // per word of m_bits: it is not 0
   std::vector<Entry> m_entries;   // every entry of the search, in push order
   size_t m_used = 0;
-  uint64_t m_low = 0;   // no entry lies in a lower bucket
-  uint64_t m_high = 0;  // nor in a higher one
+  uint64_t m_low = kEmptyLow;
+  uint64_t m_highest = 0;
   size_t m_count = 0;
 };
 
@@ -248,6 +302,14 @@ class FloatBucketQueue {
 class ExactHeapQueue {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // The search's handle, as for the buckets.
+  struct Cursor {
+    bool Push(uint32_t node, float f) { return queue->Push(node, f); }
+    uint32_t Pop() { return queue->Pop(); }
+    ExactHeapQueue* queue;
+  };
+  Cursor Take() { return Cursor{this}; }
+  void Give(const Cursor&) {}
   bool Push(uint32_t node, float f) {
     m_heap.push_back(Entry{f, ++m_pushed, node});
     std::push_heap(m_heap.begin(), m_heap.end(), After);
