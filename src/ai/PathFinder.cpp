@@ -348,8 +348,13 @@ void PathFinder::FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, in
   if (!PrepareSearch(actor, m_system, m_columns, m_rows, !m_nodes.empty(), sc, sr, gc, gr)) return;
   if (useWindow) actor.ComputeClearance(sc, sr, m_system);
   NextSearch();
-  uint32_t end = Search(m_open, actor, sc, sr, gc, gr, useWindow);
-  m_open.Clear();
+  // f stays under the longest route's cost plus the largest heuristic.
+  const double largestF = 1.1 * double(m_columns) * double(m_rows) + double(std::max(m_columns, m_rows)) + 2;
+  uint32_t end = kRefused;
+  if (largestF < FloatBucketQueue::kLargestF) {
+    end = Search(m_open, actor, sc, sr, gc, gr, useWindow);
+    m_open.Clear();
+  }
   if (end == kRefused) {
     // A value the buckets cannot hold: the same search again on the heap.
     ++m_heapSearches;

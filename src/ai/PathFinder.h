@@ -5,8 +5,8 @@
 // The open list orders nodes by ascending f, the most recently inserted first
 // among equal f. Three structures keep that order: the sorted linked list
 // (linear insertion, the reference), a binary heap keyed on (f, insertion
-// order), and the two-level buckets of the system's finder; all give the
-// same routes, tie-breaks and expansion counts.
+// order), and the buckets per exact value of the system's finder; all give
+// the same routes, tie-breaks and expansion counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -152,12 +152,13 @@ using ListPathFinder = BasicPathFinder<SortedOpenList>;
 // times kSlots, plus its float steps from that tenth's float (a positive
 // float's bits order as the float does): the buckets order exactly as the
 // values do. Each bucket is a newest-first stack, and a ring of kTenths
-// tenths of buckets, with a bit per bucket and a bit per word of bits, finds
-// the lowest filled one. An entry is never taken out early: a node whose f
-// drops is pushed again, and its old entry, popped after the node is closed,
-// is for the caller to pass over. A value the ring cannot hold (too far from
-// its tenth, or too far from the lowest entry) is refused, and the caller
-// turns to ExactHeapQueue. All memory is kept from search to search.
+// tenths of buckets with a bit per bucket finds the lowest filled one. An
+// entry is never taken out early: a node whose f drops is pushed again, and
+// its old entry, popped after the node is closed, is for the caller to pass
+// over (a search pushes at most eight times per node). A value the ring
+// cannot hold (too far from its tenth, or too far from the lowest entry) is
+// refused, and the caller turns to ExactHeapQueue. All memory is kept from
+// search to search.
 class FloatBucketQueue {
   struct Entry {
     uint32_t node;
@@ -166,6 +167,9 @@ class FloatBucketQueue {
 
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // The f under which a value's tenth fits the bucket numbers; a search
+  // whose values may reach it is for the heap.
+  static constexpr double kLargestF = 1e8;
 
   // The queue's working state, which a search holds in a local variable
   // between Take and Give: no store through the search's pointers can touch
