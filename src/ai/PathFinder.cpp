@@ -282,7 +282,7 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
 
-FloatBucketQueue::FloatBucketQueue() : m_tops(kBuckets, kNone), m_bits(kWords, 0), m_entries(1024) {}
+FloatBucketQueue::FloatBucketQueue() : m_tops(kBuckets, Entry{kNone, kNone}), m_bits(kWords, 0), m_entries(1024) {}
 
 void FloatBucketQueue::Clear() {
   if (m_count > 0) {
@@ -292,7 +292,7 @@ void FloatBucketQueue::Clear() {
     for (uint32_t i = 0; i < words && i < kWords; ++i) {
       uint64_t& word = m_bits[(first + i) % kWords];
       for (uint64_t bits = word; bits != 0; bits &= bits - 1)
-        m_tops[(first + i) % kWords * 64 + unsigned(__builtin_ctzll(bits))] = kNone;
+        m_tops[(first + i) % kWords * 64 + unsigned(__builtin_ctzll(bits))] = Entry{kNone, kNone};
       word = 0;
     }
   }

@@ -151,8 +151,9 @@ using ListPathFinder = BasicPathFinder<SortedOpenList>;
 // steps of the float nearest its tenth. So a value's bucket is its tenth,
 // times kSlots, plus its float steps from that tenth's float (a positive
 // float's bits order as the float does): the buckets order exactly as the
-// values do. Each bucket is a newest-first stack, and a ring of kTenths
-// tenths of buckets with a bit per bucket finds the lowest filled one. An
+// values do. Each bucket is a newest-first stack whose top lies in the
+// bucket itself (many hold a single entry), and a ring of kTenths tenths of
+// buckets with a bit per bucket finds the lowest filled one. An
 // entry is never taken out early: a node whose f drops is pushed again, and
 // its old entry, popped after the node is closed, is for the caller to pass
 // over (a search pushes at most eight times per node). A value the ring
@@ -199,8 +200,12 @@ class FloatBucketQueue {
         *this = m_queue->Take();
       }
       const uint32_t at = static_cast<uint32_t>(bucket % kBuckets);
-      m_entries[m_used] = Entry{node, m_tops[at]};
-      m_tops[at] = static_cast<uint32_t>(m_used++);
+      Entry& top = m_tops[at];
+      if (top.node != kNone) {
+        m_entries[m_used] = top;
+        top.next = static_cast<uint32_t>(m_used++);
+      }
+      top.node = node;
       m_bits[at / 64] |= uint64_t(1) << (at % 64);
       ++m_count;
       return true;
@@ -217,18 +222,23 @@ class FloatBucketQueue {
       }
       const uint32_t at = word * 64 + unsigned(__builtin_ctzll(bits));
       m_low += (at - m_low) % kBuckets;
-      const Entry e = m_entries[m_tops[at]];
-      m_tops[at] = e.next;
-      if (e.next == kNone) m_bits[word] &= ~(uint64_t(1) << (at % 64));
+      Entry& top = m_tops[at];
+      const uint32_t node = top.node;
+      if (top.next == kNone) {
+        top.node = kNone;
+        m_bits[word] &= ~(uint64_t(1) << (at % 64));
+      } else {
+        top = m_entries[top.next];
+      }
       if (m_count == 0) m_low = kEmptyLow;
-      return e.node;
+      return node;
     }
 
    private:
     friend class FloatBucketQueue;
     FloatBucketQueue* m_queue;
     Entry* m_entries;
-    uint32_t* m_tops;
+    Entry* m_tops;
     uint64_t* m_bits;
     size_t m_used;
     size_t m_capacity;
@@ -291,7 +301,7 @@ class FloatBucketQueue {
   }
   void Grow() { m_entries.resize(m_entries.size() * 2); }
 
-  std::vector<uint32_t> m_tops;   // per bucket, the stack's top entry
+  std::vector<Entry> m_tops;      // per bucket, the stack's top node and the entry under it
   std::vector<uint64_t> m_bits;   // per bucket: its stack holds entries
   std::vector<Entry> m_entries;   // every entry of the search, in push order
   size_t m_used = 0;
