@@ -282,82 +282,23 @@ void BasicPathFinder<OpenList>::_DebugList(const PathNode* head, const char* lab
 template class BasicPathFinder<SortedOpenList>;
 template class BasicPathFinder<HeapOpenList>;
 
-TwoLevelOpenList::TwoLevelOpenList(size_t count) : m_links(count, Link{kNone, kNone}) { Resize(kInitialRing); }
+FloatBucketQueue::FloatBucketQueue() : m_tops(kBuckets, Entry{kNone, kNone}), m_bits(kWords, 0), m_entries(1024) {}
 
-void TwoLevelOpenList::PushOutside(uint32_t bucket, uint32_t key, uint32_t node) {
-  Head& head = m_heads[bucket];
-  const bool under = key < head.windowStart;
-  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
-  auto at = list.end();
-  while (at != list.begin() && (at - 1)->key < key) --at;
-  list.insert(at, Entry{key, node});
-  head.outside |= under ? kUnder : kOver;
-}
-
-void TwoLevelOpenList::RemoveOutside(uint32_t bucket, uint32_t key, uint32_t node) {
-  const bool under = key < m_heads[bucket].windowStart;
-  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
-  list.erase(std::find_if(list.begin(), list.end(), [node](const Entry& e) { return e.node == node; }));
-  if (list.empty()) m_heads[bucket].outside &= ~(under ? kUnder : kOver);
-}
-
-uint32_t TwoLevelOpenList::TakeOutside(uint32_t bucket, bool under) {
-  std::vector<Entry>& list = under ? m_outside[bucket].under : m_outside[bucket].over;
-  const Entry e = list.back();
-  list.pop_back();
-  if (list.empty()) m_heads[bucket].outside &= ~(under ? kUnder : kOver);
-  return e.node;
-}
-
-void TwoLevelOpenList::Resize(size_t size) {
-  m_heads.assign(size, Head());
-  m_tops.assign(size * kWindow, kNone);
-  m_outside.assign(size, Outside());
-  m_ringMask = static_cast<uint32_t>(size - 1);
-}
-
-void TwoLevelOpenList::Reach(uint32_t tenth) {
-  if (m_count == 0) {
-    m_low = m_high = tenth;
-    return;
-  }
-  // The span stays under the ring's size less one, so that a push within it
-  // needs one test.
-  const uint32_t low = std::min(m_low, tenth), high = std::max(m_high, tenth);
-  if (size_t(high - low) >= m_ringMask) {
-    size_t size = m_heads.size();
-    while (size - 1 <= size_t(high - low)) size *= 2;
-    std::vector<Head> heads(size);
-    std::vector<uint32_t> tops(size * kWindow, kNone);
-    std::vector<Outside> outside(size);
-    for (uint32_t t = m_low; t <= m_high; ++t) {
-      const uint32_t from = t & m_ringMask, to = t & uint32_t(size - 1);
-      heads[to] = m_heads[from];
-      std::copy_n(m_tops.begin() + std::ptrdiff_t(from * kWindow), kWindow, tops.begin() + std::ptrdiff_t(to * kWindow));
-      outside[to] = std::move(m_outside[from]);
+void FloatBucketQueue::Clear() {
+  if (m_count > 0) {
+    // Only the words from the lowest entry's to the highest's can hold bits.
+    const uint32_t first = static_cast<uint32_t>(m_low % kBuckets) / 64;
+    const uint32_t words = static_cast<uint32_t>((m_highest - m_low) / 64) + 2;
+    for (uint32_t i = 0; i < words && i < kWords; ++i) {
+      uint64_t& word = m_bits[(first + i) % kWords];
+      for (uint64_t bits = word; bits != 0; bits &= bits - 1)
+        m_tops[(first + i) % kWords * 64 + unsigned(__builtin_ctzll(bits))] = Entry{kNone, kNone};
+      word = 0;
     }
-    m_heads.swap(heads);
-    m_tops.swap(tops);
-    m_outside.swap(outside);
-    m_ringMask = static_cast<uint32_t>(size - 1);
-  }
-  m_low = low;
-  m_high = high;
-}
-
-void TwoLevelOpenList::Clear() {
-  for (uint32_t t = m_low; m_count > 0 && t <= m_high; ++t) {
-    const uint32_t b = t & m_ringMask;
-    Head& head = m_heads[b];
-    if (head.count == 0) continue;
-    for (uint64_t bits = head.word; bits != 0; bits &= bits - 1)
-      m_tops[b * kWindow + unsigned(__builtin_ctzll(bits))] = kNone;
-    m_count -= head.count;
-    head = Head();
-    m_outside[b].under.clear();
-    m_outside[b].over.clear();
   }
   m_count = 0;
+  m_used = 0;
+  m_low = kEmptyLow;
 }
 
 namespace {
@@ -369,17 +310,17 @@ size_t PaddedTiles(const AISystem& system) {
 }  // namespace
 
 PathFinder::PathFinder(const AISystem& system)
-    : m_open(PaddedTiles(system)),
-      m_system(system),
+    : m_system(system),
       m_columns(system.GetColumns()),
       m_rows(system.GetRows()),
       m_stride(static_cast<uint32_t>(system.GetColumns()) + 2) {
   if (m_columns <= 0 || m_rows <= 0) return;
   while ((int64_t(1) << m_rowBits) < m_rows) ++m_rowBits;
-  m_nodes.assign(PaddedTiles(system), Node{0, 0, TwoLevelOpenList::kNone, 0});
+  m_nodes.assign(PaddedTiles(system), Node{0, FloatBucketQueue::kNone});
+  m_tiles.assign(m_nodes.size(), 0);
   for (int32_t r = 0; r < m_rows; ++r)
     for (int32_t c = 0; c < m_columns; ++c)
-      m_nodes[Padded(c, r)].tile = static_cast<uint32_t>(c) << m_rowBits | static_cast<uint32_t>(r);
+      m_tiles[Padded(c, r)] = static_cast<uint32_t>(c) << m_rowBits | static_cast<uint32_t>(r);
   m_marks.assign(m_nodes.size(), 0);
   MarkBorder();
 }
@@ -407,26 +348,45 @@ void PathFinder::FindPath(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, in
   if (!PrepareSearch(actor, m_system, m_columns, m_rows, !m_nodes.empty(), sc, sr, gc, gr)) return;
   if (useWindow) actor.ComputeClearance(sc, sr, m_system);
   NextSearch();
-  const bool classOne = actor.GetMovementClass() == 1;
-  const uint32_t end = useWindow ? (classOne ? Search<true, true>(actor, sc, sr, gc, gr)
-                                             : Search<true, false>(actor, sc, sr, gc, gr))
-                                 : (classOne ? Search<false, true>(actor, sc, sr, gc, gr)
-                                             : Search<false, false>(actor, sc, sr, gc, gr));
+  // f stays under the longest route's cost plus the largest heuristic.
+  const double largestF = 1.1 * double(m_columns) * double(m_rows) + double(std::max(m_columns, m_rows)) + 2;
+  uint32_t end = kRefused;
+  if (largestF < FloatBucketQueue::kLargestF) {
+    end = Search(m_open, actor, sc, sr, gc, gr, useWindow);
+    m_open.Clear();
+  }
+  if (end == kRefused) {
+    // A value the buckets cannot hold: the same search again on the heap.
+    ++m_heapSearches;
+    NextSearch();
+    end = Search(m_heap, actor, sc, sr, gc, gr, useWindow);
+    m_heap.Clear();
+  }
   std::vector<AIPoint>& route = actor.Waypoints();
   const uint32_t startIndex = Padded(sc, sr);
   const uint32_t rowMask = (uint32_t(1) << m_rowBits) - 1;
-  for (uint32_t i = end; i != TwoLevelOpenList::kNone;) {
-    const uint32_t tile = m_nodes[i].tile;
+  for (uint32_t i = end; i != FloatBucketQueue::kNone;) {
+    const uint32_t tile = m_tiles[i];
     route.push_back(AIPoint{float(tile >> m_rowBits), float(tile & rowMask)});
     i = m_nodes[i].parent;
     if (i == startIndex) break;
   }
-  m_open.Clear();
 }
 
-// The search proper; the end node, whose parents lead back to the start.
-template <bool kWindow, bool kClassOne>
-uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr) {
+template <class Queue>
+uint32_t PathFinder::Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr,
+                            bool useWindow) {
+  const bool classOne = actor.GetMovementClass() == 1;
+  return useWindow ? (classOne ? Search<true, true>(open, actor, sc, sr, gc, gr)
+                               : Search<true, false>(open, actor, sc, sr, gc, gr))
+                   : (classOne ? Search<false, true>(open, actor, sc, sr, gc, gr)
+                               : Search<false, false>(open, actor, sc, sr, gc, gr));
+}
+
+// The search proper; the end node, whose parents lead back to the start, or
+// kRefused when the open list refused a value.
+template <bool kWindow, bool kClassOne, class Queue>
+uint32_t PathFinder::Search(Queue& queue, AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr) {
   const int32_t columns = m_columns;
   const int32_t stride = static_cast<int32_t>(m_stride);
   const unsigned rowBits = m_rowBits;
@@ -435,73 +395,85 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
   uint8_t* const marks = m_marks.data();
   const uint8_t openMark = uint8_t(m_search << kStateBits | kOpen);
   const uint8_t closedMark = uint8_t(m_search << kStateBits | kClosed);
+  const uint32_t* const tiles = m_tiles.data();
   const uint32_t startIndex = Padded(sc, sr);
   const uint32_t goalIndex = Padded(gc, gr);
   Node& start = nodes[startIndex];
   start.g = 0;
-  start.f = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
-  start.parent = TwoLevelOpenList::kNone;
+  start.parent = FloatBucketQueue::kNone;
   marks[startIndex] = openMark;
-  TwoLevelOpenList::Cursor open = m_open.Take();
-  open.Push(startIndex, start.f);
+  // The start alone has f one above its heuristic: it is never pushed again,
+  // so its f need not be worked out anew.
+  const float startF = float(std::max(std::abs(sc - gc), std::abs(sr - gr)) + 1);
+  typename Queue::Cursor open = queue.Take();
+  if (!open.Push(startIndex, startF)) {
+    queue.Give(open);
+    return kRefused;
+  }
 
   const int32_t need = actor.GetHalfHeight() < 0 ? 1 : actor.GetHalfHeight() + 1;
   const int32_t* const clearance = kClassOne ? m_system.ClearanceData() : nullptr;
-  uint32_t best = TwoLevelOpenList::kNone;
-  float bestH = 0;  // best's f - g: a closed node keeps its values
+  uint32_t best = FloatBucketQueue::kNone;
+  float bestH = 0;  // best's f - g
   size_t expanded = 0;
+  bool refused = false;
   for (;;) {
     const uint32_t ci = open.Pop();
-    if (ci == TwoLevelOpenList::kNone) {
-      m_open.Give(open);
+    if (ci == FloatBucketQueue::kNone) {
+      queue.Give(open);
       m_expanded = expanded;
       return best;
     }
-    const Node current = nodes[ci];
-    const float h = current.f - current.g;
-    if (best == TwoLevelOpenList::kNone || h < bestH) {
+    // An entry left behind when the node's f dropped: the node went on
+    // again, lower, and has been expanded since.
+    if (marks[ci] == closedMark) continue;
+    marks[ci] = closedMark;
+    ++expanded;
+    const float currentG = nodes[ci].g;
+    const uint32_t tile = tiles[ci];
+    const int32_t cc = static_cast<int32_t>(tile >> rowBits);
+    const int32_t cr = static_cast<int32_t>(tile & rowMask);
+    const float hc[3] = {float(std::abs(cc - 1 - gc)), float(std::abs(cc - gc)), float(std::abs(cc + 1 - gc))};
+    const float hr[3] = {float(std::abs(cr - 1 - gr)), float(std::abs(cr - gr)), float(std::abs(cr + 1 - gr))};
+    const float currentF = ci == startIndex ? startF : currentG + std::max(hc[1], hr[1]);
+    const float h = currentF - currentG;
+    if (best == FloatBucketQueue::kNone || h < bestH) {
       best = ci;
       bestH = h;
     }
-    marks[ci] = closedMark;
-    ++expanded;
     if (ci == goalIndex) {
-      m_open.Give(open);
+      queue.Give(open);
       m_expanded = expanded;
       return ci;
     }
-    const int32_t cc = static_cast<int32_t>(current.tile >> rowBits);
-    const int32_t cr = static_cast<int32_t>(current.tile & rowMask);
     const int32_t* const clearanceHere = kClassOne ? clearance + cc + cr * columns : nullptr;
-    const int32_t hc[3] = {std::abs(cc - 1 - gc), std::abs(cc - gc), std::abs(cc + 1 - gc)};
-    const int32_t hr[3] = {std::abs(cr - 1 - gr), std::abs(cr - gr), std::abs(cr + 1 - gr)};
-    const float straight = current.g + 1.0f;
+    const float straight = currentG + 1.0f;
     const float diagonal = straight + 0.1f;
     // The neighbours in the reference's order: rows ascending, columns
-    // ascending in each. The border's mark passes for closed.
+    // ascending in each. The border's mark passes for closed. An open node
+    // passed the clearance tests when it was opened.
     auto visit = [&](int32_t dc, int32_t dr, float g) __attribute__((always_inline)) {
       const uint32_t ni = static_cast<uint32_t>(static_cast<int32_t>(ci) + dr * stride + dc);
       const uint8_t mark = marks[ni];
       if (mark >= closedMark) return;
-      if (kWindow) {
-        const int32_t w = actor.ClearanceIndex(cc + dc, cr + dr, sc, sr);
-        if (w != -1 && actor.GetClearanceAt(w) < need) return;
-      }
-      if (kClassOne && clearanceHere[dr * columns + dc] < need) return;
       Node& n = nodes[ni];
-      // f grows with g for the same h: a g that is not lower cannot give a
-      // lower f, and most open neighbours fail here.
-      if (mark == openMark && !(g < n.g)) return;
-      const float f = g + float(std::max(hc[dc + 1], hr[dr + 1]));
+      const float hn = std::max(hc[dc + 1], hr[dr + 1]);
+      const float f = g + hn;
       if (mark == openMark) {
-        if (!(f < n.f)) return;
-        open.Remove(ni, n.f);
+        // f grows with g for the same h: a g that is not lower cannot give
+        // a lower f, and most open neighbours fail here.
+        if (!(g < n.g) || !(f < n.g + hn)) return;
+      } else {
+        if (kWindow) {
+          const int32_t w = actor.ClearanceIndex(cc + dc, cr + dr, sc, sr);
+          if (w != -1 && actor.GetClearanceAt(w) < need) return;
+        }
+        if (kClassOne && clearanceHere[dr * columns + dc] < need) return;
+        marks[ni] = openMark;
       }
       n.g = g;
-      n.f = f;
       n.parent = ci;
-      marks[ni] = openMark;
-      open.Push(ni, f);
+      refused |= !open.Push(ni, f);
     };
     visit(-1, -1, diagonal);
     visit(0, -1, straight);
@@ -511,5 +483,9 @@ uint32_t PathFinder::Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, 
     visit(-1, 1, diagonal);
     visit(0, 1, straight);
     visit(1, 1, diagonal);
+    if (refused) {
+      queue.Give(open);
+      return kRefused;
+    }
   }
 }

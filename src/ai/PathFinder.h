@@ -5,8 +5,8 @@
 // The open list orders nodes by ascending f, the most recently inserted first
 // among equal f. Three structures keep that order: the sorted linked list
 // (linear insertion, the reference), a binary heap keyed on (f, insertion
-// order), and the two-level buckets of the system's finder; all give the
-// same routes, tie-breaks and expansion counts.
+// order), and the buckets per exact value of the system's finder; all give
+// the same routes, tie-breaks and expansion counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -144,163 +144,138 @@ class BasicPathFinder {
 using HeapPathFinder = BasicPathFinder<HeapOpenList>;
 using ListPathFinder = BasicPathFinder<SortedOpenList>;
 
-// The open list of the system's finder, over node indices, in two levels of
-// buckets, so that a push costs the same however many distinct f values are
-// live. The upper level is a ring of buckets one tenth wide, centred on the
-// tenths (the values that g and f take, but for rounding). In each bucket the
-// lower level holds one newest-first stack per exact value for a window of 64
-// values around the first one pushed (a positive float's bits order as the
-// float does, so a value's bits less the window's first give its stack) and a
-// word of bits that finds the lowest filled stack; the rare values that
-// rounding carried further out wait in two short sorted lists, one under the
-// window and one over it. The stacks are linked both ways through a link pair
-// per node, so a node whose f drops leaves its old place at once and nothing
-// stale is ever taken out. All memory is kept from search to search.
-class TwoLevelOpenList {
-  struct Head;
+// The open list of the system's finder, over node indices: a bucket per
+// exact f value, so that a push and a pop cost the same however many
+// distinct values are live. The values that g and f take are sums of steps
+// of 1 and 0.1 in single precision: each lies within a few hundred float
+// steps of the float nearest its tenth. So a value's bucket is its tenth,
+// times kSlots, plus its float steps from that tenth's float (a positive
+// float's bits order as the float does): the buckets order exactly as the
+// values do. Each bucket is a newest-first stack whose top lies in the
+// bucket itself (many hold a single entry), and a ring of kTenths tenths of
+// buckets with a bit per bucket finds the lowest filled one. An
+// entry is never taken out early: a node whose f drops is pushed again, and
+// its old entry, popped after the node is closed, is for the caller to pass
+// over (a search pushes at most eight times per node). A value the ring
+// cannot hold (too far from its tenth, or too far from the lowest entry) is
+// refused, and the caller turns to ExactHeapQueue. All memory is kept from
+// search to search.
+class FloatBucketQueue {
   struct Entry {
-    uint32_t key;
     uint32_t node;
-  };
-  struct Link {
-    uint32_t previous;  // the entry above it on its stack, kNone for the top, kOutside off the window
-    uint32_t next;      // the entry below it
+    uint32_t next;  // the entry below it on its stack
   };
 
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // The f under which a value's tenth fits the bucket numbers; a search
+  // whose values may reach it is for the heap.
+  static constexpr double kLargestF = 1e8;
 
-  static uint32_t KeyOf(float f) {
-    uint32_t key;
-    std::memcpy(&key, &f, sizeof key);
-    return key;
-  }
-
-  // The list's working state, which a search holds in a local variable
+  // The queue's working state, which a search holds in a local variable
   // between Take and Give: no store through the search's pointers can touch
   // it, so it stays in registers.
   class Cursor {
    public:
-    // A node not on the list goes on it as the newest of its f; f must not
-    // be negative.
-    __attribute__((always_inline)) void Push(uint32_t node, float f) {
-      const uint32_t tenth = TenthOf(f);
-      if (tenth - m_low >= m_ringMask || m_count == 0) {
-        m_list->Give(*this);
-        m_list->Reach(tenth);
-        *this = m_list->Take();
+    // The node goes on as the newest of its f, which must not be negative;
+    // false, with nothing changed, when f is out of reach.
+    __attribute__((always_inline)) bool Push(uint32_t node, float f) {
+      const uint32_t tenth = static_cast<uint32_t>(f * 10.f + 0.5f);
+      const uint32_t step = KeyOf(f) - KeyOf(float(tenth) * 0.1f) + kSlots / 2;
+      if (step >= kSlots) return false;
+      const uint64_t bucket = uint64_t(tenth) * kSlots + step;
+      // Every entry lies within the ring's span from m_low, so a bucket's
+      // place on the ring is its own.
+      if (bucket - m_low >= kBuckets) {
+        if (m_count == 0)
+          m_highest = bucket;
+        else if (bucket > m_low || m_highest - bucket >= kBuckets)
+          return false;
+        m_low = bucket;
       }
-      m_high = std::max(m_high, tenth);
-      const uint32_t b = tenth & m_ringMask;
-      Head& head = m_heads[b];
-      const uint32_t key = KeyOf(f);
-      if (head.count++ == 0) head.windowStart = key < kWindow / 2 ? 0 : key - kWindow / 2;
+      m_highest = std::max(m_highest, bucket);
+      if (m_used == m_capacity) {
+        m_queue->Give(*this);
+        m_queue->Grow();
+        *this = m_queue->Take();
+      }
+      const uint32_t at = static_cast<uint32_t>(bucket % kBuckets);
+      Entry& top = m_tops[at];
+      if (top.node != kNone) {
+        m_entries[m_used] = top;
+        top.next = static_cast<uint32_t>(m_used++);
+      }
+      top.node = node;
+      m_bits[at / 64] |= uint64_t(1) << (at % 64);
       ++m_count;
-      const uint32_t slot = key - head.windowStart;
-      if (slot >= kWindow) {
-        m_links[node].previous = kOutside;
-        m_list->PushOutside(b, key, node);
-        return;
-      }
-      uint32_t& top = m_tops[b * kWindow + slot];
-      m_links[node] = Link{kNone, top};
-      if (top != kNone) m_links[top].previous = node;
-      top = node;
-      head.word |= uint64_t(1) << slot;
-    }
-    // A node on the list at `f` leaves it.
-    __attribute__((always_inline)) void Remove(uint32_t node, float f) {
-      const uint32_t b = TenthOf(f) & m_ringMask;
-      Head& head = m_heads[b];
-      --head.count;
-      --m_count;
-      const Link link = m_links[node];
-      if (link.previous == kOutside) {
-        m_list->RemoveOutside(b, KeyOf(f), node);
-        return;
-      }
-      if (link.next != kNone) m_links[link.next].previous = link.previous;
-      if (link.previous != kNone) {
-        m_links[link.previous].next = link.next;
-        return;
-      }
-      const uint32_t slot = KeyOf(f) - head.windowStart;
-      m_tops[b * kWindow + slot] = link.next;
-      if (link.next == kNone) Empty(head, slot);
+      return true;
     }
     // The newest node of the lowest f, taken off; kNone when none is left.
     __attribute__((always_inline)) uint32_t Pop() {
       if (m_count == 0) return kNone;
-      for (;;) {
-        const uint32_t b = m_low & m_ringMask;
-        Head& head = m_heads[b];
-        if (head.count == 0) {
-          ++m_low;
-          continue;
-        }
-        --head.count;
-        --m_count;
-        if (head.word == 0 || (head.outside & kUnder) != 0)
-          return m_list->TakeOutside(b, (head.outside & kUnder) != 0);
-        const uint32_t slot = unsigned(__builtin_ctzll(head.word));
-        uint32_t& top = m_tops[b * kWindow + slot];
-        const uint32_t node = top;
-        const uint32_t next = m_links[node].next;
-        top = next;
-        if (next != kNone)
-          m_links[next].previous = kNone;
-        else
-          Empty(head, slot);
-        return node;
+      --m_count;
+      uint32_t word = static_cast<uint32_t>(m_low % kBuckets) / 64;
+      uint64_t bits = m_bits[word] & (~uint64_t(0) << (m_low % 64));
+      while (bits == 0) {
+        word = (word + 1) % kWords;
+        bits = m_bits[word];
       }
+      const uint32_t at = word * 64 + unsigned(__builtin_ctzll(bits));
+      m_low += (at - m_low) % kBuckets;
+      Entry& top = m_tops[at];
+      const uint32_t node = top.node;
+      if (top.next == kNone) {
+        top.node = kNone;
+        m_bits[word] &= ~(uint64_t(1) << (at % 64));
+      } else {
+        top = m_entries[top.next];
+      }
+      if (m_count == 0) m_low = kEmptyLow;
+      return node;
     }
 
    private:
-    friend class TwoLevelOpenList;
-    static void Empty(Head& head, uint32_t slot) { head.word &= ~(uint64_t(1) << slot); }
-
-    TwoLevelOpenList* m_list;
-    Head* m_heads;
-    uint32_t* m_tops;
-    Link* m_links;
-    uint32_t m_ringMask;
-    uint32_t m_low;   // no entry is in a lower bucket
-    uint32_t m_high;  // nor in a higher one
+    friend class FloatBucketQueue;
+    FloatBucketQueue* m_queue;
+    Entry* m_entries;
+    Entry* m_tops;
+    uint64_t* m_bits;
+    size_t m_used;
+    size_t m_capacity;
+    uint64_t m_low;      // no entry lies in a lower bucket; kEmptyLow when none is left
+    uint64_t m_highest;  // nor in a higher one
     size_t m_count;
   };
 
-  // For nodes 0 to count - 1.
-  explicit TwoLevelOpenList(size_t count);
+  FloatBucketQueue();
+  FloatBucketQueue(const FloatBucketQueue&) = delete;
+  FloatBucketQueue& operator=(const FloatBucketQueue&) = delete;
+
   Cursor Take() {
     Cursor c;
-    c.m_list = this;
-    c.m_heads = m_heads.data();
+    c.m_queue = this;
+    c.m_entries = m_entries.data();
     c.m_tops = m_tops.data();
-    c.m_links = m_links.data();
-    c.m_ringMask = m_ringMask;
+    c.m_bits = m_bits.data();
+    c.m_used = m_used;
+    c.m_capacity = m_entries.size();
     c.m_low = m_low;
-    c.m_high = m_high;
+    c.m_highest = m_highest;
     c.m_count = m_count;
     return c;
   }
   void Give(const Cursor& c) {
+    m_used = c.m_used;
     m_low = c.m_low;
-    m_high = c.m_high;
+    m_highest = c.m_highest;
     m_count = c.m_count;
   }
-  // Drops every entry.
-  void Clear();
-
   // One operation at a time, for callers that do few.
-  void Push(uint32_t node, float f) {
+  bool Push(uint32_t node, float f) {
     Cursor c = Take();
-    c.Push(node, f);
+    const bool pushed = c.Push(node, f);
     Give(c);
-  }
-  void Remove(uint32_t node, float f) {
-    Cursor c = Take();
-    c.Remove(node, f);
-    Give(c);
+    return pushed;
   }
   uint32_t Pop() {
     Cursor c = Take();
@@ -309,51 +284,84 @@ class TwoLevelOpenList {
     return node;
   }
   bool Empty() const { return m_count == 0; }
+  // Drops every entry.
+  void Clear();
 
  private:
-  static constexpr size_t kInitialRing = 64;
-  static constexpr uint32_t kWindow = 64;
-  static constexpr uint32_t kOutside = kNone - 1;
-  enum : uint32_t { kUnder = 1, kOver = 2 };
-  // A bucket's bits and count; its stacks' tops are in m_tops.
-  struct alignas(32) Head {
-    uint64_t word = 0;     // bit i: stack i holds entries
-    uint32_t count = 0;
-    uint32_t windowStart = 0;
-    uint32_t outside = 0;  // kUnder, kOver: the lists hold entries
-  };
-  struct Outside {
-    std::vector<Entry> under;  // values under the window, descending, the newest of equal values last
-    std::vector<Entry> over;   // values over it, the same way
-  };
+  static constexpr uint32_t kSlots = 512;   // buckets per tenth
+  static constexpr uint32_t kTenths = 64;   // the ring's span
+  static constexpr uint32_t kBuckets = kSlots * kTenths;
+  static constexpr uint32_t kWords = kBuckets / 64;
+  // Far enough above every bucket that the first push finds it out of range.
+  static constexpr uint64_t kEmptyLow = UINT64_MAX - kBuckets;
+  static uint32_t KeyOf(float f) {
+    uint32_t key;
+    std::memcpy(&key, &f, sizeof key);
+    return key;
+  }
+  void Grow() { m_entries.resize(m_entries.size() * 2); }
 
-  // Monotonic in f: the nearest tenth, times ten.
-  static uint32_t TenthOf(float f) { return static_cast<uint32_t>(f * 10.f + 0.5f); }
-  // The ring's span taking in `tenth`, the ring grown when it must.
-  void Reach(uint32_t tenth);
-  void PushOutside(uint32_t bucket, uint32_t key, uint32_t node);
-  void RemoveOutside(uint32_t bucket, uint32_t key, uint32_t node);
-  // The lowest node of the bucket's list under or over its window, taken off.
-  uint32_t TakeOutside(uint32_t bucket, bool under);
-  void Resize(size_t size);
-
-  std::vector<Head> m_heads;
-  std::vector<uint32_t> m_tops;  // kWindow per bucket
-  std::vector<Outside> m_outside;
-  std::vector<Link> m_links;     // per node
-  uint32_t m_ringMask = 0;
-  uint32_t m_low = 0;
-  uint32_t m_high = 0;
+  std::vector<Entry> m_tops;      // per bucket, the stack's top node and the entry under it
+  std::vector<uint64_t> m_bits;   // per bucket: its stack holds entries
+  std::vector<Entry> m_entries;   // every entry of the search, in push order
+  size_t m_used = 0;
+  uint64_t m_low = kEmptyLow;
+  uint64_t m_highest = 0;
   size_t m_count = 0;
+};
+
+// The open list for values the buckets cannot hold: a binary heap on
+// (f, push number), the later push first among equal f, with entries left in
+// as the buckets leave them.
+class ExactHeapQueue {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // The search's handle, as for the buckets.
+  struct Cursor {
+    bool Push(uint32_t node, float f) { return queue->Push(node, f); }
+    uint32_t Pop() { return queue->Pop(); }
+    ExactHeapQueue* queue;
+  };
+  Cursor Take() { return Cursor{this}; }
+  void Give(const Cursor&) {}
+  bool Push(uint32_t node, float f) {
+    m_heap.push_back(Entry{f, ++m_pushed, node});
+    std::push_heap(m_heap.begin(), m_heap.end(), After);
+    return true;
+  }
+  uint32_t Pop() {
+    if (m_heap.empty()) return kNone;
+    std::pop_heap(m_heap.begin(), m_heap.end(), After);
+    const uint32_t node = m_heap.back().node;
+    m_heap.pop_back();
+    return node;
+  }
+  bool Empty() const { return m_heap.empty(); }
+  void Clear() {
+    m_heap.clear();
+    m_pushed = 0;
+  }
+
+ private:
+  struct Entry {
+    float f;
+    uint32_t order;
+    uint32_t node;
+  };
+  static bool After(const Entry& a, const Entry& b) { return a.f > b.f || (a.f == b.f && a.order < b.order); }
+  std::vector<Entry> m_heap;
+  uint32_t m_pushed = 0;
 };
 
 // The system's finder: the search of the sorted list on a grid with a border
 // one tile wide, so each of the eight neighbours is one fixed offset away and
-// needs no bounds test. Nodes are 16 bytes, aligned, with the tile's column
-// and row packed in; the node states are apart, one byte each, so the
-// neighbour tests touch little memory. A state counts only when it carries the
-// current search's number: nothing is reset between searches but the states,
-// once every 63 searches.
+// needs no bounds test. A node holds only g and its parent: a node's f is g
+// plus its tile's heuristic, rounded the same way each time it is worked out,
+// so it is not stored, and the tile's column and row are apart, read once per
+// expansion. The node states are apart too, one byte each, so the neighbour
+// tests touch little memory. A state counts only when it carries the current
+// search's number: nothing is reset between searches but the states, once
+// every 63 searches.
 class PathFinder {
  public:
   explicit PathFinder(const AISystem& system);
@@ -365,6 +373,8 @@ class PathFinder {
   size_t LastExpanded() const { return m_expanded; }
   int32_t GetColumns() const { return m_columns; }
   int32_t GetRows() const { return m_rows; }
+  // Searches that the buckets could not hold and the heap ran again.
+  size_t HeapSearches() const { return m_heapSearches; }
 
  private:
   enum : uint8_t {
@@ -374,24 +384,26 @@ class PathFinder {
     kSearches = 1 << (8 - kStateBits),
     kBorder = 0xFF  // above every search's closed state: the border is never entered
   };
-  struct alignas(16) Node {
+  static constexpr uint32_t kRefused = FloatBucketQueue::kNone - 1;
+  struct alignas(8) Node {
     float g;
-    float f;
     uint32_t parent;  // padded index
-    uint32_t tile;    // column << m_rowBits | row
   };
-  static_assert(sizeof(Node) == 16, "nodes are 16 bytes");
 
   uint32_t Padded(int32_t column, int32_t row) const {
     return static_cast<uint32_t>(column + 1) + static_cast<uint32_t>(row + 1) * m_stride;
   }
   void NextSearch();
   void MarkBorder();
-  template <bool kWindow, bool kClassOne>
-  uint32_t Search(AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr);
+  template <class Queue>
+  uint32_t Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr, bool useWindow);
+  template <bool kWindow, bool kClassOne, class Queue>
+  uint32_t Search(Queue& open, AIActor& actor, int32_t sc, int32_t sr, int32_t gc, int32_t gr);
 
-  TwoLevelOpenList m_open;
+  FloatBucketQueue m_open;
+  ExactHeapQueue m_heap;
   std::vector<Node> m_nodes;     // (columns + 2) × (rows + 2), row-major
+  std::vector<uint32_t> m_tiles; // per node, column << m_rowBits | row
   std::vector<uint8_t> m_marks;  // search number << kStateBits | state, per node; kBorder around the grid
   const AISystem& m_system;
   int32_t m_columns;
@@ -400,6 +412,7 @@ class PathFinder {
   unsigned m_rowBits = 0;
   uint8_t m_search = 0;
   size_t m_expanded = 0;
+  size_t m_heapSearches = 0;
 };
 
 extern template class BasicPathFinder<SortedOpenList>;

@@ -177,6 +177,7 @@ TEST(SharedMaps, FinderGivesTheSortedListsRoutes) {
     PathFinder& fast = *world.system->GetPathFinder();
     for (const moving_ai::Problem& p : grid.problems)
       EXPECT_TRUE(SameAsReference(reference, fast, *world.actor, p.sc, p.sr, p.gc, p.gr, false)) << name;
+    EXPECT_EQ(fast.HeapSearches(), 0u) << name << ": the buckets should hold every value of these maps";
   }
   if (maps == 0) GTEST_SKIP() << "no shared maps in " << moving_ai::MapsDir();
 }

@@ -235,48 +235,88 @@ void CheckOpenOrder() {
 TEST(OpenList, SortedListOrder) { CheckOpenOrder<SortedOpenList>(); }
 TEST(OpenList, HeapOrder) { CheckOpenOrder<HeapOpenList>(); }
 
-// The two-level buckets against the sorted list on pushes and pops mixed at
-// random: values a float step apart, values far enough from their tenth to
-// wait beside its window, drops of f (the node leaves its old place), values
-// under the last one taken out and far above it (the ring grows).
-TEST(OpenList, TwoLevelBucketsPopLikeTheSortedList) {
-  const float values[] = {5.f, 5.05f, std::nextafter(5.f, 6.f), 5.09999f, 0.f, 3.3f, 12.2f, 900.5f, 7000.f, 5.1f};
+// A float `steps` float steps above `f`.
+float StepsAbove(float f, int steps) {
+  for (int i = 0; i < steps; ++i) f = std::nextafter(f, 2 * f + 1);
+  return f;
+}
+
+// An exact open list against the sorted list on pushes and pops mixed at
+// random from `values` (plus 0 to 3): drops of f (the node goes on again and
+// its old entry is passed over), values a float step apart, values under the
+// last one taken out.
+template <class Queue>
+void CheckExactQueue(const std::vector<float>& values) {
   std::mt19937 rng(7);
   std::vector<PathNode> nodes(64);
   for (int round = 0; round < 200; ++round) {
     SortedOpenList list;
-    TwoLevelOpenList open(nodes.size());
+    Queue open;
     for (PathNode& n : nodes) n = PathNode();
-    std::vector<uint32_t> listOrder, openOrder;
+    // The queue's next live node, passing over entries of closed nodes.
+    auto pop = [&] {
+      for (;;) {
+        const uint32_t i = open.Pop();
+        if (i == Queue::kNone || nodes[i].state != PathNode::kClosed) return i;
+      }
+    };
     for (int step = 0; step < 300; ++step) {
       const uint32_t i = rng() % nodes.size();
       PathNode& n = nodes[i];
-      const float f = values[rng() % std::size(values)] + float(rng() % 4);
+      const float f = values[rng() % values.size()] + float(rng() % 4);
       if (rng() % 3 == 0) {
         PathNode* a = list.Pop();
-        const uint32_t b = open.Pop();
-        ASSERT_EQ(a ? uint32_t(a - nodes.data()) : TwoLevelOpenList::kNone, b) << "round " << round;
+        const uint32_t b = pop();
+        ASSERT_EQ(a ? uint32_t(a - nodes.data()) : Queue::kNone, b) << "round " << round;
         if (a) a->state = PathNode::kClosed;
-      } else if (n.state == PathNode::kUntouched) {
-        n.f = f;
-        n.state = PathNode::kOpen;
-        list.Insert(&n);
-        open.Push(i, f);
-      } else if (n.state == PathNode::kOpen && f < n.f) {
-        open.Remove(i, n.f);
-        n.f = f;
-        list.Reinsert(&n);
-        open.Push(i, f);
+        continue;
       }
+      const bool fresh = n.state == PathNode::kUntouched;
+      if (!fresh && !(n.state == PathNode::kOpen && f < n.f)) continue;
+      ASSERT_TRUE(open.Push(i, f)) << f;
+      n.f = f;
+      n.state = PathNode::kOpen;
+      if (fresh)
+        list.Insert(&n);
+      else
+        list.Reinsert(&n);
     }
     while (PathNode* a = list.Pop()) {
-      ASSERT_EQ(uint32_t(a - nodes.data()), open.Pop());
+      ASSERT_EQ(uint32_t(a - nodes.data()), pop());
       a->state = PathNode::kClosed;
     }
-    EXPECT_EQ(open.Pop(), TwoLevelOpenList::kNone);
+    EXPECT_EQ(pop(), Queue::kNone);
     open.Clear();
     EXPECT_TRUE(open.Empty());
   }
+}
+
+// Values within a few hundred float steps of a tenth, as a search's are.
+const std::vector<float> kNearValues = {5.f,  std::nextafter(5.f, 6.f), 5.09999f,     3.3f, 5.1f, 2.2f,
+                                        StepsAbove(4.4f, 200), StepsAbove(4.4f, 201)};
+
+TEST(OpenList, FloatBucketsPopLikeTheSortedList) { CheckExactQueue<FloatBucketQueue>(kNearValues); }
+
+TEST(OpenList, ExactHeapPopsLikeTheSortedList) {
+  std::vector<float> values = kNearValues;
+  values.insert(values.end(), {0.f, 5.05f, 12.2f, 900.5f, 7000.f, StepsAbove(5.1f, 5000)});
+  CheckExactQueue<ExactHeapQueue>(values);
+}
+
+// Values the ring cannot hold are refused and leave the buckets as they were.
+TEST(OpenList, FloatBucketsRefuseValuesOutOfReach) {
+  FloatBucketQueue open;
+  EXPECT_FALSE(open.Push(0, StepsAbove(5.1f, 5000)));  // far from its tenth
+  EXPECT_TRUE(open.Empty());
+  EXPECT_FALSE(open.Push(0, 5.05f));                   // half way between tenths
+  EXPECT_TRUE(open.Empty());
+  ASSERT_TRUE(open.Push(1, 7.f));
+  EXPECT_FALSE(open.Push(2, 14.f));  // too far above the lowest entry
+  EXPECT_FALSE(open.Push(3, 0.f));   // and under it
+  ASSERT_TRUE(open.Push(4, 8.f));
+  EXPECT_EQ(open.Pop(), 1u);
+  EXPECT_EQ(open.Pop(), 4u);
+  EXPECT_EQ(open.Pop(), FloatBucketQueue::kNone);
 }
 
 }  // namespace
