@@ -1,6 +1,5 @@
 #include "engine/script/ScriptCallback.h"
 
-#include "engine/base/ObjectRegistry.h"
 #include "engine/script/ScriptArgs.h"
 
 namespace engine {
@@ -8,7 +7,7 @@ namespace engine {
 ScriptCallback::ScriptCallback(lua_State* L, int index) {
   LuaStack* s = LuaStack::fromState(L);
   if (!s || !lua_isfunction(L, index)) return;
-  m_stack = s;
+  m_stack.reset(s);
   m_generation = s->getGeneration();
   m_handler = s->refFunction(L, index);
 }
@@ -25,7 +24,7 @@ ScriptCallback::~ScriptCallback() {
 
 LuaStack* ScriptCallback::stack() const {
   if (m_handler < 1) return nullptr;
-  LuaStack* s = ObjectRegistry::find<LuaStack>(m_stack);
+  LuaStack* s = m_stack.get();
   if (!s || s->getGeneration() != m_generation || !s->getLuaState()) return nullptr;
   return s;
 }

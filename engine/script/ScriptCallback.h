@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "engine/base/WeakRef.h"
 #include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
 
@@ -45,7 +46,7 @@ class ScriptCallback {
   }
 
  private:
-  LuaStack* m_stack = nullptr;  // not retained: looked up in the object registry
+  WeakRef<LuaStack> m_stack;  // not retained: a stack that died, or a new one at its address, is none
   unsigned m_generation = 0;
   int m_handler = 0;
 };
