@@ -288,12 +288,6 @@ void LuaStack::pushString(const char* value) {
     lua_pushnil(m_state);
 }
 void LuaStack::pushString(const char* value, size_t length) { lua_pushlstring(m_state, value, length); }
-void LuaStack::pushObject(Ref* object, const char* typeName) {
-  if (object)
-    tolua_pushusertype(m_state, object, typeName);
-  else
-    lua_pushnil(m_state);
-}
 
 LuaStack* LuaStack::fromState(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kStackField);

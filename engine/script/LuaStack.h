@@ -75,8 +75,6 @@ class LuaStack : public Ref {
   void pushFloat(float value);
   void pushString(const char* value);
   void pushString(const char* value, size_t length);
-  // Pushes an engine object as a script object of the class `typeName`.
-  void pushObject(Ref* object, const char* typeName);
 
   void clean();
 

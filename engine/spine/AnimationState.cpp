@@ -155,7 +155,7 @@ struct AnimationState::Pose {
   }
 };
 
-AnimationState::AnimationState(AnimationStateData* data) : m_data(data) { m_empty.name = "<empty>"; }
+AnimationState::AnimationState(AnimationStateData* data) : m_data(data) {}
 
 AnimationState::~AnimationState() {
   m_listener = nullptr;
@@ -301,15 +301,6 @@ TrackEntry* AnimationState::addAnimation(int track, const Animation* animation, 
     if (delay < 0) delay = 0;
   }
   entry->delay = delay;
-  return entry;
-}
-
-TrackEntry* AnimationState::setEmptyAnimation(int track, float mixDuration) {
-  TrackEntry* entry = setAnimation(track, &m_empty, false);
-  if (entry) {
-    entry->mixDuration = mixDuration;
-    entry->trackEnd = mixDuration;
-  }
   return entry;
 }
 

@@ -25,7 +25,6 @@ class AnimationStateData {
   explicit AnimationStateData(const SkeletonData* data) : m_data(data) {}
   const SkeletonData* getSkeletonData() const { return m_data; }
   void setDefaultMix(float seconds) { m_defaultMix = seconds; }
-  float getDefaultMix() const { return m_defaultMix; }
   // False when either animation is unknown.
   bool setMix(const std::string& from, const std::string& to, float seconds);
   void setMix(const Animation* from, const Animation* to, float seconds) { m_mixes[{from, to}] = seconds; }
@@ -88,8 +87,6 @@ class AnimationState {
   TrackEntry* setAnimation(int track, const Animation* animation, bool loop);
   TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay);
   TrackEntry* addAnimation(int track, const Animation* animation, bool loop, float delay);
-  // Fades the track out to what lies beneath over the mix time.
-  TrackEntry* setEmptyAnimation(int track, float mixDuration);
   void clearTrack(int track);
   void clearTracks();
   TrackEntry* getCurrent(int track) const;
@@ -127,7 +124,6 @@ class AnimationState {
   bool m_draining = false;
   std::vector<Event> m_events;
   std::vector<std::unique_ptr<Pose>> m_poses;  // scratch, by mixing depth
-  Animation m_empty;
 };
 
 }  // namespace spine

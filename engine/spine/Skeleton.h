@@ -130,7 +130,6 @@ class Skeleton {
   // old skin the setup attachments are looked up in the new one.
   bool setSkin(const std::string& name);
   void setSkin(const Skin* skin);
-  const Skin* getSkin() const { return m_skin; }
 
   int findBone(const std::string& name) const { return m_data->findBone(name); }
   int findSlot(const std::string& name) const { return m_data->findSlot(name); }

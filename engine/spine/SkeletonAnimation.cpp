@@ -112,10 +112,6 @@ TrackEntry* SkeletonAnimation::setAnimation(int track, const std::string& name, 
   return m_state->setAnimation(track, name, loop);
 }
 
-TrackEntry* SkeletonAnimation::addAnimation(int track, const std::string& name, bool loop, float delay) {
-  return m_state->addAnimation(track, name, loop, delay);
-}
-
 void SkeletonAnimation::setMix(const std::string& from, const std::string& to, float seconds) {
   m_stateData->setMix(from, to, seconds);
 }

@@ -29,17 +29,14 @@ class SkeletonAnimation : public Node {
 
   // The process-wide speed of every skeleton animation (1 at start).
   static void setGlobalTimeScale(float scale) { s_globalTimeScale = scale; }
-  static float getGlobalTimeScale() { return s_globalTimeScale; }
   void setTimeScale(float scale) { m_timeScale = scale; }
   float getTimeScale() const { return m_timeScale; }
 
   Skeleton& getSkeleton() { return *m_skeleton; }
-  AnimationState& getState() { return *m_state; }
   AnimationStateData& getStateData() { return *m_stateData; }
   const SkeletonData* getSkeletonData() const { return m_data.get(); }
 
   TrackEntry* setAnimation(int track, const std::string& name, bool loop);
-  TrackEntry* addAnimation(int track, const std::string& name, bool loop, float delay = 0);
   void setMix(const std::string& from, const std::string& to, float seconds);
   // False (nothing changes) for an unknown skin; otherwise the slots go back
   // to their setup attachments, looked up in the new skin.

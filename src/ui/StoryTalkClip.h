@@ -23,7 +23,6 @@ class StoryTalkClip : public engine::Layer {
   void addClipChild(engine::Node* sprite, engine::Node* label1, engine::Node* label2);
   void SetBarLayer(engine::Sprite* barA, engine::Sprite* barB);
   void SetLuaModuleName(const std::string& name) { m_luaModuleName = name; }
-  const std::string& GetLuaModuleName() const { return m_luaModuleName; }
 
   // Either one during the other reverses the movement from the current width.
   void PlayFadeIn();
