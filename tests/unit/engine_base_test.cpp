@@ -987,6 +987,13 @@ TEST_F(EngineTest, WorldConversionsThroughNestedNodes) {
   const Vec2 back = child->convertToNodeSpace(world);
   EXPECT_NEAR(back.x, 4.f, 1e-3f);
   EXPECT_NEAR(back.y, 6.f, 1e-3f);
+  // The corners (0, 0) and (8, 12) land on (60, 35) and (56, 29).
+  child->setContentSize(Size(8, 12));
+  const Rect box = child->getWorldBoundingBox();
+  EXPECT_NEAR(box.origin.x, 56.f, 1e-3f);
+  EXPECT_NEAR(box.origin.y, 29.f, 1e-3f);
+  EXPECT_NEAR(box.size.width, 4.f, 1e-3f);
+  EXPECT_NEAR(box.size.height, 6.f, 1e-3f);
 }
 
 TEST_F(EngineTest, ScenePlacesItsBottomLeftAtItsPosition) {

@@ -2,7 +2,6 @@
 // lookup by tag and name, placement, z order, colour, scale, hit tests,
 // running actions, and the node's own scheduled script functions (they
 // pause with the node and end with its cleanup).
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -320,24 +319,8 @@ int node_getBoundingBox(lua_State* L) {
   return 1;
 }
 
-// The content rectangle's bounds in world space (design points).
-Rect worldBox(Node* node) {
-  const Size s = node->getContentSize();
-  const Vec2 corners[4] = {node->convertToWorldSpace(Vec2(0, 0)), node->convertToWorldSpace(Vec2(s.width, 0)),
-                           node->convertToWorldSpace(Vec2(0, s.height)),
-                           node->convertToWorldSpace(Vec2(s.width, s.height))};
-  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-  for (const Vec2& c : corners) {
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-  }
-  return Rect(minX, minY, maxX - minX, maxY - minY);
-}
-
 int node_getWorldBoundingBox(lua_State* L) {
-  script_args::pushRect(L, worldBox(self(L)));
+  script_args::pushRect(L, self(L)->getWorldBoundingBox());
   return 1;
 }
 
