@@ -25,6 +25,7 @@
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/base/WeakRef.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/LayoutReader.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
@@ -994,6 +995,26 @@ TEST_F(EngineTest, WorldConversionsThroughNestedNodes) {
   EXPECT_NEAR(box.origin.y, 29.f, 1e-3f);
   EXPECT_NEAR(box.size.width, 4.f, 1e-3f);
   EXPECT_NEAR(box.size.height, 6.f, 1e-3f);
+}
+
+// Numbers beyond what a field holds saturate; a scale or rotation that no
+// float holds gets the field's default.
+TEST_F(EngineTest, LayoutNumbersOutOfRangeSaturate) {
+  std::string error;
+  Node* node = LayoutReader::loadFromText(R"({"tag": 1e300, "z": -3e9, "opacity": 300.5, "color": [-4, 1e9, 7.9],
+                                             "scale": 1e39, "rotation": -1e39, "position": [1e39, 2]})",
+                                          &error);
+  ASSERT_NE(node, nullptr) << error;
+  EXPECT_EQ(node->getTag(), INT32_MAX);
+  EXPECT_EQ(node->getLocalZOrder(), INT32_MIN);
+  EXPECT_EQ(node->getOpacity(), 255);
+  EXPECT_EQ(node->getColor().r, 0);
+  EXPECT_EQ(node->getColor().g, 255);
+  EXPECT_EQ(node->getColor().b, 7);
+  EXPECT_EQ(node->getScaleX(), 1.f);
+  EXPECT_EQ(node->getRotation(), 0.f);
+  EXPECT_EQ(node->getPosition().x, 0.f);
+  EXPECT_EQ(node->getPosition().y, 2.f);
 }
 
 TEST_F(EngineTest, ScenePlacesItsBottomLeftAtItsPosition) {
