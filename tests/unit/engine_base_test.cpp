@@ -336,16 +336,18 @@ namespace {
 int g_targets[8];
 void* target(int i) { return &g_targets[i]; }
 
-class FakeScriptEngine : public ScriptEngineProtocol {
+// Script entries that record their calls, each under a number of its own.
+class FakeScriptEntries {
  public:
   struct Call {
     int handler;
     float dt;
   };
-  int executeSchedule(int handler, float dt) override {
-    calls.push_back({handler, dt});
-    if (onCall) onCall(handler);
-    return 0;
+  SchedulerFunc entry(int handler) {
+    return [this, handler](float dt) {
+      calls.push_back({handler, dt});
+      if (onCall) onCall(handler);
+    };
   }
   std::vector<Call> calls;
   std::function<void(int)> onCall;
@@ -355,11 +357,10 @@ class FakeScriptEngine : public ScriptEngineProtocol {
 TEST_F(EngineTest, UpdatesRunByPriorityThenArrivalThenTimersThenScripts) {
   Log log;
   Scheduler* s = scheduler();
-  FakeScriptEngine script;
+  FakeScriptEntries script;
   script.onCall = [&](int h) { log.push_back("script " + std::to_string(h)); };
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
 
-  s->scheduleScriptFunc(7, 0.f, false);
+  s->scheduleScriptFunc(script.entry(7), 0.f, false);
   s->schedule([&](float) { log.push_back("timer"); }, target(0), "k", 0.f,
               Scheduler::kRepeatForever, 0.f, false);
   const struct {
@@ -528,13 +529,12 @@ TEST_F(EngineTest, LastRepeatMayScheduleItsKeyAnew) {
   EXPECT_EQ(renewed, 1);
 }
 
-TEST_F(EngineTest, ScriptEntriesRunThroughTheScriptEngine) {
+TEST_F(EngineTest, ScriptEntriesRunByIntervalAndPause) {
   Scheduler* s = scheduler();
-  FakeScriptEngine script;
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
-  const unsigned every = s->scheduleScriptFunc(1, 0.f, false);
-  const unsigned slow = s->scheduleScriptFunc(2, 1.f, false);
-  const unsigned paused = s->scheduleScriptFunc(3, 0.f, true);
+  FakeScriptEntries script;
+  const unsigned every = s->scheduleScriptFunc(script.entry(1), 0.f, false);
+  const unsigned slow = s->scheduleScriptFunc(script.entry(2), 1.f, false);
+  const unsigned paused = s->scheduleScriptFunc(script.entry(3), 0.f, true);
   EXPECT_NE(every, 0u);
   EXPECT_NE(every, slow);
   EXPECT_NE(slow, paused);
@@ -556,13 +556,12 @@ TEST_F(EngineTest, ScriptEntriesRunThroughTheScriptEngine) {
 
 TEST_F(EngineTest, UnscheduleAllScriptEntriesDuringATick) {
   Scheduler* s = scheduler();
-  FakeScriptEngine script;
+  FakeScriptEntries script;
   script.onCall = [&](int handler) {
     if (handler == 1) s->unscheduleAllScriptEntries();
   };
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
-  s->scheduleScriptFunc(1, 0.f, false);
-  s->scheduleScriptFunc(2, 0.f, false);
+  s->scheduleScriptFunc(script.entry(1), 0.f, false);
+  s->scheduleScriptFunc(script.entry(2), 0.f, false);
   s->update(0.1f);
   s->update(0.1f);
   ASSERT_EQ(script.calls.size(), 1u);
@@ -570,16 +569,22 @@ TEST_F(EngineTest, UnscheduleAllScriptEntriesDuringATick) {
   EXPECT_EQ(s->scriptEntryCount(), 0u);
 }
 
-TEST_F(EngineTest, ScriptEntriesWithoutScriptEngineAreSkipped) {
+TEST_F(EngineTest, ARemovedScriptEntryLetsItsFunctionGo) {
   Scheduler* s = scheduler();
-  s->scheduleScriptFunc(1, 0.f, false);
+  auto owner = std::make_shared<int>(0);
+  const std::weak_ptr<int> kept = owner;
+  unsigned self = 0;
+  // Removes itself during its call: let go once the tick is over.
+  self = s->scheduleScriptFunc([owner, s, &self](float) { s->unscheduleScriptEntry(self); }, 0.f, false);
+  const unsigned other = s->scheduleScriptFunc([owner](float) {}, 0.f, false);
+  s->scheduleScriptFunc([owner](float) {}, 0.f, true);
+  owner.reset();
   s->update(0.1f);
-  FakeScriptEngine script;
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
-  s->update(0.1f);
-  ASSERT_EQ(script.calls.size(), 1u);
-  ScriptEngineManager::getInstance()->removeScriptEngine();
-  EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), nullptr);
+  EXPECT_EQ(kept.use_count(), 2);
+  s->unscheduleScriptEntry(other);
+  EXPECT_EQ(kept.use_count(), 1);
+  s->unscheduleAllScriptEntries();
+  EXPECT_TRUE(kept.expired());
 }
 
 // ---- director ----

@@ -13,7 +13,6 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/ScriptEngineProtocol.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/script/LuaEngine.h"
@@ -158,9 +157,7 @@ TEST_F(ScriptArgsTest, FunctionReferencesComeFromTheCallingCoroutine) {
   lua_getglobal(L, "id");
   ASSERT_TRUE(lua_isnumber(L, -1));
   lua_pop(L, 1);
-  engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
   engine::Director::getInstance()->getScheduler()->update(0.1f);
-  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
   EXPECT_EQ(eval("ran"), "true");
   ASSERT_EQ(run("engine.unscheduleScript(id)"), "");
 }
