@@ -205,11 +205,20 @@ TEST_F(ScriptArgsTest, SaturationTable) {
     EXPECT_EQ(script_args::saturate<uint8_t>(c.in), c.u8);
     EXPECT_EQ(script_args::saturate<unsigned>(c.in), c.u32);
     EXPECT_TRUE(same(script_args::saturateToFloat(c.in), c.f)) << script_args::saturateToFloat(c.in);
-    // The float readers of script arguments convert the same way.
+    // The float readers of script arguments convert the same way, points
+    // given as numbers or as a table included.
     lua_pushnumber(L, c.in);
     EXPECT_TRUE(same(script_args::checkFloat(L, -1), c.f));
     EXPECT_TRUE(same(script_args::optFloat(L, -1), c.f));
-    lua_pop(L, 1);
+    lua_pushnumber(L, c.in);
+    EXPECT_TRUE(same(script_args::checkPoint(L, lua_gettop(L) - 1).y, c.f));
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, c.in);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, 0);
+    lua_setfield(L, -2, "y");
+    EXPECT_TRUE(same(script_args::checkPoint(L, lua_gettop(L)).x, c.f));
+    lua_pop(L, 3);
   }
 }
 

@@ -149,10 +149,10 @@ int node_schedule(lua_State* L) {
   const double interval = script_args::optNumber(L, 3, 0);
   const unsigned repeat =
       lua_isnoneornil(L, 4) ? Scheduler::kRepeatForever : script_args::saturate<unsigned>(script_args::checkNumber(L, 4));
-  const float delay = static_cast<float>(script_args::optNumber(L, 5, 0));
+  const float delay = script_args::optFloat(L, 5);
   static unsigned s_next = 0;
   const unsigned id = ++s_next;
-  scheduleScript(node, L, 2, "script " + std::to_string(id), static_cast<float>(interval > 0 ? interval : 0),
+  scheduleScript(node, L, 2, "script " + std::to_string(id), interval > 0 ? script_args::saturateToFloat(interval) : 0.f,
                  repeat, delay > 0 ? delay : 0.f);
   lua_pushinteger(L, static_cast<lua_Integer>(id));
   return 1;
