@@ -152,8 +152,8 @@ int node_schedule(lua_State* L) {
   const float delay = script_args::optFloat(L, 5);
   static unsigned s_next = 0;
   const unsigned id = ++s_next;
-  scheduleScript(node, L, 2, "script " + std::to_string(id), interval > 0 ? script_args::saturateToFloat(interval) : 0.f,
-                 repeat, delay > 0 ? delay : 0.f);
+  const float every = interval > 0 ? script_args::saturateToFloat(interval) : 0.f;
+  scheduleScript(node, L, 2, "script " + std::to_string(id), every, repeat, delay > 0 ? delay : 0.f);
   lua_pushinteger(L, static_cast<lua_Integer>(id));
   return 1;
 }
