@@ -25,7 +25,7 @@ int engine_scheduleScript(lua_State* L) {
   script_args::checkFunction(L, 1);
   const float interval = script_args::optFloat(L, 2);
   // The entry owns the callback: removing the entry lets the function go.
-  std::shared_ptr<ScriptCallback> callback = ScriptCallback::take(L, 1);
+  auto callback = std::make_shared<ScriptCallback>(L, 1);
   const unsigned id = Director::getInstance()->getScheduler()->scheduleScriptFunc(
       [callback](float elapsed) {
         callback->call("scheduled script function", [elapsed](lua_State* S) {

@@ -1,6 +1,7 @@
 #pragma once
-// The engine's Lua script engine: owns the current script stack. The system relies on reload() giving a fresh
-// state with the engine's bindings opened, every earlier value void.
+// The engine's Lua script engine: owns the current script stack. The system
+// relies on reload() giving a fresh state with the engine's bindings opened,
+// every earlier value void.
 #include <string>
 
 #include "engine/base/ScriptEngineProtocol.h"

@@ -9,12 +9,10 @@
 // whose entries can only hold guarded functions. The guard keeps C++
 // exceptions out of Lua and checks that a function leaves the stack as it
 // promised.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
-#include <limits>
 #include <string>
 #include <typeinfo>
 
