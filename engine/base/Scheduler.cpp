@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
-#include "engine/base/ScriptEngineProtocol.h"
 
 namespace engine {
 
@@ -30,7 +29,7 @@ struct Scheduler::Timer {
 
 struct Scheduler::ScriptEntry {
   unsigned id;
-  int handler;
+  SchedulerFunc fn;
   float interval;
   bool paused;
   float elapsed = 0.f;
@@ -172,23 +171,21 @@ bool Scheduler::isTargetPaused(void* target) const {
   return rec && rec->paused;
 }
 
-unsigned Scheduler::scheduleScriptFunc(int handler, float interval, bool paused) {
+unsigned Scheduler::scheduleScriptFunc(SchedulerFunc fn, float interval, bool paused) {
   if (++m_lastScriptEntryId == 0) ++m_lastScriptEntryId;
   m_scriptEntries.push_back(std::make_shared<ScriptEntry>(
-      ScriptEntry{m_lastScriptEntryId, handler, interval > 0.f ? interval : 0.f, paused}));
+      ScriptEntry{m_lastScriptEntryId, std::move(fn), interval > 0.f ? interval : 0.f, paused}));
   return m_lastScriptEntryId;
 }
 
-int Scheduler::unscheduleScriptEntry(unsigned entryId) {
+void Scheduler::unscheduleScriptEntry(unsigned entryId) {
   for (auto it = m_scriptEntries.begin(); it != m_scriptEntries.end(); ++it) {
     if ((*it)->id == entryId) {
-      const int handler = (*it)->handler;
       (*it)->removed = true;
       m_scriptEntries.erase(it);
-      return handler;
+      return;
     }
   }
-  return 0;
 }
 
 void Scheduler::unscheduleAllScriptEntries() {
@@ -238,8 +235,7 @@ void Scheduler::update(float dt) {
     if (entry->elapsed < entry->interval) continue;
     const float passed = entry->elapsed;
     entry->elapsed = 0.f;
-    if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine())
-      engine->executeSchedule(entry->handler, passed);
+    entry->fn(passed);
   }
 
   release();

@@ -44,12 +44,12 @@ class Scheduler : public Ref {
   void resumeTarget(void* target);
   bool isTargetPaused(void* target) const;
 
-  // Calls the active script engine's executeSchedule(handler, elapsed) every
-  // interval (0: every frame with dt). Returns the entry id, never 0.
-  unsigned scheduleScriptFunc(int handler, float interval, bool paused);
-  // Returns the handler of the entry it removed (0: none), for the script
-  // engine to release.
-  int unscheduleScriptEntry(unsigned entryId);
+  // Calls fn(elapsed) every interval (0: every frame with dt). Returns the
+  // entry id, never 0.
+  unsigned scheduleScriptFunc(SchedulerFunc fn, float interval, bool paused);
+  // A removed entry lets its function go (after the tick, when it is removed
+  // during one).
+  void unscheduleScriptEntry(unsigned entryId);
   void unscheduleAllScriptEntries();
   size_t scriptEntryCount() const { return m_scriptEntries.size(); }
 

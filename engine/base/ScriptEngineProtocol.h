@@ -1,14 +1,11 @@
 #pragma once
-// The seam between the scheduler and the script bridge: scheduled script
-// entries run through the active script engine by handler id.
+// The active script engine, for native code that must find the script state.
 
 namespace engine {
 
 class ScriptEngineProtocol {
  public:
   virtual ~ScriptEngineProtocol();
-  // Calls the script function of handler with dt; returns its status.
-  virtual int executeSchedule(int handler, float dt) = 0;
 };
 
 // Holds the active script engine; does not own it.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberConversion.h"
 #include "engine/base/RefPtr.h"
 #include "engine/io/FileUtils.h"
 #include "engine/io/Json.h"
@@ -19,13 +20,11 @@ namespace engine {
 
 namespace {
 
-uint8_t byteOf(double v) { return static_cast<uint8_t>(v < 0 || std::isnan(v) ? 0 : v > 255 ? 255 : v); }
-
-float finite(double v, double fallback) { return static_cast<float>(std::isfinite(v) ? v : fallback); }
-
-int clampToInt(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, v)));
+// A number as a finite float; `fallback` for NaN, infinities and numbers
+// beyond a float's range.
+float finite(double v, float fallback) {
+  const float f = saturateToFloat(v);
+  return std::isfinite(f) ? f : fallback;
 }
 
 bool pair(const json::Value& v, float* a, float* b) {
@@ -115,18 +114,19 @@ class Builder {
   bool apply(const json::Value& v, Node* node, const std::string& where) {
     float a, b;
     if (v["name"].isString()) node->setName(v["name"].string());
-    if (v["tag"].isNumber()) node->setTag(clampToInt(v["tag"].number()));
-    if (v["z"].isNumber()) node->setLocalZOrder(clampToInt(v["z"].number()));
+    if (v["tag"].isNumber()) node->setTag(truncateToInt32(v["tag"].number()));
+    if (v["z"].isNumber()) node->setLocalZOrder(truncateToInt32(v["z"].number()));
     if (pair(v["size"], &a, &b)) node->setContentSize(Size(a, b));
     if (pair(v["anchor"], &a, &b)) node->setAnchorPoint(Vec2(a, b));
     if (pair(v["position"], &a, &b)) node->setPosition(a, b);
     if (v["scale"].isNumber()) node->setScale(finite(v["scale"].number(), 1));
     if (v["rotation"].isNumber()) node->setRotation(finite(v["rotation"].number(), 0));
     if (v["visible"].isBoolean()) node->setVisible(v["visible"].boolean());
-    if (v["opacity"].isNumber()) node->setOpacity(byteOf(v["opacity"].number()));
+    if (v["opacity"].isNumber()) node->setOpacity(saturate<uint8_t>(v["opacity"].number()));
     const auto& color = v["color"].items();
     if (color.size() == 3)
-      node->setColor(Color3B(byteOf(color[0].number()), byteOf(color[1].number()), byteOf(color[2].number())));
+      node->setColor(Color3B(saturate<uint8_t>(color[0].number()), saturate<uint8_t>(color[1].number()),
+                             saturate<uint8_t>(color[2].number())));
     else if (!v["color"].isNull())
       return fail(where, "\"color\" must be [r, g, b]") != nullptr;
     if (!v["children"].isNull() && !v["children"].isArray())

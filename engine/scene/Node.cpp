@@ -205,9 +205,10 @@ Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
   return getNodeToWorldTransform().transformPoint(nodePoint);
 }
 
-Rect Node::getBoundingBox() const {
-  const Mat4 t = getNodeToParentTransform();
-  const float w = m_contentSize.width, h = m_contentSize.height;
+namespace {
+// The bounds of the content rectangle carried through `t`.
+Rect contentBounds(const Mat4& t, const Size& size) {
+  const float w = size.width, h = size.height;
   const Vec2 corners[4] = {t.transformPoint({0, 0}), t.transformPoint({w, 0}),
                            t.transformPoint({0, h}), t.transformPoint({w, h})};
   float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
@@ -219,6 +220,11 @@ Rect Node::getBoundingBox() const {
   }
   return Rect(minX, minY, maxX - minX, maxY - minY);
 }
+}  // namespace
+
+Rect Node::getBoundingBox() const { return contentBounds(getNodeToParentTransform(), m_contentSize); }
+
+Rect Node::getWorldBoundingBox() const { return contentBounds(getNodeToWorldTransform(), m_contentSize); }
 
 void Node::onEnter() {
   m_running = true;

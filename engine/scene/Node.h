@@ -100,6 +100,8 @@ class Node : public Ref {
   Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
   // The content rectangle in the parent's space.
   Rect getBoundingBox() const;
+  // The content rectangle's bounds in world (design) space.
+  Rect getWorldBoundingBox() const;
 
   virtual void onEnter();
   virtual void onExit();

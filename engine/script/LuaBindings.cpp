@@ -1,5 +1,7 @@
 #include "engine/script/LuaBindings.h"
 
+#include <memory>
+
 #include <lua.hpp>
 #include <tolua++.h>
 
@@ -7,8 +9,8 @@
 #include "engine/io/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/script/InputBindings.h"
-#include "engine/script/LuaStack.h"
 #include "engine/script/ScriptArgs.h"
+#include "engine/script/ScriptCallback.h"
 #include "engine/script/bindings/Bindings.h"
 
 namespace engine {
@@ -21,18 +23,24 @@ using script_args::guarded;
 
 int engine_scheduleScript(lua_State* L) {
   script_args::checkFunction(L, 1);
-  float interval = script_args::optFloat(L, 2);
-  int handler = script_args::functionRef(L, 1);
-  unsigned id = Director::getInstance()->getScheduler()->scheduleScriptFunc(handler, interval, false);
+  const float interval = script_args::optFloat(L, 2);
+  // The entry owns the callback: removing the entry lets the function go.
+  auto callback = std::make_shared<ScriptCallback>(L, 1);
+  const unsigned id = Director::getInstance()->getScheduler()->scheduleScriptFunc(
+      [callback](float elapsed) {
+        callback->call("scheduled script function", [elapsed](lua_State* S) {
+          lua_pushnumber(S, elapsed);
+          return 1;
+        });
+      },
+      interval, false);
   lua_pushnumber(L, id);
   return 1;
 }
 
 int engine_unscheduleScript(lua_State* L) {
-  const int handler = Director::getInstance()->getScheduler()->unscheduleScriptEntry(
+  Director::getInstance()->getScheduler()->unscheduleScriptEntry(
       script_args::saturate<unsigned>(script_args::checkNumber(L, 1)));
-  // The entry held the only reference the engine keeps to the function.
-  if (LuaStack* stack = LuaStack::fromState(L)) stack->removeScriptHandler(handler);
   return 0;
 }
 

@@ -30,11 +30,4 @@ void LuaEngine::reload() {
   m_stack = fresh;
 }
 
-int LuaEngine::executeSchedule(int handler, float dt) {
-  m_stack->pushFloat(dt);
-  int result = m_stack->executeFunctionByHandler(handler, 1);
-  m_stack->clean();
-  return result;
-}
-
 }  // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
-// The engine's Lua script engine: owns the current script stack and runs the
-// scheduler's script callbacks. The system relies on reload() giving a fresh
-// state with the engine's bindings opened, every earlier value void.
+// The engine's Lua script engine: owns the current script stack. The system
+// relies on reload() giving a fresh state with the engine's bindings opened,
+// every earlier value void.
 #include <string>
 
 #include "engine/base/ScriptEngineProtocol.h"
@@ -22,8 +22,6 @@ class LuaEngine : public ScriptEngineProtocol {
   void addSearchPath(const std::string& folder) { m_stack->addSearchPath(folder); }
   int executeScriptFile(const std::string& filename) { return m_stack->executeScriptFile(filename); }
   int executeString(const std::string& code) { return m_stack->executeString(code); }
-
-  int executeSchedule(int handler, float dt) override;
 
  private:
   LuaEngine();

@@ -280,7 +280,6 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
 }
 
 void LuaStack::pushInt(int value) { lua_pushinteger(m_state, value); }
-void LuaStack::pushFloat(float value) { lua_pushnumber(m_state, value); }
 void LuaStack::pushString(const char* value) {
   if (value)
     lua_pushstring(m_state, value);

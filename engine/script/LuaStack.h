@@ -72,7 +72,6 @@ class LuaStack : public Ref {
   int executeFunctionByHandler(int handler, int numArgs);
 
   void pushInt(int value);
-  void pushFloat(float value);
   void pushString(const char* value);
   void pushString(const char* value, size_t length);
 

@@ -69,7 +69,7 @@ namespace {
 
 // One number of a value given as numbers: missing is 0 unless `required`.
 float numberOf(lua_State* L, int index, bool required, const char* forms) {
-  if (lua_isnumber(L, index)) return static_cast<float>(lua_tonumber(L, index));
+  if (lua_isnumber(L, index)) return saturateToFloat(lua_tonumber(L, index));
   if (!required && lua_isnoneornil(L, index)) return 0.f;
   valueTypeError(L, index, forms);
   return 0.f;
@@ -83,7 +83,7 @@ float fieldOf(lua_State* L, int index, const char* field, bool required, const c
     const char* got = typeName(L, -1);
     luaL_argerror(L, index, lua_pushfstring(L, "%s expected, field '%s' is %s", forms, field, got));
   }
-  const float v = static_cast<float>(lua_tonumber(L, -1));
+  const float v = saturateToFloat(lua_tonumber(L, -1));
   lua_pop(L, 1);
   return v;
 }

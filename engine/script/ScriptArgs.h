@@ -9,12 +9,10 @@
 // whose entries can only hold guarded functions. The guard keeps C++
 // exceptions out of Lua and checks that a function leaves the stack as it
 // promised.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
-#include <limits>
 #include <string>
 #include <typeinfo>
 
@@ -23,31 +21,15 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/base/Log.h"
+#include "engine/base/NumberConversion.h"
 #include "engine/base/ObjectRegistry.h"
 
 namespace script_args {
 
-// Truncation toward zero into 32 bits. Out-of-range values saturate and NaN
-// gives 0, as the device's conversion instruction does, instead of being
-// undefined behaviour.
-inline int32_t truncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-// The same truncation into any integer type.
-template <class Int>
-Int saturate(double value) {
-  static_assert(std::numeric_limits<Int>::is_integer, "an integer type");
-  if (std::isnan(value)) return 0;
-  constexpr double low = static_cast<double>(std::numeric_limits<Int>::lowest());
-  constexpr double high = static_cast<double>(std::numeric_limits<Int>::max());
-  if (value <= low) return std::numeric_limits<Int>::lowest();
-  if (value >= high) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(value);
-}
+// The engine's saturating conversions, under the names bindings use.
+using engine::saturate;
+using engine::saturateToFloat;
+using engine::truncateToInt32;
 
 // Text argument; null when missing or not a text (numbers convert).
 inline const char* text(lua_State* L, int index) { return tolua_tostring(L, index, nullptr); }
@@ -189,9 +171,9 @@ inline double checkNumber(lua_State* L, int index) {
 inline double optNumber(lua_State* L, int index, double fallback) {
   return lua_isnoneornil(L, index) ? fallback : checkNumber(L, index);
 }
-inline float checkFloat(lua_State* L, int index) { return static_cast<float>(checkNumber(L, index)); }
+inline float checkFloat(lua_State* L, int index) { return saturateToFloat(checkNumber(L, index)); }
 inline float optFloat(lua_State* L, int index, float fallback = 0.f) {
-  return static_cast<float>(optNumber(L, index, fallback));
+  return saturateToFloat(optNumber(L, index, fallback));
 }
 inline int32_t checkInteger(lua_State* L, int index) { return truncateToInt32(checkNumber(L, index)); }
 inline int32_t optInteger(lua_State* L, int index, int32_t fallback) {
@@ -390,15 +372,11 @@ void registerClasses(lua_State* L, std::initializer_list<Class> classes);
 // may live in several files).
 void addMethods(lua_State* L, const char* className, std::initializer_list<Function> methods);
 
-// Readers that the system's modules need as well. A number argument as a
-// float: beyond a float's range it becomes infinite with its sign (NaN stays
-// NaN), as the conversion gives on the device, without the undefined cast.
+// A number argument as a float, leniently read (as number() does), through
+// the saturating conversion: beyond a float's range it becomes infinite with
+// its sign, NaN stays NaN.
 inline float floatNumber(lua_State* L, int index, double fallback = 0) {
-  const double v = number(L, index, fallback);
-  if (std::isnan(v)) return std::numeric_limits<float>::quiet_NaN();
-  if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
+  return saturateToFloat(number(L, index, fallback));
 }
 
 }  // namespace script_args

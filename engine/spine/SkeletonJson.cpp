@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "engine/base/NumberConversion.h"
 #include "engine/io/Json.h"
 #include "engine/spine/Atlas.h"
 #include "engine/spine/SkeletonReaderShared.h"
@@ -53,18 +54,15 @@ float num(const json::Value& v, const char* key, float fallback) {
   const json::Value* n = v.find(key);
   if (!n || n->isNull()) return fallback;
   if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
-  return static_cast<float>(n->number());
+  return saturateToFloat(n->number());
 }
 
-// Whole numbers: truncated, saturated at the int range, NaN-free by the parser.
+// Whole numbers: truncated, saturated at the int range.
 int integer(const json::Value& v, const char* key, int fallback) {
   const json::Value* n = v.find(key);
   if (!n || n->isNull()) return fallback;
   if (!n->isNumber()) fail(std::string("\"") + key + "\" is not a number");
-  const double value = n->number();
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int>(value);
+  return truncateToInt32(n->number());
 }
 
 std::string text(const json::Value& v, const char* key) {
@@ -93,7 +91,7 @@ std::vector<float> numbers(const json::Value& array, const char* what) {
   out.reserve(array.size());
   for (const json::Value& n : array.items()) {
     if (!n.isNumber()) fail(std::string(what) + " holds a non-number");
-    out.push_back(static_cast<float>(n.number()));
+    out.push_back(saturateToFloat(n.number()));
   }
   return out;
 }
@@ -165,7 +163,7 @@ class Reader {
       for (const json::Value& item : v.items()) latest = std::max(latest, latestKeyTime(item));
     } else if (v.isObject()) {
       for (const json::Member& m : v.members()) {
-        if (m.name == "time" && m.value.isNumber()) latest = std::max(latest, static_cast<float>(m.value.number()));
+        if (m.name == "time" && m.value.isNumber()) latest = std::max(latest, saturateToFloat(m.value.number()));
         else latest = std::max(latest, latestKeyTime(m.value));
       }
     }
@@ -685,7 +683,7 @@ class Reader {
       bool normalised = true;
       if (curve->isNumber()) {
         // One normalised curve for every value: cx1 here, the rest in c2..c4.
-        const float h[4] = {static_cast<float>(curve->number()), num(key[i], "c2", 0), num(key[i], "c3", 1),
+        const float h[4] = {saturateToFloat(curve->number()), num(key[i], "c2", 0), num(key[i], "c3", 1),
                             num(key[i], "c4", 1)};
         for (int j = 0; j < n; ++j) std::copy(h, h + 4, handles + 4 * j);
       } else if (curve->isArray()) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/script/ScriptArgs.h"
+#include "engine/base/NumberConversion.h"
 #include "src/ai/AISystem.h"
 
 UnitDir AI_GetUnitDir(int32_t n) {
@@ -119,8 +119,8 @@ void AIActor::SimplifyRoute() {
   AIPoint prev = m_rawRoute.front();
   int32_t lastX = 0, lastY = 0;
   for (const AIPoint& p : m_rawRoute) {
-    const int32_t stepY = script_args::truncateToInt32(p.y - prev.y);
-    const int32_t stepX = script_args::truncateToInt32(p.x - prev.x);
+    const int32_t stepY = engine::truncateToInt32(p.y - prev.y);
+    const int32_t stepX = engine::truncateToInt32(p.x - prev.x);
     if (stepY != lastY || stepX != lastX) {
       m_waypoints.push_back(prev);
       lastY = stepY;

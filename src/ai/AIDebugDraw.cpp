@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/base/NumberConversion.h"
 #include "engine/render/DrawPrimitives.h"
 #include "engine/scene/LabelTTF.h"
-#include "engine/script/ScriptArgs.h"
 #include "src/ai/AISystem.h"
 
 using engine::Color4F;
@@ -110,8 +110,8 @@ void AIDebugDraw::DrawClearanceLabels(const AISystem& system, const AIActor* act
   // of the last search), not to where the actor has walked since.
   int32_t cc = 0, cr = 0;
   if (!actor->GetWindowCentre(&cc, &cr)) {
-    cc = system.GetTileXByPos(script_args::truncateToInt32(actor->GetX()), false);
-    cr = system.GetTileYByPos(script_args::truncateToInt32(actor->GetY()), false);
+    cc = system.GetTileXByPos(engine::truncateToInt32(actor->GetX()), false);
+    cr = system.GetTileYByPos(engine::truncateToInt32(actor->GetY()), false);
   }
   const int32_t h = actor->GetWindowHalf();
   const int32_t rLow = std::max(cr - h, 0), rHigh = std::min(cr + h, system.GetRows() - 1);
@@ -178,16 +178,16 @@ void AIDebugDraw::draw() {
   }
 
   if ((flags & 8) && actor) {
-    int32_t c = system->GetTileXByPos(script_args::truncateToInt32(actor->GetX()), false);
-    int32_t r = system->GetTileYByPos(script_args::truncateToInt32(actor->GetY()), false);
+    int32_t c = system->GetTileXByPos(engine::truncateToInt32(actor->GetX()), false);
+    int32_t r = system->GetTileYByPos(engine::truncateToInt32(actor->GetY()), false);
     FillTile(*system, c, r, Color4F(0.7f, 0.3f, 1.f, alpha));
     if (!actor->IsActive()) return;
     const Color4F blue(0.f, 0.f, 1.f, alpha);
     const std::vector<AIPoint>& route = actor->Waypoints();
     for (auto it = route.rbegin(); it != route.rend(); ++it) {
       // Waypoints lie on the grid; clamping keeps the walk short whatever they hold.
-      const int32_t tc = std::clamp(script_args::truncateToInt32(it->x), 0, columns - 1);
-      const int32_t tr = std::clamp(script_args::truncateToInt32(it->y), 0, rows - 1);
+      const int32_t tc = std::clamp(engine::truncateToInt32(it->x), 0, columns - 1);
+      const int32_t tr = std::clamp(engine::truncateToInt32(it->y), 0, rows - 1);
       while (c != tc || r != tr) {
         c = StepToward(c, tc);
         r = StepToward(r, tr);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/script/ScriptArgs.h"
+#include "engine/base/NumberConversion.h"
 
 int32_t GridTileSize = 0;
 AISystem* AISystem::ms_pInstance = nullptr;
@@ -61,7 +61,7 @@ void AISystem::Stop() {
 
 int32_t AISystem::TileByPos(int32_t pos, int32_t origin, int32_t count, bool roundUp) const {
   const float t = float(int64_t(pos) - origin) / float(GridTileSize);
-  int32_t tile = script_args::truncateToInt32(roundUp ? std::ceil(t) : std::floor(t));
+  int32_t tile = engine::truncateToInt32(roundUp ? std::ceil(t) : std::floor(t));
   tile = std::min(tile, count - 1);
   return std::max(tile, 0);
 }
@@ -115,10 +115,10 @@ void AISystem::AddStaticObstacle(int32_t x, int32_t y, int32_t width, int32_t he
 }
 
 int32_t AISystem::ActorColumn(const AIActor& actor) const {
-  return GetTileXByPos(script_args::truncateToInt32(actor.GetX()), false);
+  return GetTileXByPos(engine::truncateToInt32(actor.GetX()), false);
 }
 int32_t AISystem::ActorRow(const AIActor& actor) const {
-  return GetTileYByPos(script_args::truncateToInt32(actor.GetY()), false);
+  return GetTileYByPos(engine::truncateToInt32(actor.GetY()), false);
 }
 
 void AISystem::UpdateActorObstacle(AIActor* actor) {
@@ -262,8 +262,8 @@ void AISystem::Update(float) {
     AIActor* actor = m_requests.front();
     m_requests.pop_front();
     if (!actor->IsActive() || !actor->IsRequestEnabled()) continue;
-    const int32_t gc = GetTileXByPos(script_args::truncateToInt32(actor->GetTargetX()), false);
-    const int32_t gr = GetTileYByPos(script_args::truncateToInt32(actor->GetTargetY()), false);
+    const int32_t gc = GetTileXByPos(engine::truncateToInt32(actor->GetTargetX()), false);
+    const int32_t gr = GetTileYByPos(engine::truncateToInt32(actor->GetTargetY()), false);
     m_pathFinder->FindPath(*actor, ActorColumn(*actor), ActorRow(*actor), gc, gr, actor->UsesClearanceWindow());
     bool found = false;
     if (!actor->Waypoints().empty()) {
@@ -304,8 +304,8 @@ bool AISystem::CheckPathValidate(const AIActor& actor) const {
   const double x = actor.GetX();
   if (x <= double(m_originX) || x >= double(m_originX) + double(m_columns) * double(GridTileSize)) return true;
   const int32_t tc = ActorColumn(actor), tr = ActorRow(actor);
-  int32_t px = script_args::truncateToInt32(actor.Waypoints().back().x);
-  int32_t py = script_args::truncateToInt32(actor.Waypoints().back().y);
+  int32_t px = engine::truncateToInt32(actor.Waypoints().back().x);
+  int32_t py = engine::truncateToInt32(actor.Waypoints().back().y);
   if (std::abs(int64_t(px) - tc) > 1) px = px > tc ? tc + 1 : tc - 1;
   if (std::abs(int64_t(py) - tr) > 1) py = py > tr ? tr + 1 : tr - 1;
   return CheckTileValidate(actor, px, py);

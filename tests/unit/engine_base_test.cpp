@@ -25,6 +25,7 @@
 #include "engine/base/ScriptEngineProtocol.h"
 #include "engine/base/WeakRef.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/LayoutReader.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 
@@ -335,16 +336,18 @@ namespace {
 int g_targets[8];
 void* target(int i) { return &g_targets[i]; }
 
-class FakeScriptEngine : public ScriptEngineProtocol {
+// Script entries that record their calls, each under a number of its own.
+class FakeScriptEntries {
  public:
   struct Call {
     int handler;
     float dt;
   };
-  int executeSchedule(int handler, float dt) override {
-    calls.push_back({handler, dt});
-    if (onCall) onCall(handler);
-    return 0;
+  SchedulerFunc entry(int handler) {
+    return [this, handler](float dt) {
+      calls.push_back({handler, dt});
+      if (onCall) onCall(handler);
+    };
   }
   std::vector<Call> calls;
   std::function<void(int)> onCall;
@@ -354,11 +357,10 @@ class FakeScriptEngine : public ScriptEngineProtocol {
 TEST_F(EngineTest, UpdatesRunByPriorityThenArrivalThenTimersThenScripts) {
   Log log;
   Scheduler* s = scheduler();
-  FakeScriptEngine script;
+  FakeScriptEntries script;
   script.onCall = [&](int h) { log.push_back("script " + std::to_string(h)); };
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
 
-  s->scheduleScriptFunc(7, 0.f, false);
+  s->scheduleScriptFunc(script.entry(7), 0.f, false);
   s->schedule([&](float) { log.push_back("timer"); }, target(0), "k", 0.f,
               Scheduler::kRepeatForever, 0.f, false);
   const struct {
@@ -527,13 +529,12 @@ TEST_F(EngineTest, LastRepeatMayScheduleItsKeyAnew) {
   EXPECT_EQ(renewed, 1);
 }
 
-TEST_F(EngineTest, ScriptEntriesRunThroughTheScriptEngine) {
+TEST_F(EngineTest, ScriptEntriesRunByIntervalAndPause) {
   Scheduler* s = scheduler();
-  FakeScriptEngine script;
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
-  const unsigned every = s->scheduleScriptFunc(1, 0.f, false);
-  const unsigned slow = s->scheduleScriptFunc(2, 1.f, false);
-  const unsigned paused = s->scheduleScriptFunc(3, 0.f, true);
+  FakeScriptEntries script;
+  const unsigned every = s->scheduleScriptFunc(script.entry(1), 0.f, false);
+  const unsigned slow = s->scheduleScriptFunc(script.entry(2), 1.f, false);
+  const unsigned paused = s->scheduleScriptFunc(script.entry(3), 0.f, true);
   EXPECT_NE(every, 0u);
   EXPECT_NE(every, slow);
   EXPECT_NE(slow, paused);
@@ -555,13 +556,12 @@ TEST_F(EngineTest, ScriptEntriesRunThroughTheScriptEngine) {
 
 TEST_F(EngineTest, UnscheduleAllScriptEntriesDuringATick) {
   Scheduler* s = scheduler();
-  FakeScriptEngine script;
+  FakeScriptEntries script;
   script.onCall = [&](int handler) {
     if (handler == 1) s->unscheduleAllScriptEntries();
   };
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
-  s->scheduleScriptFunc(1, 0.f, false);
-  s->scheduleScriptFunc(2, 0.f, false);
+  s->scheduleScriptFunc(script.entry(1), 0.f, false);
+  s->scheduleScriptFunc(script.entry(2), 0.f, false);
   s->update(0.1f);
   s->update(0.1f);
   ASSERT_EQ(script.calls.size(), 1u);
@@ -569,16 +569,22 @@ TEST_F(EngineTest, UnscheduleAllScriptEntriesDuringATick) {
   EXPECT_EQ(s->scriptEntryCount(), 0u);
 }
 
-TEST_F(EngineTest, ScriptEntriesWithoutScriptEngineAreSkipped) {
+TEST_F(EngineTest, ARemovedScriptEntryLetsItsFunctionGo) {
   Scheduler* s = scheduler();
-  s->scheduleScriptFunc(1, 0.f, false);
+  auto owner = std::make_shared<int>(0);
+  const std::weak_ptr<int> kept = owner;
+  unsigned self = 0;
+  // Removes itself during its call: let go once the tick is over.
+  self = s->scheduleScriptFunc([owner, s, &self](float) { s->unscheduleScriptEntry(self); }, 0.f, false);
+  const unsigned other = s->scheduleScriptFunc([owner](float) {}, 0.f, false);
+  s->scheduleScriptFunc([owner](float) {}, 0.f, true);
+  owner.reset();
   s->update(0.1f);
-  FakeScriptEngine script;
-  ScriptEngineManager::getInstance()->setScriptEngine(&script);
-  s->update(0.1f);
-  ASSERT_EQ(script.calls.size(), 1u);
-  ScriptEngineManager::getInstance()->removeScriptEngine();
-  EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), nullptr);
+  EXPECT_EQ(kept.use_count(), 2);
+  s->unscheduleScriptEntry(other);
+  EXPECT_EQ(kept.use_count(), 1);
+  s->unscheduleAllScriptEntries();
+  EXPECT_TRUE(kept.expired());
 }
 
 // ---- director ----
@@ -987,6 +993,33 @@ TEST_F(EngineTest, WorldConversionsThroughNestedNodes) {
   const Vec2 back = child->convertToNodeSpace(world);
   EXPECT_NEAR(back.x, 4.f, 1e-3f);
   EXPECT_NEAR(back.y, 6.f, 1e-3f);
+  // The corners (0, 0) and (8, 12) land on (60, 35) and (56, 29).
+  child->setContentSize(Size(8, 12));
+  const Rect box = child->getWorldBoundingBox();
+  EXPECT_NEAR(box.origin.x, 56.f, 1e-3f);
+  EXPECT_NEAR(box.origin.y, 29.f, 1e-3f);
+  EXPECT_NEAR(box.size.width, 4.f, 1e-3f);
+  EXPECT_NEAR(box.size.height, 6.f, 1e-3f);
+}
+
+// Numbers beyond what a field holds saturate; a scale or rotation that no
+// float holds gets the field's default.
+TEST_F(EngineTest, LayoutNumbersOutOfRangeSaturate) {
+  std::string error;
+  Node* node = LayoutReader::loadFromText(R"({"tag": 1e300, "z": -3e9, "opacity": 300.5, "color": [-4, 1e9, 7.9],
+                                             "scale": 1e39, "rotation": -1e39, "position": [1e39, 2]})",
+                                          &error);
+  ASSERT_NE(node, nullptr) << error;
+  EXPECT_EQ(node->getTag(), INT32_MAX);
+  EXPECT_EQ(node->getLocalZOrder(), INT32_MIN);
+  EXPECT_EQ(node->getOpacity(), 255);
+  EXPECT_EQ(node->getColor().r, 0);
+  EXPECT_EQ(node->getColor().g, 255);
+  EXPECT_EQ(node->getColor().b, 7);
+  EXPECT_EQ(node->getScaleX(), 1.f);
+  EXPECT_EQ(node->getRotation(), 0.f);
+  EXPECT_EQ(node->getPosition().x, 0.f);
+  EXPECT_EQ(node->getPosition().y, 2.f);
 }
 
 TEST_F(EngineTest, ScenePlacesItsBottomLeftAtItsPosition) {

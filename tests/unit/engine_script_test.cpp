@@ -9,12 +9,14 @@
 
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/ScriptEngineProtocol.h"
+#include "engine/base/RefPtr.h"
 #include "engine/io/FileUtils.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/KeyboardDispatcher.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/TouchDispatcher.h"
 #include "engine/script/LuaEngine.h"
+#include "engine/script/ScriptArgs.h"
 #include "engine/script/bindings/Bindings.h"
 #include "tests/unit/TestSupport.h"
 
@@ -132,7 +134,6 @@ TEST_F(ScriptTest, PrintWritesOneLineToStandardOutput) {
 }
 
 TEST_F(ScriptTest, ScheduledScriptCallbacksRunOnTheSchedulerTicks) {
-  engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
   ASSERT_EQ(stack->executeString("calls, total = 0, 0 "
                                  "id = engine.scheduleScript(function(dt) calls = calls + 1 total = total + dt end, 0)"),
             0);
@@ -145,7 +146,28 @@ TEST_F(ScriptTest, ScheduledScriptCallbacksRunOnTheSchedulerTicks) {
   scheduler->update(0.5f);
   EXPECT_EQ(eval("calls"), "2");
   EXPECT_NE(stack->executeString("engine.scheduleScript(5)"), 0) << "a function is required";
-  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
+TEST_F(ScriptTest, AReloadEndsTheOldStatesScheduledFunctions) {
+  ASSERT_EQ(stack->executeString("node = Node:create() node:setTag(0) "
+                                 "engine.scheduleScript(function() node:setTag(node:getTag() + 1) end, 0)"),
+            0);
+  lua_getglobal(L, "node");
+  engine::RefPtr<engine::Node> node(script_args::object<engine::Node>(L, -1));
+  lua_pop(L, 1);
+  ASSERT_TRUE(node);
+  engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
+  scheduler->update(0.1f);
+  EXPECT_EQ(node->getTag(), 1);
+  const unsigned faults = script_args::StackGuard::faultCount();
+  // The old state closes when the frame that replaced it ends.
+  engine::LuaEngine::getInstance()->reload();
+  engine::AutoreleasePool::getInstance()->clear();
+  scheduler->update(0.1f);
+  EXPECT_EQ(node->getTag(), 1);
+  // Letting the old function go touches neither state.
+  scheduler->unscheduleAllScriptEntries();
+  EXPECT_EQ(script_args::StackGuard::faultCount(), faults);
 }
 
 TEST_F(ScriptTest, EngineBindingsRejectDeadObjects) {

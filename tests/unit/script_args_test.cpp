@@ -2,6 +2,7 @@
 // their messages, references taken from coroutines, owned values.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -12,7 +13,6 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/RefPtr.h"
 #include "engine/base/Scheduler.h"
-#include "engine/base/ScriptEngineProtocol.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/script/LuaEngine.h"
@@ -157,27 +157,68 @@ TEST_F(ScriptArgsTest, FunctionReferencesComeFromTheCallingCoroutine) {
   lua_getglobal(L, "id");
   ASSERT_TRUE(lua_isnumber(L, -1));
   lua_pop(L, 1);
-  engine::ScriptEngineManager::getInstance()->setScriptEngine(engine::LuaEngine::getInstance());
   engine::Director::getInstance()->getScheduler()->update(0.1f);
-  engine::ScriptEngineManager::getInstance()->removeScriptEngine();
   EXPECT_EQ(eval("ran"), "true");
   ASSERT_EQ(run("engine.unscheduleScript(id)"), "");
 }
 
 TEST_F(ScriptArgsTest, SaturationTable) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr float finf = std::numeric_limits<float>::infinity();
   const struct {
     double in;
     int32_t i32;
     uint8_t u8;
     unsigned u32;
+    float f;
   } cases[] = {
-      {0.0 / 0.0, 0, 0, 0},   {1e30, INT32_MAX, 255, UINT32_MAX},      {-1e30, INT32_MIN, 0, 0}, {-2.9, -2, 0, 0},
-      {300.7, 300, 255, 300}, {1.0 / 0.0, INT32_MAX, 255, UINT32_MAX},
+      {std::nan(""), 0, 0, 0, std::nanf("")},
+      {inf, INT32_MAX, 255, UINT32_MAX, finf},
+      {-inf, INT32_MIN, 0, 0, -finf},
+      {-0.0, 0, 0, 0, -0.f},
+      {-2.9, -2, 0, 0, -2.9f},
+      {300.7, 300, 255, 300, 300.7f},
+      {255.0, 255, 255, 255, 255.f},
+      {2147483647.0, INT32_MAX, 255, 2147483647u, 2147483647.f},
+      {2147483648.0, INT32_MAX, 255, 2147483648u, 2147483648.f},
+      {-2147483648.0, INT32_MIN, 0, 0, -2147483648.f},
+      {-2147483649.0, INT32_MIN, 0, 0, -2147483649.f},
+      {4294967295.0, INT32_MAX, 255, UINT32_MAX, 4294967295.f},
+      {4294967296.0, INT32_MAX, 255, UINT32_MAX, 4294967296.f},
+      {1e30, INT32_MAX, 255, UINT32_MAX, 1e30f},
+      {-1e30, INT32_MIN, 0, 0, -1e30f},
+      // The float bounds: the largest float, a value that still rounds to
+      // it, the first that rounds up, and far past it.
+      {FLT_MAX, INT32_MAX, 255, UINT32_MAX, FLT_MAX},
+      {FLT_MAX + 0x1p102, INT32_MAX, 255, UINT32_MAX, FLT_MAX},
+      {-(FLT_MAX + 0x1p102), INT32_MIN, 0, 0, -FLT_MAX},
+      {FLT_MAX + 0x1p103, INT32_MAX, 255, UINT32_MAX, finf},
+      {1e300, INT32_MAX, 255, UINT32_MAX, finf},
+      {-1e300, INT32_MIN, 0, 0, -finf},
+  };
+  auto same = [](float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(script_args::truncateToInt32(c.in), c.i32) << c.in;
-    EXPECT_EQ(script_args::saturate<uint8_t>(c.in), c.u8) << c.in;
-    EXPECT_EQ(script_args::saturate<unsigned>(c.in), c.u32) << c.in;
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(script_args::truncateToInt32(c.in), c.i32);
+    EXPECT_EQ(script_args::saturate<uint8_t>(c.in), c.u8);
+    EXPECT_EQ(script_args::saturate<unsigned>(c.in), c.u32);
+    EXPECT_TRUE(same(script_args::saturateToFloat(c.in), c.f)) << script_args::saturateToFloat(c.in);
+    // The float readers of script arguments convert the same way, points
+    // given as numbers or as a table included.
+    lua_pushnumber(L, c.in);
+    EXPECT_TRUE(same(script_args::checkFloat(L, -1), c.f));
+    EXPECT_TRUE(same(script_args::optFloat(L, -1), c.f));
+    lua_pushnumber(L, c.in);
+    EXPECT_TRUE(same(script_args::checkPoint(L, lua_gettop(L) - 1).y, c.f));
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, c.in);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, 0);
+    lua_setfield(L, -2, "y");
+    EXPECT_TRUE(same(script_args::checkPoint(L, lua_gettop(L)).x, c.f));
+    lua_pop(L, 3);
   }
 }
 

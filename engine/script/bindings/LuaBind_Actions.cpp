@@ -66,73 +66,73 @@ const char* classOfAction(Action* action) {
   return "Action";
 }
 
-double duration(lua_State* L) {
+float duration(lua_State* L) {
   const double d = script_args::checkNumber(L, 2);
-  return d > 0 ? d : 0;
+  return d > 0 ? script_args::saturateToFloat(d) : 0.f;
 }
 
 int moveTo_create(lua_State* L) {
-  pushAction(L, MoveTo::create(static_cast<float>(duration(L)), script_args::checkPoint(L, 3)));
+  pushAction(L, MoveTo::create(duration(L), script_args::checkPoint(L, 3)));
   return 1;
 }
 
 int moveBy_create(lua_State* L) {
-  pushAction(L, MoveBy::create(static_cast<float>(duration(L)), script_args::checkPoint(L, 3)));
+  pushAction(L, MoveBy::create(duration(L), script_args::checkPoint(L, 3)));
   return 1;
 }
 
 // (duration, scale) or (duration, scaleX, scaleY)
 int scaleTo_create(lua_State* L) {
   const float sx = script_args::checkFloat(L, 3);
-  pushAction(L, ScaleTo::create(static_cast<float>(duration(L)), sx, script_args::optFloat(L, 4, sx)));
+  pushAction(L, ScaleTo::create(duration(L), sx, script_args::optFloat(L, 4, sx)));
   return 1;
 }
 
 int scaleBy_create(lua_State* L) {
   const float sx = script_args::checkFloat(L, 3);
-  pushAction(L, ScaleBy::create(static_cast<float>(duration(L)), sx, script_args::optFloat(L, 4, sx)));
+  pushAction(L, ScaleBy::create(duration(L), sx, script_args::optFloat(L, 4, sx)));
   return 1;
 }
 
 int rotateTo_create(lua_State* L) {
-  pushAction(L, RotateTo::create(static_cast<float>(duration(L)), script_args::checkFloat(L, 3)));
+  pushAction(L, RotateTo::create(duration(L), script_args::checkFloat(L, 3)));
   return 1;
 }
 
 int rotateBy_create(lua_State* L) {
-  pushAction(L, RotateBy::create(static_cast<float>(duration(L)), script_args::checkFloat(L, 3)));
+  pushAction(L, RotateBy::create(duration(L), script_args::checkFloat(L, 3)));
   return 1;
 }
 
 int fadeIn_create(lua_State* L) {
-  pushAction(L, FadeTo::create(static_cast<float>(duration(L)), 255));
+  pushAction(L, FadeTo::create(duration(L), 255));
   return 1;
 }
 
 int fadeOut_create(lua_State* L) {
-  pushAction(L, FadeTo::create(static_cast<float>(duration(L)), 0));
+  pushAction(L, FadeTo::create(duration(L), 0));
   return 1;
 }
 
 int fadeTo_create(lua_State* L) {
-  pushAction(L, FadeTo::create(static_cast<float>(duration(L)), script_args::saturate<uint8_t>(script_args::checkNumber(L, 3))));
+  pushAction(L, FadeTo::create(duration(L), script_args::saturate<uint8_t>(script_args::checkNumber(L, 3))));
   return 1;
 }
 
 // (duration, r, g, b) or (duration, Color3B)
 int tintTo_create(lua_State* L) {
-  pushAction(L, TintTo::create(static_cast<float>(duration(L)), script_args::optColor(L, 3)));
+  pushAction(L, TintTo::create(duration(L), script_args::optColor(L, 3)));
   return 1;
 }
 
 int tintBy_create(lua_State* L) {
   auto channel = [L](int i) { return script_args::truncateToInt32(script_args::checkNumber(L, i)) % 512; };
-  pushAction(L, TintTo::createBy(static_cast<float>(duration(L)), channel(3), channel(4), channel(5)));
+  pushAction(L, TintTo::createBy(duration(L), channel(3), channel(4), channel(5)));
   return 1;
 }
 
 int delayTime_create(lua_State* L) {
-  pushAction(L, DelayTime::create(static_cast<float>(duration(L))));
+  pushAction(L, DelayTime::create(duration(L)));
   return 1;
 }
 

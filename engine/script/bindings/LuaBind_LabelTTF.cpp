@@ -101,7 +101,7 @@ int label_setVerticalAlignment(lua_State* L) {
 int label_setFontSize(lua_State* L) {
   const double size = script_args::checkNumber(L, 2);
   if (!(size > 0)) return luaL_argerror(L, 2, "a size above 0 expected");
-  label(L)->setFontSize(static_cast<float>(size));
+  label(L)->setFontSize(script_args::saturateToFloat(size));
   return 0;
 }
 

@@ -2,7 +2,6 @@
 // lookup by tag and name, placement, z order, colour, scale, hit tests,
 // running actions, and the node's own scheduled script functions (they
 // pause with the node and end with its cleanup).
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -150,11 +149,11 @@ int node_schedule(lua_State* L) {
   const double interval = script_args::optNumber(L, 3, 0);
   const unsigned repeat =
       lua_isnoneornil(L, 4) ? Scheduler::kRepeatForever : script_args::saturate<unsigned>(script_args::checkNumber(L, 4));
-  const float delay = static_cast<float>(script_args::optNumber(L, 5, 0));
+  const float delay = script_args::optFloat(L, 5);
   static unsigned s_next = 0;
   const unsigned id = ++s_next;
-  scheduleScript(node, L, 2, "script " + std::to_string(id), static_cast<float>(interval > 0 ? interval : 0),
-                 repeat, delay > 0 ? delay : 0.f);
+  const float every = interval > 0 ? script_args::saturateToFloat(interval) : 0.f;
+  scheduleScript(node, L, 2, "script " + std::to_string(id), every, repeat, delay > 0 ? delay : 0.f);
   lua_pushinteger(L, static_cast<lua_Integer>(id));
   return 1;
 }
@@ -320,24 +319,8 @@ int node_getBoundingBox(lua_State* L) {
   return 1;
 }
 
-// The content rectangle's bounds in world space (design points).
-Rect worldBox(Node* node) {
-  const Size s = node->getContentSize();
-  const Vec2 corners[4] = {node->convertToWorldSpace(Vec2(0, 0)), node->convertToWorldSpace(Vec2(s.width, 0)),
-                           node->convertToWorldSpace(Vec2(0, s.height)),
-                           node->convertToWorldSpace(Vec2(s.width, s.height))};
-  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-  for (const Vec2& c : corners) {
-    minX = std::min(minX, c.x);
-    maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y);
-    maxY = std::max(maxY, c.y);
-  }
-  return Rect(minX, minY, maxX - minX, maxY - minY);
-}
-
 int node_getWorldBoundingBox(lua_State* L) {
-  script_args::pushRect(L, worldBox(self(L)));
+  script_args::pushRect(L, self(L)->getWorldBoundingBox());
   return 1;
 }
 

@@ -19,13 +19,15 @@ using script_args::optFloat;
 using script_args::optPoint;
 using script_args::pushValue;
 
-// A field of a value class: colour channels saturate into a byte.
+// A field of a value class: colour channels saturate into a byte, the rest
+// are floats.
 template <class Field>
 Field fieldValue(double v) {
+  static_assert(std::is_integral_v<Field> || std::is_same_v<Field, float>, "a byte or a float field");
   if constexpr (std::is_integral_v<Field>)
     return script_args::saturate<Field>(v);
   else
-    return static_cast<Field>(v);
+    return script_args::saturateToFloat(v);
 }
 
 // Field accessors of the value classes: `self` must be a value of the class
