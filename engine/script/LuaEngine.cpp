@@ -26,6 +26,7 @@ LuaEngine::~LuaEngine() { m_stack->release(); }
 void LuaEngine::reload() {
   LuaStack* fresh = LuaStack::create();
   fresh->retain();
+  m_stack->retire();
   m_stack->release();
   m_stack = fresh;
 }

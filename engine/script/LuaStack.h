@@ -36,6 +36,10 @@ class LuaStack : public Ref {
   // Each state gets the next number, from 1, so a state never shares one
   // with an earlier state.
   unsigned getGeneration() const { return m_generation; }
+  // A state replaced by a reload lives on until the code running in it has
+  // returned, but the functions it handed out are called no more.
+  void retire() { m_retired = true; }
+  bool isRetired() const { return m_retired; }
 
   // Hears every script error reported to the engine's debug log, in any state
   // (process-wide; an empty function removes it). The same error text is
@@ -86,6 +90,7 @@ class LuaStack : public Ref {
 
   lua_State* m_state = nullptr;
   unsigned m_generation = 0;
+  bool m_retired = false;
   std::set<std::string> m_reportedErrors;
 };
 

@@ -25,7 +25,7 @@ ScriptCallback::~ScriptCallback() {
 LuaStack* ScriptCallback::stack() const {
   if (m_handler < 1) return nullptr;
   LuaStack* s = m_stack.get();
-  if (!s || s->getGeneration() != m_generation || !s->getLuaState()) return nullptr;
+  if (!s || s->isRetired() || s->getGeneration() != m_generation || !s->getLuaState()) return nullptr;
   return s;
 }
 

@@ -160,8 +160,11 @@ TEST_F(ScriptTest, AReloadEndsTheOldStatesScheduledFunctions) {
   scheduler->update(0.1f);
   EXPECT_EQ(node->getTag(), 1);
   const unsigned faults = script_args::StackGuard::faultCount();
-  // The old state closes when the frame that replaced it ends.
+  // The old state lives on until the frame that replaced it ends, but its
+  // functions are called no more from the moment of the reload.
   engine::LuaEngine::getInstance()->reload();
+  scheduler->update(0.1f);
+  EXPECT_EQ(node->getTag(), 1);
   engine::AutoreleasePool::getInstance()->clear();
   scheduler->update(0.1f);
   EXPECT_EQ(node->getTag(), 1);
