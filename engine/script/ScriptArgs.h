@@ -236,10 +236,6 @@ inline void pushSize(lua_State* L, const engine::Size& s) { pushValue(L, s, "Siz
 inline void pushRect(lua_State* L, const engine::Rect& r) { pushValue(L, r, "Rect"); }
 inline void pushColor(lua_State* L, const engine::Color3B& c) { pushValue(L, c, "Color3B"); }
 
-// A handler id for the function at `index` of the calling thread (a
-// coroutine's own stack included); 0 when the value there is no function.
-int functionRef(lua_State* L, int index);
-
 // The one result of a function that hands back its own last argument (nil
 // when it has none). Pushed as a copy, so the stack holds what is returned.
 inline int echo(lua_State* L) {
