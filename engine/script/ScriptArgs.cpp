@@ -4,8 +4,6 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "engine/script/LuaStack.h"
-
 namespace script_args {
 
 namespace {
@@ -58,11 +56,6 @@ int takeOwnership(lua_State* L) {
       lua_type(L, 1) == LUA_TUSERDATA && detail::ownsAnyValue(address(L, 1)) && tolua_register_gc(L, 1) != 0;
   lua_pushboolean(L, owned);
   return 1;
-}
-
-int functionRef(lua_State* L, int index) {
-  engine::LuaStack* stack = engine::LuaStack::fromState(L);
-  return stack ? stack->refFunction(L, index) : 0;
 }
 
 namespace {

@@ -4,11 +4,10 @@
 // numbers, texts and functions, points, sizes, rectangles and colours in
 // every form a script may give them, saturating numbers, typed checks of
 // live engine objects and plain values (lenient: nil on a mismatch; strict: a
-// script error naming the argument and the expected type), function
-// references taken from the calling thread, and registration through tables
-// whose entries can only hold guarded functions. The guard keeps C++
-// exceptions out of Lua and checks that a function leaves the stack as it
-// promised.
+// script error naming the argument and the expected type), and registration
+// through tables whose entries can only hold guarded functions. The guard
+// keeps C++ exceptions out of Lua and checks that a function leaves the stack
+// as it promised.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -235,10 +234,6 @@ inline int pushXY(lua_State* L, const engine::Vec2& p) {
 inline void pushSize(lua_State* L, const engine::Size& s) { pushValue(L, s, "Size"); }
 inline void pushRect(lua_State* L, const engine::Rect& r) { pushValue(L, r, "Rect"); }
 inline void pushColor(lua_State* L, const engine::Color3B& c) { pushValue(L, c, "Color3B"); }
-
-// A handler id for the function at `index` of the calling thread (a
-// coroutine's own stack included); 0 when the value there is no function.
-int functionRef(lua_State* L, int index);
 
 // The one result of a function that hands back its own last argument (nil
 // when it has none). Pushed as a copy, so the stack holds what is returned.
