@@ -271,8 +271,10 @@ int LuaStack::executeFunctionByHandler(int handler, int numArgs) {
   lua_insert(m_state, -(numArgs + 1));
   if (callWithTraceback(numArgs, 1) != 0) return 0;
   int result = 0;
+  // Through the saturating conversion: lua_tointeger's own cast of a number
+  // no integer holds is undefined, and narrowing it wraps 2^32 to 0.
   if (lua_isnumber(m_state, -1))
-    result = static_cast<int>(lua_tointeger(m_state, -1));
+    result = script_args::truncateToInt32(lua_tonumber(m_state, -1));
   else if (lua_isboolean(m_state, -1))
     result = lua_toboolean(m_state, -1);
   lua_pop(m_state, 1);

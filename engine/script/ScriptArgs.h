@@ -4,11 +4,10 @@
 // numbers, texts and functions, points, sizes, rectangles and colours in
 // every form a script may give them, saturating numbers, typed checks of
 // live engine objects and plain values (lenient: nil on a mismatch; strict: a
-// script error naming the argument and the expected type), function
-// references taken from the calling thread, and registration through tables
-// whose entries can only hold guarded functions. The guard keeps C++
-// exceptions out of Lua and checks that a function leaves the stack as it
-// promised.
+// script error naming the argument and the expected type), and registration
+// through tables whose entries can only hold guarded functions. The guard
+// keeps C++ exceptions out of Lua and checks that a function leaves the stack
+// as it promised.
 #include <cstddef>
 #include <cstdint>
 #include <exception>

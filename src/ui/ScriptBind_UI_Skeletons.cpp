@@ -252,11 +252,12 @@ int Spine_SetBonePosition(lua_State* L) {
   if (node && name) {
     engine::spine::Skeleton& skeleton = node->getSkeleton();
     const int bone = skeleton.findBone(name);
-    const double x = script_args::number(L, 3), y = script_args::number(L, 4);
+    // A number no float holds is refused like NaN, not cast (undefined).
+    const float x = script_args::floatNumber(L, 3), y = script_args::floatNumber(L, 4);
     if (lua_isnoneornil(L, 3))
       done = skeleton.releaseBonePosition(bone);
     else if (std::isfinite(x) && std::isfinite(y))
-      done = skeleton.holdBonePosition(bone, static_cast<float>(x), static_cast<float>(y));
+      done = skeleton.holdBonePosition(bone, x, y);
   }
   lua_pushboolean(L, done);
   return 1;

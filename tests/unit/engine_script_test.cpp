@@ -2,6 +2,8 @@
 // search paths, the engine's first bindings.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -80,6 +82,35 @@ TEST_F(ScriptTest, HandlersCallWithArgumentsAndGiveTheFirstResult) {
   engine::LuaEngine::getInstance()->reload();
   engine::LuaStack* fresh = engine::LuaEngine::getInstance()->getLuaStack();
   EXPECT_FALSE(fresh->pushFunctionByHandler(add)) << "ids of an old state are void";
+}
+
+// A handler's first result reaches C++ as an int: numbers no int holds
+// saturate (a plain conversion wraps 2^32 to 0, and 1e300 is undefined).
+TEST_F(ScriptTest, HandlerResultsSaturateIntoAnInt) {
+  ASSERT_EQ(stack->executeString("function give(v) return v end"), 0);
+  lua_getglobal(L, "give");
+  const int give = stack->refFunction(-1);
+  lua_pop(L, 1);
+  struct Case {
+    double value;
+    int expected;
+  };
+  const Case cases[] = {
+      {42, 42},
+      {2.9, 2},
+      {-2.9, -2},
+      {4294967296.0, INT32_MAX},
+      {1e300, INT32_MAX},
+      {-1e300, INT32_MIN},
+      {std::nan(""), 0},
+  };
+  for (const Case& c : cases) {
+    lua_pushnumber(L, c.value);
+    EXPECT_EQ(stack->executeFunctionByHandler(give, 1), c.expected) << c.value;
+  }
+  lua_pushboolean(L, 1);
+  EXPECT_EQ(stack->executeFunctionByHandler(give, 1), 1) << "true";
+  EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(ScriptTest, ScriptFilesReportTheirStatus) {
