@@ -255,7 +255,10 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   if (!response || !response->getHttpRequest()) return;
   const std::string localPath = response->getHttpRequest()->getTag();
   auto found = m_requests.find(localPath);
-  const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
+  // An answer to a request of an ended phase or run, success or failure, is
+  // no news to this one.
+  if (found == m_requests.end()) return;
+  const int64_t userValue = found->second.userValue;
 
   FileReceivedInfo info;
   info.localPath = localPath;
@@ -264,17 +267,15 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   info.userValue = userValue;
   info.url = response->getHttpRequest()->getUrl();
   info.error = response->getErrorBuffer();
-  if (found != m_requests.end()) info.tries = found->second.retries + 1;
+  info.tries = found->second.retries + 1;
   if (response->isSucceed()) {
-    if (found != m_requests.end() && !found->second.done) {
+    if (!found->second.done) {
       found->second.done = true;
       --m_undone;
     }
     Notify(info);
     return;
   }
-  // An answer to a request of an ended phase or run is no news to this one.
-  if (found == m_requests.end()) return;
   if (response->isWriteFailed()) {
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.

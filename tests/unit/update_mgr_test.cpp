@@ -721,7 +721,6 @@ TEST_F(UpdateTest, APackageKeyThatCannotBeReadAcceptsNoUpdate) {
 
 class DownloaderTest : public UpdateTest {
  protected:
-  void Receive(engine::Node*, void* data) { m_received.push_back(*static_cast<FileReceivedInfo*>(data)); }
   void Settle() {
     for (int i = 0; i < 2000 && !Downloader()->IsAllFileDownloadedSuccessfully() && m_received.empty(); ++i) Frame();
     for (int i = 0; i < 20; ++i) Frame();
@@ -762,6 +761,25 @@ TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
   Settle();
   EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
   EXPECT_EQ(readFile(m_cache + "deep/a/b.png"), "twelve");
+}
+
+// A request of a phase that a reset ended is no news to the next phase,
+// whether it succeeds or fails.
+TEST_F(DownloaderTest, AnswersToAnEndedPhaseAreNotReported) {
+  writeFile(m_server + "old.png", "old");
+  writeFile(m_server + "new.png", "new");
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
+  Downloader()->RequireDataFromServer("old.png", m_cache + "old.png", 7);
+  Downloader()->RequireDataFromServer("gone.png", m_cache + "gone.png", 8);
+  Downloader()->Reset();
+  Downloader()->RequireDataFromServer("new.png", m_cache + "new.png", 9);
+  for (int i = 0; i < 2000 && !(exists(m_cache + "old.png") && Downloader()->IsAllFileDownloadedSuccessfully()); ++i)
+    Frame();
+  for (int i = 0; i < 50; ++i) Frame();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_EQ(m_received[0].localPath, m_cache + "new.png");
+  EXPECT_EQ(m_received[0].userValue, 9);
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
