@@ -756,6 +756,9 @@ TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
   EXPECT_EQ(Downloader()->GetServerFilePath(12, "a/b.png"), "12/a/b.png");
   Downloader()->SetServerFolder("vantor/1/");
   EXPECT_EQ(Downloader()->GetServerFilePath(12, "a/b.png"), "vantor/1/12/a/b.png");
+  // A long name is kept whole, not cut at a buffer's end.
+  const std::string longName = std::string(600, 'n') + ".png";
+  EXPECT_EQ(Downloader()->GetServerFilePath(12, longName), "vantor/1/12/" + longName);
   EXPECT_EQ(Downloader()->RequireDataFromServer(12, "a/b.png", m_cache + "deep", 0), m_cache + "deep/a/b.png");
   EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "deep/a/b.png").url, "vantor/1/12/a/b.png?ver12");
   Settle();
