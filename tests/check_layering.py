@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails on any include that goes up the layer order.
+"""Fails on any include that goes up the layer order, or across to another
+folder of the same rank.
 
 host -> src -> engine -> third-party: engine includes nothing of src or host,
 src nothing of host. Inside src, util is at the bottom and app (with the
