@@ -252,10 +252,7 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   if (!response || !response->getHttpRequest()) return;
   const std::string localPath = response->getHttpRequest()->getTag();
   auto found = m_requests.find(localPath);
-  // An answer to a request of an ended phase or run, success or failure, is
-  // no news to this one.
-  if (found == m_requests.end()) return;
-  const int64_t userValue = found->second.userValue;
+  const int64_t userValue = found == m_requests.end() ? 0 : found->second.userValue;
 
   FileReceivedInfo info;
   info.localPath = localPath;
@@ -264,15 +261,17 @@ void FileDownloader::ReceiveFile(engine::Node*, engine::HttpResponse* response) 
   info.userValue = userValue;
   info.url = response->getHttpRequest()->getUrl();
   info.error = response->getErrorBuffer();
-  info.tries = found->second.retries + 1;
+  if (found != m_requests.end()) info.tries = found->second.retries + 1;
   if (response->isSucceed()) {
-    if (!found->second.done) {
+    if (found != m_requests.end() && !found->second.done) {
       found->second.done = true;
       --m_undone;
     }
     Notify(info);
     return;
   }
+  // An answer to a request of an ended phase or run is no news to this one.
+  if (found == m_requests.end()) return;
   if (response->isWriteFailed()) {
     // A body that cannot be stored is a failure of this file; retrying
     // would meet the same full or read-only disk.

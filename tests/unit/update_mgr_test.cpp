@@ -766,22 +766,21 @@ TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
   EXPECT_EQ(readFile(m_cache + "deep/a/b.png"), "twelve");
 }
 
-// A request of a phase that a reset ended is no news to the next phase,
-// whether it succeeds or fails.
-TEST_F(DownloaderTest, AnswersToAnEndedPhaseAreNotReported) {
+// A success that arrives after a reset is still written and still reported
+// to the callback set then, with the user value 0; a failure is not.
+TEST_F(DownloaderTest, AnswersAfterAResetReportOnlySuccesses) {
   writeFile(m_server + "old.png", "old");
-  writeFile(m_server + "new.png", "new");
   Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
-  Downloader()->RequireDataFromServer("old.png", m_cache + "old.png", 7);
   Downloader()->RequireDataFromServer("gone.png", m_cache + "gone.png", 8);
+  Downloader()->RequireDataFromServer("old.png", m_cache + "old.png", 7);
   Downloader()->Reset();
-  Downloader()->RequireDataFromServer("new.png", m_cache + "new.png", 9);
-  for (int i = 0; i < 2000 && !(exists(m_cache + "old.png") && Downloader()->IsAllFileDownloadedSuccessfully()); ++i)
-    Frame();
+  for (int i = 0; i < 2000 && m_received.empty(); ++i) Frame();
   for (int i = 0; i < 50; ++i) Frame();
   ASSERT_EQ(m_received.size(), 1u);
-  EXPECT_EQ(m_received[0].localPath, m_cache + "new.png");
-  EXPECT_EQ(m_received[0].userValue, 9);
+  EXPECT_EQ(m_received[0].localPath, m_cache + "old.png");
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_EQ(m_received[0].userValue, 0);
+  EXPECT_EQ(readFile(m_cache + "old.png"), "old");
   Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
