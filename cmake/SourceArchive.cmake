@@ -61,9 +61,11 @@ function(vantor_source name version url sha256)
   endif()
   string(MAKE_C_IDENTIFIER ${name} id)
   set(dir ${VANTOR_SOURCE_DIR}/${name})
-  set(pin "${sha256} ${patches_sha256} ${${id}_skip_patches}")
+  # What the unpacked folder was made from: a change to any part (the paths
+  # unpacked among them) unpacks it again, as does a folder gone.
+  set(pin "${sha256} ${patches_sha256} ${${id}_skip_patches} ${${id}_extract}")
   set(unpacked)
-  if(EXISTS ${dir}.sha256)
+  if(EXISTS ${dir}.sha256 AND IS_DIRECTORY ${dir})
     file(READ ${dir}.sha256 unpacked)
   endif()
   if(NOT unpacked STREQUAL pin)

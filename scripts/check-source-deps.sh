@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
 }
 C
 aarch64-linux-gnu-gcc --sysroot="$sysroot" -o "$build/load_check" "$build/load_check.c" -ldl
-qemu=$(command -v qemu-aarch64-static || command -v qemu-aarch64)
+qemu=$(command -v qemu-aarch64-static || command -v qemu-aarch64) ||
+  fail "neither qemu-aarch64-static nor qemu-aarch64 is installed (Debian's qemu-user-static), so the library cannot be loaded"
 report=$("$qemu" -L "$sysroot" "$build/load_check" "$lib" "$curl_lib") || fail "libvantor.so does not load on arm64"
 echo "$report"
 [ "$(echo "$report" | head -1)" = "LuaJIT on arm64: 45" ] || fail "LuaJIT gave a wrong result"

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails on any include that goes up the layer order.
+"""Fails on any include that goes up the layer order, or across to another
+folder of the same rank.
 
 host -> src -> engine -> third-party: engine includes nothing of src or host,
 src nothing of host. Inside src, util is at the bottom and app (with the
@@ -49,12 +50,17 @@ def rank(path):
     return TOP_RANK[parts[0]], parts[1], inner[parts[1]]
 
 
-def goes_up(mine, theirs):
+def crossing(mine, theirs):
+    """Why an include from `mine` to `theirs` is not allowed, or None."""
     if theirs[0] != mine[0]:
-        return theirs[0] > mine[0]
+        return "a layer above it" if theirs[0] > mine[0] else None
     if mine[2] is None or theirs[2] is None:
-        return False
-    return theirs[2] > mine[2]
+        return None
+    if theirs[2] > mine[2]:
+        return "a layer above it"
+    if theirs[2] == mine[2] and theirs[1] != mine[1]:
+        return "a folder of its own rank"
+    return None
 
 
 def main(root):
@@ -72,8 +78,9 @@ def main(root):
                     theirs = rank(included)
                     if theirs is None:
                         continue
-                    if goes_up(mine, theirs):
-                        faults.append("%s includes %s, a layer above it" % (path, included))
+                    why = crossing(mine, theirs)
+                    if why:
+                        faults.append("%s includes %s, %s" % (path, included, why))
     for fault in sorted(faults):
         print(fault)
     return 1 if faults else 0

@@ -21,6 +21,8 @@ CASES = [
     ("src down to engine", {"src/ui/Bar.cpp": "engine/scene/Node.h"}, True),
     ("engine up to src", {"engine/scene/Node.cpp": "src/util/StringTool.h"}, False),
     ("src up: util to app", {"src/util/StringTool.cpp": "src/app/GameApp.h"}, False),
+    ("engine beside: render to audio", {"engine/render/Texture2D.cpp": "engine/audio/AudioEngine.h"}, False),
+    ("src beside: ai to net", {"src/ai/AISystem.cpp": "src/net/NetHttpRequest.h"}, False),
 ]
 
 
@@ -43,7 +45,7 @@ class LayeringCheckTest(unittest.TestCase):
                 self.assertEqual(status == 0, passes, out)
                 if not passes:
                     path, included = next(iter(files.items()))
-                    self.assertIn("%s includes %s, a layer above it" % (path, included), out)
+                    self.assertIn("%s includes %s, a " % (path, included), out)
 
     def test_unranked_engine_folder_is_refused(self):
         with self.assertRaises(SystemExit) as raised:

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/base/MainThreadQueue.h"
@@ -77,9 +76,7 @@ std::string FileDownloader::RequireDataFromServer(int32_t version, const std::st
 }
 
 std::string FileDownloader::GetServerFilePath(int32_t version, const std::string& fileName) const {
-  char path[512];
-  std::snprintf(path, sizeof path, "%s%d/%s", m_serverFolder.c_str(), version, fileName.c_str());
-  return path;
+  return m_serverFolder + std::to_string(version) + "/" + fileName;
 }
 
 void FileDownloader::SetCallBackOnFileReceived(FileReceivedCallback callback) { m_callback = std::move(callback); }

@@ -1,7 +1,8 @@
 # The pinned source archives of the from-source build (cmake/SourceArchive.cmake),
 # offline through file:// addresses: a good archive unpacks and its top folder
 # is the source; a wrong checksum stops with the file named and unpacks
-# nothing; a new pin unpacks again; a damaged download is fetched again;
+# nothing; a new pin or a new list of paths unpacks again, as does a folder
+# gone; a damaged download is fetched again;
 # Debian's patch series applies in order but the skipped ones, and a patch
 # that does not apply stops.
 # cmake -DROOT=PROJECT -DWORK=DIR -P source_archive_test.cmake
@@ -11,6 +12,7 @@ if(MODE STREQUAL "fetch")
   set(VANTOR_SOURCE_DOWNLOADS ${WORK}/downloads)
   include(${ROOT}/cmake/SourceArchive.cmake)
   set(demo_skip_patches ${SKIP})
+  set(demo_extract ${EXTRACT})
   vantor_source(demo 1.0 ${URL} ${SHA256} ${PATCHES_URL} ${PATCHES_SHA256})
   message("SOURCE_DIR=${demo_SOURCE_DIR}")
   return()
@@ -27,11 +29,12 @@ foreach(v 1.0 2.0)
 endforeach()
 string(REPEAT 0 64 wrong)
 
-# fetch(URL SHA256 EXPECT_OK [PATCHES_URL PATCHES_SHA256 SKIP])
+# fetch(URL SHA256 EXPECT_OK [PATCHES_URL PATCHES_SHA256 SKIP]); EXTRACT, when
+# set, lists the only paths to unpack.
 function(fetch url sha256 expect_ok)
-  set(patches -DPATCHES_URL=- -DPATCHES_SHA256=-)
+  set(patches -DPATCHES_URL=- -DPATCHES_SHA256=- "-DEXTRACT=${EXTRACT}")
   if(ARGC GREATER 3)
-    set(patches -DPATCHES_URL=${ARGV3} -DPATCHES_SHA256=${ARGV4} -DSKIP=${ARGV5})
+    set(patches -DPATCHES_URL=${ARGV3} -DPATCHES_SHA256=${ARGV4} -DSKIP=${ARGV5} "-DEXTRACT=${EXTRACT}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -DMODE=fetch -DROOT=${ROOT} -DWORK=${WORK} -DURL=${url}
                           -DSHA256=${sha256} ${patches} -P ${CMAKE_CURRENT_LIST_FILE}
@@ -78,6 +81,26 @@ fetch(file://${WORK}/demo-1.0.tar.gz ${sha_1.0} TRUE)
 expect_source(one)
 # Gone from its address after that: the kept, checked archive serves.
 file(REMOVE ${WORK}/demo-1.0.tar.gz ${WORK}/sources/demo.sha256)
+fetch(file://${WORK}/demo-1.0.tar.gz ${sha_1.0} TRUE)
+expect_source(one)
+# Fewer paths unpacked, then all again: each change of the list unpacks anew.
+file(WRITE ${WORK}/make/demo-1.0/extra.h "extra\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${WORK}/demo-1.0.tar.gz demo-1.0
+                WORKING_DIRECTORY ${WORK}/make COMMAND_ERROR_IS_FATAL ANY)
+file(SHA256 ${WORK}/demo-1.0.tar.gz sha_1.0)
+set(EXTRACT */demo.c)
+fetch(file://${WORK}/demo-1.0.tar.gz ${sha_1.0} TRUE)
+expect_source(one)
+if(EXISTS ${WORK}/sources/demo/demo-1.0/extra.h)
+  message(FATAL_ERROR "a path outside the list was unpacked")
+endif()
+unset(EXTRACT)
+fetch(file://${WORK}/demo-1.0.tar.gz ${sha_1.0} TRUE)
+if(NOT EXISTS ${WORK}/sources/demo/demo-1.0/extra.h)
+  message(FATAL_ERROR "the whole archive asked for after a partial unpack left the partial one")
+endif()
+# An unpacked folder that is gone is unpacked again.
+file(REMOVE_RECURSE ${WORK}/sources/demo)
 fetch(file://${WORK}/demo-1.0.tar.gz ${sha_1.0} TRUE)
 expect_source(one)
 

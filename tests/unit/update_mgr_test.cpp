@@ -721,7 +721,6 @@ TEST_F(UpdateTest, APackageKeyThatCannotBeReadAcceptsNoUpdate) {
 
 class DownloaderTest : public UpdateTest {
  protected:
-  void Receive(engine::Node*, void* data) { m_received.push_back(*static_cast<FileReceivedInfo*>(data)); }
   void Settle() {
     for (int i = 0; i < 2000 && !Downloader()->IsAllFileDownloadedSuccessfully() && m_received.empty(); ++i) Frame();
     for (int i = 0; i < 20; ++i) Frame();
@@ -757,11 +756,32 @@ TEST_F(DownloaderTest, VersionedRequestsAndNoCallback) {
   EXPECT_EQ(Downloader()->GetServerFilePath(12, "a/b.png"), "12/a/b.png");
   Downloader()->SetServerFolder("vantor/1/");
   EXPECT_EQ(Downloader()->GetServerFilePath(12, "a/b.png"), "vantor/1/12/a/b.png");
+  // A long name is kept whole, not cut at a buffer's end.
+  const std::string longName = std::string(600, 'n') + ".png";
+  EXPECT_EQ(Downloader()->GetServerFilePath(12, longName), "vantor/1/12/" + longName);
   EXPECT_EQ(Downloader()->RequireDataFromServer(12, "a/b.png", m_cache + "deep", 0), m_cache + "deep/a/b.png");
   EXPECT_EQ(Downloader()->GetRequests().at(m_cache + "deep/a/b.png").url, "vantor/1/12/a/b.png?ver12");
   Settle();
   EXPECT_TRUE(Downloader()->IsAllFileDownloadedSuccessfully());
   EXPECT_EQ(readFile(m_cache + "deep/a/b.png"), "twelve");
+}
+
+// A success that arrives after a reset is still written and still reported
+// to the callback set then, with the user value 0; a failure is not.
+TEST_F(DownloaderTest, AnswersAfterAResetReportOnlySuccesses) {
+  writeFile(m_server + "old.png", "old");
+  Downloader()->SetCallBackOnFileReceived([this](const FileReceivedInfo& info) { m_received.push_back(info); });
+  Downloader()->RequireDataFromServer("gone.png", m_cache + "gone.png", 8);
+  Downloader()->RequireDataFromServer("old.png", m_cache + "old.png", 7);
+  Downloader()->Reset();
+  for (int i = 0; i < 2000 && m_received.empty(); ++i) Frame();
+  for (int i = 0; i < 50; ++i) Frame();
+  ASSERT_EQ(m_received.size(), 1u);
+  EXPECT_EQ(m_received[0].localPath, m_cache + "old.png");
+  EXPECT_TRUE(m_received[0].succeeded);
+  EXPECT_EQ(m_received[0].userValue, 0);
+  EXPECT_EQ(readFile(m_cache + "old.png"), "old");
+  Downloader()->SetCallBackOnFileReceived(nullptr);
 }
 
 TEST_F(DownloaderTest, FailureIsReportedOnceAfterFourTries) {
