@@ -171,6 +171,17 @@ class Harness:
         folder = os.path.join(self.cache, ".partial")
         return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
+    def largest_partial(self):
+        """The size of the largest partial download; another file's partial
+        may be moved into place between the listing and the reading."""
+        largest = 0
+        for name in self.partials():
+            try:
+                largest = max(largest, os.path.getsize(os.path.join(self.cache, ".partial", name)))
+            except OSError:
+                pass  # moved into place meanwhile
+        return largest
+
     def list_text(self):
         return read(os.path.join(self.cache, "VersionUpdateList.ver"))
 
@@ -399,24 +410,13 @@ def killed_mid_body(h):
     publish(h.server_root, 2, 1, [(2, {"k/small.bin": b"s", "k/big.bin": os.urandom(8 << 20)}, [])])
     h.server.fail("/vantor/1/2/k/big.bin", "stall-body")
     process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def partial_size():
-        # The large body's partial: the small file's may still be there too,
-        # between its last byte and its move into place.
-        largest = 0
-        for name in h.partials():
-            try:
-                largest = max(largest, os.path.getsize(os.path.join(h.cache, ".partial", name)))
-            except OSError:
-                pass  # a small file's partial, moved into place meanwhile
-        return largest
-
+    # The large body's partial: the small file's may still be there too.
     deadline = time.time() + 60
-    while time.time() < deadline and partial_size() < (4 << 20):
+    while time.time() < deadline and h.largest_partial() < (4 << 20):
         time.sleep(0.02)
     process.send_signal(signal.SIGKILL)
     process.wait()
-    expect(partial_size() == 4 << 20, "half the body was not on disk: %d bytes" % partial_size())
+    expect(h.largest_partial() == 4 << 20, "half the body was not on disk: %d bytes" % h.largest_partial())
     expect(read(os.path.join(h.cache, "k", "big.bin")) is None, "a half body reached its place")
     h.server.reset()
 
@@ -432,8 +432,8 @@ def resumed_across_runs(h):
         h.server.fail("/vantor/1/2/k/big.bin", "stall-body")
         process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
-        while time.time() < deadline and sum(
-                os.path.getsize(os.path.join(h.cache, ".partial", n)) for n in h.partials()) < (4 << 20):
+        # The lists' partials come and go before the body's.
+        while time.time() < deadline and h.largest_partial() < (4 << 20):
             time.sleep(0.02)
         process.send_signal(signal.SIGKILL)
         process.wait()
