@@ -8,7 +8,6 @@ ScriptCallback::ScriptCallback(lua_State* L, int index) {
   LuaStack* s = LuaStack::fromState(L);
   if (!s || !lua_isfunction(L, index)) return;
   m_stack.reset(s);
-  m_generation = s->getGeneration();
   m_handler = s->refFunction(L, index);
 }
 
@@ -25,7 +24,7 @@ ScriptCallback::~ScriptCallback() {
 LuaStack* ScriptCallback::stack() const {
   if (m_handler < 1) return nullptr;
   LuaStack* s = m_stack.get();
-  if (!s || s->isRetired() || s->getGeneration() != m_generation || !s->getLuaState()) return nullptr;
+  if (!s || s->isRetired() || !s->getLuaState()) return nullptr;
   return s;
 }
 

@@ -47,7 +47,6 @@ class ScriptCallback {
 
  private:
   WeakRef<LuaStack> m_stack;  // not retained: a stack that died, or a new one at its address, is none
-  unsigned m_generation = 0;
   int m_handler = 0;
 };
 
