@@ -171,6 +171,15 @@ class Harness:
         folder = os.path.join(self.cache, ".partial")
         return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
 
+    def kill_at_half_body(self, process):
+        """Kills the run once half the large body is on disk (its partial is
+        the largest: the lists' and small files' come and go before it)."""
+        deadline = time.time() + 60
+        while time.time() < deadline and self.largest_partial() < (4 << 20):
+            time.sleep(0.02)
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+
     def largest_partial(self):
         """The size of the largest partial download; another file's partial
         may be moved into place between the listing and the reading."""
@@ -410,12 +419,7 @@ def killed_mid_body(h):
     publish(h.server_root, 2, 1, [(2, {"k/small.bin": b"s", "k/big.bin": os.urandom(8 << 20)}, [])])
     h.server.fail("/vantor/1/2/k/big.bin", "stall-body")
     process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # The large body's partial: the small file's may still be there too.
-    deadline = time.time() + 60
-    while time.time() < deadline and h.largest_partial() < (4 << 20):
-        time.sleep(0.02)
-    process.send_signal(signal.SIGKILL)
-    process.wait()
+    h.kill_at_half_body(process)
     expect(h.largest_partial() == 4 << 20, "half the body was not on disk: %d bytes" % h.largest_partial())
     expect(read(os.path.join(h.cache, "k", "big.bin")) is None, "a half body reached its place")
     h.server.reset()
@@ -431,12 +435,7 @@ def resumed_across_runs(h):
         publish(h.server_root, 2, 1, [(2, {"k/big.bin": big}, [])])
         h.server.fail("/vantor/1/2/k/big.bin", "stall-body")
         process = subprocess.Popen(h.command(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 60
-        # The lists' partials come and go before the body's.
-        while time.time() < deadline and h.largest_partial() < (4 << 20):
-            time.sleep(0.02)
-        process.send_signal(signal.SIGKILL)
-        process.wait()
+        h.kill_at_half_body(process)
         h.server.reset()
         h.server.ranges = ranges
         within_bounds(h, h.run(), 0)
