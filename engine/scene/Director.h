@@ -86,10 +86,9 @@ class Director {
   float getDeltaTime() const { return m_deltaTime; }
   // Frames drawn so far.
   unsigned getTotalFrames() const { return m_totalFrames; }
-  // GL draw calls: every drawing path adds its own; the count restarts at the
-  // start of each frame's drawing.
-  void addDrawCalls(unsigned count = 1) { RenderStats::addDrawCalls(count); }
-  // The count of the frame drawn last.
+  // GL draw calls, which every drawing path adds to RenderStats; the count
+  // restarts at the start of each frame's drawing. The count of the frame
+  // drawn last:
   unsigned getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
   unsigned getDrawCallsThisFrame() const { return RenderStats::drawCallsThisFrame(); }
 

@@ -1,3 +1,4 @@
+#include "engine/render/RenderStats.h"
 #include "engine/scene/Sprite.h"
 
 #include <typeinfo>
@@ -10,7 +11,6 @@
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrameCache.h"
 
@@ -273,7 +273,7 @@ void Sprite::draw() {
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
   setQuadVertexPointers(&m_quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  Director::getInstance()->addDrawCalls();
+  RenderStats::addDrawCalls();
 }
 
 }  // namespace engine

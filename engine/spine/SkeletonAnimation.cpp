@@ -1,3 +1,4 @@
+#include "engine/render/RenderStats.h"
 #include "engine/spine/SkeletonAnimation.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "engine/render/MatrixStack.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
-#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "engine/spine/SkeletonSoundEvent.h"
 
@@ -342,7 +342,7 @@ void SkeletonAnimation::draw() {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_SHORT, indices + run.firstIndex);
     ++calls;
   }
-  if (calls) Director::getInstance()->addDrawCalls(calls);
+  if (calls) RenderStats::addDrawCalls(calls);
 }
 
 bool SkeletonAnimation::drawTwoColorRun(const BatchRun& run, const BlendFunc& blend) {

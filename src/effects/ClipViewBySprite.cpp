@@ -7,9 +7,9 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
-#include "engine/scene/Director.h"
 
 using namespace engine;
 
@@ -90,7 +90,7 @@ void ClipViewBySprite::_DrawMask() {
   GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
   setQuadVertexPointers(&quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  Director::getInstance()->addDrawCalls();
+  RenderStats::addDrawCalls();
   // The children drawn next go through the cache's blend function.
   GLStateCache::blendResetToCache();
 }
@@ -106,13 +106,13 @@ void ClipViewBySprite::draw() {
     GLStateCache::bindTexture2D(getTexture()->getName());
     GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosColorTex);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    Director::getInstance()->addDrawCalls();
+    RenderStats::addDrawCalls();
   } else {
     GLStateCache::bindTexture2D(0);
     GLStateCache::enableVertexAttribs(GLStateCache::kVertexAttribFlagPosition | GLStateCache::kVertexAttribFlagColor);
   }
   glBlendFunc(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  Director::getInstance()->addDrawCalls();
+  RenderStats::addDrawCalls();
   GLStateCache::blendResetToCache();
 }

@@ -7,6 +7,7 @@
 #include "engine/render/GLStateCache.h"
 #include "engine/render/GLView.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Texture2D.h"
 #include "engine/scene/Director.h"
 
@@ -106,7 +107,7 @@ void CEdgeUI::draw() {
     setQuadVertexPointers(&quad.bl);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
-  director->addDrawCalls(2);
+  RenderStats::addDrawCalls(2);
 
   director->setViewport();
   MatrixStack::pop(MatrixMode::ModelView);

@@ -7,10 +7,10 @@
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLStateCache.h"
 #include "engine/render/MatrixStack.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureAtlas.h"
-#include "engine/scene/Director.h"
 #include "src/effects/EffectModules.h"
 
 using engine::GLProgram;
@@ -279,7 +279,7 @@ void MultiEffectSprite::draw() {
   engine::setQuadVertexPointers(inWorld ? &world.bl : &m_quad.bl);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   activeTexture(0);
-  engine::Director::getInstance()->addDrawCalls(1);
+  engine::RenderStats::addDrawCalls(1);
 }
 
 void MultiEffectSprite::update(float dt) {

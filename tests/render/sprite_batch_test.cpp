@@ -12,6 +12,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/render/GLProgramCache.h"
 #include "engine/render/GLView.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/SpriteBatcher.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/TextureCache.h"
@@ -209,7 +210,7 @@ TEST_F(SpriteBatchTest, DrawCallsCountPerFrameAndRestartEachFrame) {
   scene->addChild(square(red, 40, 0, 5));
   drawFrame();
   EXPECT_EQ(Director::getInstance()->getDrawCallsLastFrame(), 3u);
-  Director::getInstance()->addDrawCalls(2);
+  RenderStats::addDrawCalls(2);
   EXPECT_EQ(Director::getInstance()->getDrawCallsThisFrame(), 5u);
   EXPECT_EQ(Director::getInstance()->getDrawCallsLastFrame(), 3u);
   drawFrame();
